@@ -1,0 +1,69 @@
+// Building and recognising the frames of the serial protocol.
+#include "core/Frames.h"
+
+namespace core {
+
+std::uint8_t Checksum(const std::uint8_t* bytes, std::size_t count) {
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < count; ++i) sum += bytes[i];
+  return static_cast<std::uint8_t>(sum & 0xFF);
+}
+
+std::array<std::uint8_t, 2> Encode16(std::int32_t value) {
+  // C++ division truncates toward zero and % takes the dividend's sign, as the wire expects.
+  const std::int32_t high = value / 256;
+  const std::int32_t low = value % 256;
+  return {static_cast<std::uint8_t>(high & 0xFF), static_cast<std::uint8_t>(low & 0xFF)};
+}
+
+CommandFrame MakeCommandFrame(std::uint8_t command, std::uint16_t address, std::int32_t value) {
+  CommandFrame f{};
+  f[0] = FrameStart;
+  f[1] = command;
+  f[2] = static_cast<std::uint8_t>(address >> 8);
+  f[3] = static_cast<std::uint8_t>(address & 0xFF);
+  const auto v = Encode16(value);
+  f[4] = v[0];
+  f[5] = v[1];
+  f[6] = Checksum(f.data(), 6);
+  return f;
+}
+
+BlockFrame MakeBlockFrame(std::uint8_t kind, const ParamImage& image, int group, int mode) {
+  BlockFrame f{};
+  f[0] = FrameStart;
+  f[1] = kind;
+  f[2] = static_cast<std::uint8_t>(mode);
+  f[3] = static_cast<std::uint8_t>(group);
+  f[4] = static_cast<std::uint8_t>(BlockDataBytes);
+  for (int j = 0; j < ModeBlockSize; ++j) {
+    const int flat = CellIndex(group, mode, j);
+    const auto v = Encode16(ParamImage::Contains(flat) ? image[flat] : 0);
+    f[5 + 2 * j] = v[0];
+    f[6 + 2 * j] = v[1];
+  }
+  f[BlockFrameSize - 1] = Checksum(f.data(), BlockFrameSize - 1);
+  return f;
+}
+
+BlockId UploadBlockId(int number) {
+  if (number >= 1 && number <= 6) return {MusicGroup, number - 1};
+  if (number >= 7 && number <= 12) return {MicGroup, number - 7};
+  if (number >= 13 && number <= 20) return {EffectGroup, number - 13};
+  return {SystemGroup, 0};
+}
+
+int UploadBlockNumber(BlockId id) {
+  if (id.group < 0 || id.group >= GroupCount || id.mode < 0 || id.mode > HighestMode[id.group])
+    return -1;
+  static constexpr int first[GroupCount] = {0, 1, 7, 13};
+  return first[id.group] + id.mode;
+}
+
+std::optional<std::uint8_t> ReplyCodeOf(const std::uint8_t* bytes, std::size_t count) {
+  if (count != CommandFrameSize) return std::nullopt;
+  if (Checksum(bytes, 6) != bytes[6] || bytes[2] != 0x00 || bytes[3] != 0x03) return std::nullopt;
+  return bytes[5];
+}
+
+}  // namespace core

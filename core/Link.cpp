@@ -1,0 +1,80 @@
+// Writing frames to the processor and taking its deliveries apart.
+#include "core/Link.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace core {
+
+BlockResult ParseBlock(ParamImage& image, BlockCounts& counts, const ReceiveBuffer& buffer,
+                       std::size_t count) {
+  if (buffer[0] != FrameStart || buffer[1] != BlockFromDevice) return BlockResult::NotABlock;
+
+  const unsigned mode = buffer[2];
+  const unsigned group = buffer[3];
+  const unsigned n = buffer[4];
+  if (mode > 8 || group > 4 || count < n || count < 50) return BlockResult::BadHeader;
+  // A block must stay inside its own row: one that ran past column 600 would overwrite the
+  // first cells of the next group.
+  const unsigned values = n / 2;
+  if (mode * ModeBlockSize + values > static_cast<unsigned>(GroupRowSize)) return BlockResult::BadHeader;
+
+  // A short delivery's tail is read from what the buffer held before; 5 + n < buffer size.
+  if (Checksum(buffer.data(), 5 + n) != buffer[5 + n]) return BlockResult::BadChecksum;
+
+  for (unsigned j = 0; j < values; ++j) {
+    const int flat = CellIndex(static_cast<int>(group), static_cast<int>(mode), static_cast<int>(j));
+    image[flat] = buffer[5 + 2 * j] * 256 + buffer[6 + 2 * j];
+  }
+  if (group < GroupCount) ++counts[group];
+  return BlockResult::Stored;
+}
+
+Link::Link(ParamImage& image, ISerialPort& port, ITimer& presenceProbe)
+    : image_(image), port_(port), presenceProbe_(presenceProbe) {}
+
+void Link::SendCommand(std::uint8_t command, std::uint16_t address, std::int32_t value) {
+  const CommandFrame frame = MakeCommandFrame(command, address, value);
+  port_.WriteBytes(frame.data(), frame.size());  // fire and forget: a closed port loses it
+  if (address == ConnectAddress) BlockCount.fill(0);
+}
+
+void Link::SendBlock(std::uint8_t mode, std::uint8_t group) {
+  presenceProbe_.Stop();
+  const BlockFrame frame = MakeBlockFrame(BlockToDevice, image_, group, mode);
+  port_.WriteBytes(frame.data(), frame.size());
+}
+
+void Link::SendUploadBlock(int number) {
+  UploadReply = 0;
+  ProbeMisses = 0;
+  const BlockId id = UploadBlockId(number);
+  SendBlock(static_cast<std::uint8_t>(id.mode), static_cast<std::uint8_t>(id.group));
+}
+
+void Link::ReceiveData(const std::uint8_t* buffer, std::uint16_t length) {
+  LastDeliveryLength = length;
+  if (length == 0 || buffer == nullptr) return;
+
+  // No frame is longer than 261 bytes; the rest of an over-long delivery is dropped.
+  const std::size_t kept = std::min<std::size_t>(length, Buffer.size());
+  std::memcpy(Buffer.data(), buffer, kept);
+
+  if (length == CommandFrameSize) {
+    FrameSeen = true;
+    std::copy_n(Buffer.begin(), CommandFrameSize, LastShortDelivery.begin());
+    if (const auto code = ReplyCodeOf(Buffer.data(), CommandFrameSize)) {
+      if (*code == ReplyNext) UploadReply = 1;
+      else if (*code == ReplyResend) UploadReply = 2;
+      else if (*code == ReplyPresent) PresenceAnswer = true;
+    }
+    return;
+  }
+
+  if (Buffer[0] == FrameStart) {
+    FrameSeen = true;
+    if (Buffer[1] == BlockFromDevice) LastBlockResult = ParseBlock(image_, BlockCount, Buffer, length);
+  }
+}
+
+}  // namespace core

@@ -1,0 +1,60 @@
+// Storing and sending one parameter (SendParam) and putting the image back into the windows
+// (RefreshView), with the Refreshing marker that keeps a refresh from echoing values back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "Link.h"
+#include "ParamImage.h"
+
+namespace core {
+
+// The window side as the parameter logic sees it.
+class IParamView {
+ public:
+  virtual ~IParamView() = default;
+  virtual void ShowParam(std::uint16_t address, std::int32_t value) = 0;
+  virtual void ShowBypassBoxes() = 0;
+  // Redraws the shown equaliser; returns at once while Params::Refreshing is set.
+  virtual void UpdateEqCurves() = 0;
+};
+
+// System offsets that mirror the current modes of music, microphone and effect.
+inline constexpr int ModeSelectorOffset[GroupCount] = {0, 23, 24, 25};
+
+class Params {
+ public:
+  Params(ParamImage& image, Link& link) : image_(image), link_(link) {}
+
+  void SetView(IParamView* view) { view_ = view; }
+
+  // Stores in the group's current mode; sends when on-line and not refreshing.
+  // A group that names no row of the image stores and sends nothing.
+  void SendParam(std::uint16_t address, std::int32_t value);
+
+  // 1 music, 2 microphone, 3 effect; any other selector shows all four groups.
+  void RefreshView(std::uint8_t selector);
+
+  // What a mode selector does: set the group's mode, show that group, store the mode.
+  void SelectMode(int group, int mode);
+
+  // Flat cell of an address in the group's current mode, or -1 when it names no cell.
+  int CellOf(std::uint16_t address) const;
+
+  std::int32_t Value(std::uint16_t address) const;
+
+  ParamImage& image() { return image_; }
+  const ParamImage& image() const { return image_; }
+  Link& link() { return link_; }
+
+  std::array<std::uint8_t, GroupCount> CurrentMode{};  // [0] unused: the system has no modes
+  bool Refreshing = false;
+
+ private:
+  ParamImage& image_;
+  Link& link_;
+  IParamView* view_ = nullptr;
+};
+
+}  // namespace core

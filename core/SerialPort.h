@@ -1,0 +1,54 @@
+// What the program needs of a serial port: name and speed, open with a reason on failure,
+// close, fire-and-forget writes, and one callback per received chunk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace core {
+
+struct OpenResult {
+  bool ok = true;
+  std::string reason;  // why the port did not open, in words a user can act on
+  explicit operator bool() const { return ok; }
+  static OpenResult Success() { return {}; }
+  static OpenResult Failure(std::string why) { return {false, std::move(why)}; }
+};
+
+class ISerialPort {
+ public:
+  // One received chunk: it ends after 100 ms of line silence or at 2048 bytes.
+  using ReceiveHandler = std::function<void(const std::uint8_t* buffer, std::uint16_t length)>;
+  static constexpr std::size_t MaxChunk = 2048;
+
+  virtual ~ISerialPort() = default;
+
+  // Name and speed take effect at the next open.
+  virtual void SetCommName(const std::string& name) = 0;
+  virtual std::string CommName() const = 0;
+  virtual void SetBaudRate(int baud) = 0;
+  virtual int BaudRate() const = 0;
+
+  // Fails when the port is already open, does not exist, is in use or is no serial device.
+  virtual OpenResult OpenPort() = 0;
+  // Does nothing when closed.
+  virtual void ClosePort() = 0;
+  virtual bool IsOpen() const = 0;
+  // Queues the bytes in call order and returns at once; false, and nothing sent, while closed.
+  virtual bool WriteBytes(const std::uint8_t* bytes, std::size_t count) = 0;
+
+  void SetOnReceiveData(ReceiveHandler handler) { onReceiveData_ = std::move(handler); }
+
+ protected:
+  void RaiseReceiveData(const std::uint8_t* buffer, std::uint16_t length) {
+    if (onReceiveData_) onReceiveData_(buffer, length);
+  }
+
+ private:
+  ReceiveHandler onReceiveData_;
+};
+
+}  // namespace core

@@ -1,0 +1,48 @@
+# Shared set-up of run.sh and test.sh: install what this machine lacks, then configure and
+# build into the given folder. Sourced, not run; callers set -euo pipefail.
+
+AEC_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
+              libbenchmark-dev qt6-base-dev qt6-serialport-dev libfftw3-dev)
+
+aec_missing_packages() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  echo "${missing[@]}"
+}
+
+# aec_install PKG... : installs the missing ones as root, otherwise says what to run and stops.
+aec_install() {
+  local missing
+  missing=$(aec_missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  if ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "This script installs Debian packages; on this system install: $missing" >&2
+    return 0
+  fi
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages. Run this once, then try again:" >&2
+    echo "  sudo apt-get install -y --no-install-recommends $missing" >&2
+    exit 1
+  fi
+  echo "Installing: $missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  apt-get install -y -qq --no-install-recommends $missing
+}
+
+# aec_build DIR [cmake options...]
+aec_build() {
+  local dir=$1
+  shift
+  cmake -S "$AEC_ROOT" -B "$AEC_ROOT/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$AEC_ROOT/$dir"
+}
+
+aec_jobs() {
+  nproc 2>/dev/null || echo 2
+}
