@@ -1,0 +1,36 @@
+// The one seam for everything modal: message boxes, Yes/No questions, file dialogs and the
+// few short blocking pauses. The program uses QtDialogs; tests script a double.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace ui {
+
+enum class MessageKind { Information, Error, Warning };
+
+class IDialogs {
+ public:
+  virtual ~IDialogs() = default;
+  // A modal box with one OK button, owned by `owner`.
+  virtual void Message(QWidget* owner, const QString& text, const QString& title, MessageKind kind) = 0;
+  // A modal Yes/No question; true for Yes.
+  virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& title) = 0;
+  // Empty when the user cancels. `filter` in Qt's form, for example "*.dat (*.dat)".
+  virtual QString OpenFileName(QWidget* owner, const QString& filter) = 0;
+  virtual QString SaveFileName(QWidget* owner, const QString& filter) = 0;
+  // Blocks the window thread for `ms` milliseconds.
+  virtual void Pause(int ms) = 0;
+};
+
+class QtDialogs final : public IDialogs {
+ public:
+  void Message(QWidget* owner, const QString& text, const QString& title, MessageKind kind) override;
+  bool AskYesNo(QWidget* owner, const QString& text, const QString& title) override;
+  QString OpenFileName(QWidget* owner, const QString& filter) override;
+  QString SaveFileName(QWidget* owner, const QString& filter) override;
+  void Pause(int ms) override;
+};
+
+}  // namespace ui
