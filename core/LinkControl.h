@@ -1,0 +1,148 @@
+// The link's state machines: link statuses, connecting and disconnecting, the download and
+// upload supervision, the port check and the presence probe, all driven by explicit ticks.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Link.h"
+#include "Params.h"
+#include "Timer.h"
+
+namespace core {
+
+// Link status codes applied by ShowLinkStatus.
+enum LinkStatus : int {
+  StatusDownloadDone = 1,
+  StatusUploadDone = 2,
+  StatusUploadTimeout = 3,
+  StatusDownloadStarted = 4,
+  StatusOffline = 5,
+  StatusUploadStarted = 6,
+  StatusNoDevice = 7,
+  StatusPortCheck = 8,
+  StatusDownloadFailed = 9,
+};
+
+enum class ChildWindow { Parameter, System, Link };
+enum class MessageOwner { Frame, LinkWindow };
+
+// Texts the link writes into the windows.
+inline constexpr const char* OnlineText = "[On-line]";
+inline constexpr const char* OfflineText = "[Off-line]";
+inline constexpr const char* CheckPortText = "Check Port";
+inline constexpr const char* DownloadText = "Device Data to PC...";
+inline constexpr const char* UploadText = "PC Data to Device...";
+
+// Tick counts after which a transfer gives up: above 20 download ticks of 100 ms, above 50
+// upload ticks of 300 ms; the presence probe gives up on its eighth tick without an answer.
+inline constexpr int DownloadTickLimit = 20;
+inline constexpr int UploadTickLimit = 50;
+inline constexpr int ProbeMissLimit = 8;
+
+// The window side as the link sees it. The windows implement it; tests record the calls.
+class ILinkView {
+ public:
+  virtual ~ILinkView() = default;
+  // A modal box with an OK button; returns once the user has closed it.
+  virtual void ShowMessage(MessageOwner owner, const std::string& text, const std::string& title) = 0;
+  // The frame caption becomes the program title directly followed by `status`.
+  virtual void SetCaptionStatus(const std::string& status) = 0;
+  // Showing makes a window visible on top of the other child windows, not moved or resized.
+  virtual void ShowWindow(ChildWindow window) = 0;
+  virtual void HideWindow(ChildWindow window) = 0;
+  // The link window's Label2 and RzProgressBar1 (0..100).
+  virtual void SetProgressText(const std::string& text) = 0;
+  virtual void SetProgress(int percent) = 0;
+  // The system page's port list RzComboBox1 and baud list RzComboBox2.
+  virtual std::string PortText() const = 0;
+  virtual std::string BaudText() const = 0;
+  virtual void SetPortItems(const std::vector<std::string>& names) = 0;
+  virtual void SelectPort(int index) = 0;  // the list's text becomes that item
+  // The port names a scan tries, in order.
+  virtual std::vector<std::string> PortCandidates() = 0;
+  // A baud text that is no whole number was not applied. Must not block: a port check may be
+  // running and goes on at its next tick.
+  virtual void ReportBadBaud(const std::string& text, int keptRate) = 0;
+  // Blocks the window thread for `ms` milliseconds.
+  virtual void Pause(int ms) = 0;
+};
+
+// The four timers that pace the link, each owned by its window.
+struct LinkTimers {
+  ITimer& download;       // frame Timer1, 100 ms
+  ITimer& upload;         // frame Timer2, 300 ms
+  ITimer& portCheck;      // link window Timer1, 1000 ms
+  ITimer& presenceProbe;  // link window Timer2, 5000 ms; the same one Link stops per block
+};
+
+// k of n rounded to the nearest whole percent, a half going to the even neighbour; 0..100.
+int RoundedPercent(long numerator, long denominator);
+// The progress bar after k of the 21 blocks: k x 4.7 rounded half to even (0, 5, 9, ... 99).
+int BlockProgress(int blocks);
+// A baud text read as a decimal whole number; nullopt for anything else (blanks around allowed).
+std::optional<int> ParseBaud(const std::string& text);
+
+class LinkControl {
+ public:
+  LinkControl(Link& link, Params& params, LinkTimers timers, ILinkView& view);
+
+  // Applies one link status to the timers, the windows, LinkState and the caption.
+  void ShowLinkStatus(int code);
+
+  // The port chosen in RzComboBox1: close the port, take its name and the baud of RzComboBox2.
+  void RzComboBox1Change();
+  // The system page's connect and disconnect buttons on the chosen port.
+  void ConnectAction();
+  void DisconnectAction();
+  // Menu "断开": one notice on the port as it is, then the disconnect action.
+  void Disconnect1Click();
+  // The frame's closing notice after the user confirmed quitting.
+  void ClosingNotice();
+
+  // Download supervision tick (frame Timer1).
+  void DownloadTick();
+  // Upload of the whole image; the caller makes sure the link is on-line.
+  void StartUpload();
+  // Upload supervision tick (frame Timer2).
+  void UploadTick();
+
+  // Link window creation: clears the check state.
+  void FormCreate();
+  // Starts the port check ("Check", the menu's connect, start-up).
+  void Button1Click();
+  // Port check tick (link window Timer1).
+  void PortCheckTick();
+  // Fills the port list with every candidate that opens.
+  void ScanPorts();
+  // Presence probe tick (link window Timer2).
+  void PresenceProbeTick();
+
+  Link& link() { return link_; }
+
+  // Program-wide link state read by the menu and the tests.
+  bool ControlWindowAllowed = false;
+  int DownloadTicks = 0;
+  int UploadBlockIndex = 0;
+  int UploadTicks = 0;
+  bool PortsScanned = false;
+  int PortCount = 0;
+  int PortCheckIndex = 0;
+  std::string LastOpenFailure;  // why the latest open of a connect or disconnect failed
+
+ private:
+  // The common part of connect and disconnect: false when the port did not open.
+  bool ReopenPort();
+  void ShowProgressText(const char* what);
+
+  Link& link_;
+  Params& params_;
+  LinkTimers timers_;
+  ILinkView& view_;
+  int baudRate_ = 0;          // last rate applied from the baud list
+  std::string badBaudShown_;  // the rejected text already reported, so it is told once
+};
+
+}  // namespace core

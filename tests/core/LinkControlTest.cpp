@@ -1,0 +1,762 @@
+// The link's state machines against a fake port, a scripted processor and manual timers:
+// link statuses, connect and disconnect, download, upload, port check and presence probe.
+#include "core/LinkControl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FakeSerialPort.h"
+#include "core/Frames.h"
+
+namespace {
+
+using core::ChildWindow;
+using core::LinkControl;
+using core::MessageOwner;
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes ConnectRequest{0xFC, 0xA1, 0x00, 0x02, 0x00, 0x01, 0xA0};
+const Bytes DisconnectNotice{0xFC, 0xA1, 0x00, 0x02, 0x00, 0x02, 0xA1};
+const Bytes AckNext{0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1};
+const Bytes AskResend{0xFC, 0xA1, 0x00, 0x03, 0x00, 0x02, 0xA2};
+const Bytes Probe{0xFC, 0xA1, 0x00, 0x03, 0x00, 0x03, 0xA3};
+
+Bytes ToBytes(const auto& frame) { return Bytes(frame.begin(), frame.end()); }
+
+Bytes DeviceBlock(const core::ParamImage& image, int number) {
+  const core::BlockId id = core::UploadBlockId(number);
+  return ToBytes(core::MakeBlockFrame(core::BlockFromDevice, image, id.group, id.mode));
+}
+
+Bytes Reply(int code) { return ToBytes(core::MakeCommandFrame(core::CmdWriteValue, core::FlowAddress, code)); }
+
+// A port whose open succeeds only for the names present on this machine, and that keeps an
+// ordered log of opens, closes and writes with the name each write went to.
+class TestPort : public testing_support::FakeSerialPort {
+ public:
+  core::OpenResult OpenPort() override {
+    if (restrictNames && !present.contains(CommName())) return core::OpenResult::Failure("no port " + CommName());
+    auto result = FakeSerialPort::OpenPort();
+    if (result) log.push_back("open " + CommName());
+    return result;
+  }
+  void ClosePort() override {
+    if (IsOpen()) log.push_back("close");
+    FakeSerialPort::ClosePort();
+  }
+  bool WriteBytes(const std::uint8_t* bytes, std::size_t count) override {
+    if (!FakeSerialPort::WriteBytes(bytes, count)) return false;
+    targets.push_back(CommName());
+    log.push_back("write");
+    return true;
+  }
+
+  bool restrictNames = false;
+  std::set<std::string> present;
+  std::vector<std::string> targets;  // port name of each entry of `written`
+  std::vector<std::string> log;
+};
+
+// The processor at the far end of one port: it sends its blocks one per acknowledgement,
+// answers probes and accepts or rejects uploaded blocks, as the test scripts it.
+class Processor {
+ public:
+  Processor(TestPort& port, std::string portName) : port_(port), portName_(std::move(portName)) {
+    for (int g = 0; g < core::GroupCount; ++g)
+      for (int m = 0; m <= core::HighestMode[static_cast<std::size_t>(g)]; ++m)
+        for (int o = 0; o < core::ModeBlockSize; ++o)
+          image[core::CellIndex(g, m, o)] = (g * 4096 + m * 128 + o * 3 + 1) & 0xFFFF;
+  }
+
+  // Answers every frame written to its port since the last call, as it would between ticks.
+  void Answer() {
+    while (seen_ < port_.written.size()) {
+      const std::size_t i = seen_++;
+      if (port_.targets[i] != portName_ || silent) continue;
+      Handle(port_.written[i]);
+    }
+  }
+
+  core::ParamImage image;
+  bool silent = false;
+  std::set<int> corruptOnce;   // downloaded blocks first sent with a wrong checksum
+  int silentAfterBlocks = -1;  // falls silent after sending this many block frames
+  std::set<int> rejectOnce;    // uploaded blocks answered "send again" the first time
+  std::vector<int> uploaded;   // numbers of the uploaded blocks received, in order
+
+ private:
+  void Handle(const Bytes& f) {
+    if (f.size() == core::CommandFrameSize) {
+      const int address = f[2] * 256 + f[3];
+      const int value = f[5];
+      if (address == core::ConnectAddress && value == 1) SendBlock(next_ = 0);
+      else if (address == core::FlowAddress && value == 1 && ++next_ < core::BlockTotal) SendBlock(next_);
+      else if (address == core::FlowAddress && value == 2) SendBlock(next_);
+      else if (address == core::FlowAddress && value == 3) port_.Deliver(Reply(core::ReplyPresent));
+    } else if (f.size() == core::BlockFrameSize && f[1] == core::BlockToDevice) {
+      const int number = core::UploadBlockNumber({f[3], f[2]});
+      uploaded.push_back(number);
+      port_.Deliver(Reply(rejectOnce.erase(number) ? core::ReplyResend : core::ReplyNext));
+    }
+  }
+
+  void SendBlock(int number) {
+    if (silentAfterBlocks == 0) return;
+    if (silentAfterBlocks > 0) --silentAfterBlocks;
+    Bytes block = DeviceBlock(image, number);
+    if (corruptOnce.erase(number)) block.back() ^= 0x5A;
+    port_.Deliver(block);
+  }
+
+  TestPort& port_;
+  std::string portName_;
+  std::size_t seen_ = 0;
+  int next_ = 0;
+};
+
+class RecordingView : public core::ILinkView {
+ public:
+  void ShowMessage(MessageOwner owner, const std::string& text, const std::string& title) override {
+    messages.push_back(text);
+    events.push_back("message " + text + " / " + title + (owner == MessageOwner::LinkWindow ? " (link)" : "") +
+                     (snapshot ? " [" + snapshot() + "]" : ""));
+  }
+  void SetCaptionStatus(const std::string& status) override {
+    caption = status;
+    events.push_back("caption " + status);
+  }
+  void ShowWindow(ChildWindow w) override {
+    visible[w] = true;
+    events.push_back("show " + Name(w));
+  }
+  void HideWindow(ChildWindow w) override {
+    visible[w] = false;
+    events.push_back("hide " + Name(w));
+  }
+  void SetProgressText(const std::string& text) override {
+    label = text;
+    events.push_back("label " + text);
+  }
+  void SetProgress(int percent) override { progress.push_back(percent); }
+  std::string PortText() const override { return portText; }
+  std::string BaudText() const override { return baudText; }
+  void SetPortItems(const std::vector<std::string>& names) override {
+    portItems = names;
+    portText.clear();
+  }
+  void SelectPort(int index) override { portText = portItems.at(static_cast<std::size_t>(index)); }
+  std::vector<std::string> PortCandidates() override { return candidates; }
+  void ReportBadBaud(const std::string& text, int keptRate) override {
+    events.push_back("bad baud " + text + " kept " + std::to_string(keptRate));
+  }
+  void Pause(int ms) override { events.push_back("pause " + std::to_string(ms)); }
+
+  bool Visible(ChildWindow w) const { return visible.contains(w) && visible.at(w); }
+  static std::string Name(ChildWindow w) {
+    return w == ChildWindow::Parameter ? "Parameter" : w == ChildWindow::System ? "System" : "Link";
+  }
+
+  std::function<std::string()> snapshot;  // state recorded with each message
+  std::vector<std::string> events;
+  std::vector<std::string> messages;
+  std::vector<int> progress;
+  std::map<ChildWindow, bool> visible;
+  std::string caption, label, portText = "COM1", baudText = "57600";
+  std::vector<std::string> portItems, candidates;
+};
+
+class CountingParamView : public core::IParamView {
+ public:
+  explicit CountingParamView(const core::Link& link) : link_(link) {}
+  void ShowParam(std::uint16_t, std::int32_t) override {
+    ++shown;
+    if (link_.LinkState != core::LinkOffline) ++shownOnline;
+  }
+  void ShowBypassBoxes() override {}
+  void UpdateEqCurves() override { ++curves; }
+  int shown = 0, shownOnline = 0, curves = 0;
+
+ private:
+  const core::Link& link_;
+};
+
+class LinkControlTest : public ::testing::Test {
+ protected:
+  LinkControlTest() {
+    port.SetOnReceiveData([this](const std::uint8_t* b, std::uint16_t n) { link.ReceiveData(b, n); });
+    params.SetView(&paramView);
+    view.snapshot = [this] { return Timers() + " state " + std::to_string(link.LinkState); };
+  }
+
+  // "DUCP" for the download, upload, port check and probe timers, '-' where one is off.
+  std::string Timers() const {
+    std::string s = "----";
+    if (download.IsActive()) s[0] = 'D';
+    if (upload.IsActive()) s[1] = 'U';
+    if (portCheck.IsActive()) s[2] = 'C';
+    if (probe.IsActive()) s[3] = 'P';
+    return s;
+  }
+
+  void GoOnline() {
+    ASSERT_TRUE(port.OpenPort());
+    link.LinkState = core::LinkOnline;
+    probe.Start();
+  }
+
+  // Ticks the download until it ends, with the processor answering after each tick.
+  int RunDownload(Processor& device) {
+    int ticks = 0;
+    while (download.IsActive() && ticks < 200) {
+      control.DownloadTick();
+      device.Answer();
+      ++ticks;
+    }
+    return ticks;
+  }
+
+  std::vector<Bytes> WrittenSince(std::size_t first) const {
+    return {port.written.begin() + static_cast<std::ptrdiff_t>(first), port.written.end()};
+  }
+
+  core::ParamImage image;
+  TestPort port;
+  core::ManualTimer download, upload, portCheck, probe;
+  core::Link link{image, port, probe};
+  core::Params params{image, link};
+  CountingParamView paramView{link};
+  RecordingView view;
+  LinkControl control{link, params, {download, upload, portCheck, probe}, view};
+};
+
+// ---- progress and baud text ----
+
+TEST(LinkProgress, BlockProgressIsKTimes4Point7HalfToEven) {
+  const std::vector<int> expected{0,  5,  9,  14, 19, 24, 28, 33, 38, 42, 47,
+                                  52, 56, 61, 66, 70, 75, 80, 85, 89, 94, 99};
+  for (int k = 0; k <= core::BlockTotal; ++k) EXPECT_EQ(core::BlockProgress(k), expected[k]) << "k=" << k;
+  // A group counted twice pushes k past 21; the bar's range ends at 100.
+  EXPECT_EQ(core::BlockProgress(25), 100);
+}
+
+TEST(LinkProgress, PortFractionsRoundHalfToEven) {
+  struct Case { long index, count; int percent; };
+  for (const Case c : {Case{0, 3, 0}, {1, 3, 33}, {2, 3, 67}, {1, 8, 12}, {3, 8, 38}, {5, 8, 62},
+                       {1, 2, 50}, {1, 200, 0}, {3, 200, 2}, {0, 0, 0}}) {
+    EXPECT_EQ(core::RoundedPercent(c.index, c.count), c.percent) << c.index << "/" << c.count;
+  }
+}
+
+TEST(LinkBaud, OnlyPositiveWholeNumbersAreRates) {
+  const std::vector<std::pair<std::string, std::optional<int>>> cases{
+      {"57600", 57600}, {" 115200 ", 115200}, {"9600", 9600}, {"fast", std::nullopt},
+      {"57600x", std::nullopt}, {"", std::nullopt}, {"  ", std::nullopt}, {"-9600", std::nullopt},
+      {"0", std::nullopt}, {"576 00", std::nullopt}, {"99999999999", std::nullopt}, {"0x2580", std::nullopt}};
+  for (const auto& [text, rate] : cases) EXPECT_EQ(core::ParseBaud(text), rate) << '"' << text << '"';
+}
+
+// ---- ShowLinkStatus ----
+
+struct StatusCase {
+  int code;
+  std::string timerEffects;  // per DUCP: '+' started, '-' stopped, '.' left alone
+  int linkState;             // -1: left alone
+  std::optional<bool> allowed;
+  bool clearsCounts;
+  bool resetsDownloadTicks;
+  std::vector<std::string> events;  // with every timer running and LinkState 1 before
+};
+
+TEST_F(LinkControlTest, EveryStatusAppliesItsEffectsInOrder) {
+  const std::vector<StatusCase> cases{
+      {1, "-..+", 2, true, false, true,
+       {"message Connection is successful! / Information [-UCP state 1]", "hide System", "show Parameter",
+        "caption [On-line]", "hide Link"}},
+      {2, ".-.+", -1, std::nullopt, false, false, {"hide Link"}},
+      {3, ".-.-", -1, std::nullopt, false, false,
+       {"message Time out! / Information [D-CP state 1]", "caption [Off-line]", "hide Link"}},
+      {4, "+-.-", -1, false, false, true, {"show Link"}},
+      {5, "--.-", 0, true, true, false, {"hide Parameter", "caption [Off-line]", "hide Link"}},
+      {6, ".+.-", -1, std::nullopt, false, false, {"show Link"}},
+      {7, "---.", 0, true, false, false,
+       {"message Not Find Device! / Error [---P state 0]", "caption [Off-line]", "hide Link"}},
+      {8, "--+-", 0, false, false, true, {"label Check Port", "caption [Off-line]", "show Link"}},
+      {9, "----", 0, true, false, false,
+       {"message Connect Error! / Error [---- state 0]", "caption [Off-line]", "hide Link"}},
+      {0, "....", -1, std::nullopt, false, false, {"hide Link"}},
+      {10, "....", -1, std::nullopt, false, false, {"hide Link"}},
+  };
+  core::ITimer* timers[4] = {&download, &upload, &portCheck, &probe};
+  for (const StatusCase& c : cases) {
+    // Once from all timers on and the menu blocked, once from all off and the menu allowed.
+    for (const bool startOn : {true, false}) {
+      SCOPED_TRACE("code " + std::to_string(c.code) + (startOn ? " from running" : " from stopped"));
+      for (core::ITimer* t : timers) startOn ? t->Start() : t->Stop();
+      link.LinkState = 1;
+      control.ControlWindowAllowed = !startOn;
+      control.DownloadTicks = 7;
+      link.BlockCount = {1, 2, 3, 4};
+      view.events.clear();
+
+      control.ShowLinkStatus(c.code);
+
+      std::string expected = "DUCP";
+      for (int i = 0; i < 4; ++i) {
+        const char effect = c.timerEffects[static_cast<std::size_t>(i)];
+        if (effect == '-' || (effect == '.' && !startOn)) expected[static_cast<std::size_t>(i)] = '-';
+      }
+      EXPECT_EQ(Timers(), expected);
+      EXPECT_EQ(link.LinkState, c.linkState < 0 ? 1 : c.linkState);
+      EXPECT_EQ(control.ControlWindowAllowed, c.allowed.value_or(!startOn));
+      EXPECT_EQ(link.BlockCount, (c.clearsCounts ? core::BlockCounts{} : core::BlockCounts{1, 2, 3, 4}));
+      EXPECT_EQ(control.DownloadTicks, c.resetsDownloadTicks ? 0 : 7);
+      if (startOn) {
+        EXPECT_EQ(view.events, c.events);
+      }
+    }
+  }
+}
+
+// ---- port choice, connect, disconnect, closing ----
+
+TEST_F(LinkControlTest, ChoosingAPortClosesItAndTakesNameAndBaud) {
+  ASSERT_TRUE(port.OpenPort());
+  view.portText = "COM3";
+  view.baudText = "115200";
+  control.RzComboBox1Change();
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(port.CommName(), "COM3");
+  EXPECT_EQ(port.BaudRate(), 115200);
+
+  // A text that is no number keeps the last good rate and is told once, however often chosen.
+  view.baudText = "fast";
+  control.RzComboBox1Change();
+  control.RzComboBox1Change();
+  EXPECT_EQ(port.BaudRate(), 115200);
+  EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "bad baud fast kept 115200"), 1);
+
+  view.baudText = "9600";
+  control.RzComboBox1Change();
+  EXPECT_EQ(port.BaudRate(), 9600);
+  view.baudText = "fast";
+  control.RzComboBox1Change();
+  EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "bad baud fast kept 9600"), 1);
+}
+
+TEST_F(LinkControlTest, ConnectWithoutProcessorEndsInConnectErrorOnThe21stTick) {
+  GoOnline();
+  upload.Start();
+  control.ConnectAction();
+  EXPECT_EQ(port.written, std::vector<Bytes>{ConnectRequest});
+  EXPECT_EQ(port.log, (std::vector<std::string>{"open COM1", "close", "open COM1", "write"}));
+  EXPECT_EQ(Timers(), "D---");
+  EXPECT_TRUE(view.Visible(ChildWindow::Link));
+  EXPECT_EQ(link.LinkState, core::LinkOffline);
+  EXPECT_FALSE(control.ControlWindowAllowed);
+
+  for (int tick = 1; tick <= 20; ++tick) control.DownloadTick();
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_TRUE(download.IsActive());
+  EXPECT_EQ(view.label, "COM1:Device Data to PC...");
+
+  control.DownloadTick();
+  EXPECT_EQ(view.messages, std::vector<std::string>{"Connect Error!"});
+  EXPECT_EQ(view.caption, "[Off-line]");
+  EXPECT_EQ(Timers(), "----");
+  EXPECT_FALSE(view.Visible(ChildWindow::Link));
+  EXPECT_TRUE(control.ControlWindowAllowed);
+  EXPECT_EQ(port.written.size(), 1u);  // silence is never answered
+}
+
+TEST_F(LinkControlTest, ConnectOnAMissingPortGoesOfflineWithoutMessage) {
+  port.restrictNames = true;
+  view.portText = "COM9";
+  view.ShowWindow(ChildWindow::Parameter);
+  download.Start();
+  probe.Start();
+  control.RzComboBox1Change();
+  control.ConnectAction();
+
+  EXPECT_TRUE(port.written.empty());
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(view.caption, "[Off-line]");
+  EXPECT_FALSE(view.Visible(ChildWindow::Parameter));
+  EXPECT_TRUE(control.ControlWindowAllowed);
+  EXPECT_EQ(Timers(), "----");
+  EXPECT_FALSE(control.LastOpenFailure.empty());
+}
+
+TEST_F(LinkControlTest, MenuDisconnectSendsTheNoticeTwiceAroundAReopen) {
+  GoOnline();
+  port.log.clear();
+  control.Disconnect1Click();
+
+  EXPECT_EQ(port.written, (std::vector<Bytes>{DisconnectNotice, DisconnectNotice}));
+  EXPECT_EQ(port.log, (std::vector<std::string>{"write", "close", "open COM1", "write"}));
+  std::vector<std::string> pauses;
+  for (const auto& e : view.events)
+    if (e.starts_with("pause")) pauses.push_back(e);
+  EXPECT_EQ(pauses, (std::vector<std::string>{"pause 5", "pause 10", "pause 100"}));
+  EXPECT_EQ(link.LinkState, core::LinkOffline);
+  EXPECT_EQ(view.caption, "[Off-line]");
+  EXPECT_EQ(Timers(), "----");
+  EXPECT_TRUE(port.IsOpen());  // the port stays open after a disconnect
+}
+
+TEST_F(LinkControlTest, ClosingSendsTheNoticeOnlyWhileOnline) {
+  ASSERT_TRUE(port.OpenPort());
+  for (const auto& [state, expected] : {std::pair{core::LinkOnline, std::vector<Bytes>{DisconnectNotice}},
+                                        std::pair{core::LinkOffline, std::vector<Bytes>{}}}) {
+    port.written.clear();
+    link.LinkState = state;
+    control.ClosingNotice();
+    EXPECT_EQ(port.written, expected) << "LinkState " << int{state};
+  }
+}
+
+// ---- download ----
+
+TEST_F(LinkControlTest, DownloadOf21BlocksAcknowledgesEachAndGoesOnline) {
+  Processor device(port, "COM1");
+  view.ShowWindow(ChildWindow::System);
+  control.ConnectAction();
+  device.Answer();
+  const int ticks = RunDownload(device);
+
+  EXPECT_EQ(ticks, 21);
+  std::vector<Bytes> expected{ConnectRequest};
+  expected.insert(expected.end(), 21, AckNext);
+  EXPECT_EQ(port.written, expected);
+  EXPECT_EQ(view.progress, (std::vector<int>{5, 9, 14, 19, 24, 28, 33, 38, 42, 47, 52, 56, 61, 66, 70, 75,
+                                             80, 85, 89, 94, 99}));
+  EXPECT_EQ(image, device.image);
+  // Every cell of the current modes shown once, while still off-line, then the curves.
+  EXPECT_EQ(paramView.shown, core::GroupCount * core::ModeBlockSize);
+  EXPECT_EQ(paramView.shownOnline, 0);
+  EXPECT_EQ(paramView.curves, 1);
+
+  EXPECT_EQ(view.messages, std::vector<std::string>{"Connection is successful!"});
+  EXPECT_EQ(view.caption, "[On-line]");
+  EXPECT_EQ(link.LinkState, core::LinkOnline);
+  EXPECT_EQ(Timers(), "---P");
+  EXPECT_TRUE(view.Visible(ChildWindow::Parameter));
+  EXPECT_FALSE(view.Visible(ChildWindow::System));
+  EXPECT_FALSE(view.Visible(ChildWindow::Link));
+  EXPECT_TRUE(control.ControlWindowAllowed);
+}
+
+TEST_F(LinkControlTest, BadBlockIsAskedForAgainAndRestartsTheTimeout) {
+  Processor device(port, "COM1");
+  device.corruptOnce = {4};
+  control.ConnectAction();
+  device.Answer();
+  for (int tick = 0; tick < 4; ++tick) {
+    control.DownloadTick();
+    device.Answer();
+  }
+  EXPECT_EQ(link.LastBlockResult, core::BlockResult::BadChecksum);
+  const std::size_t before = port.written.size();
+  control.DownloadTick();
+  EXPECT_EQ(WrittenSince(before), std::vector<Bytes>{AskResend});
+  EXPECT_EQ(control.DownloadTicks, 0);
+
+  device.Answer();  // the good copy of block 4 follows
+  RunDownload(device);
+  EXPECT_EQ(view.messages, std::vector<std::string>{"Connection is successful!"});
+  EXPECT_EQ(image, device.image);
+  EXPECT_EQ(std::count(port.written.begin(), port.written.end(), AckNext), 21);
+}
+
+TEST_F(LinkControlTest, ConnectErrorComesAfter20TicksWithoutAHandledResult) {
+  struct Case { const char* name; std::set<int> corrupt; int blocksBeforeSilence; int errorTick; };
+  // A handled result, good or bad, restarts the count: the error moves one tick later per block.
+  for (const Case& c : {Case{"silent", {}, 0, 21}, Case{"one bad block", {0}, 1, 22},
+                        Case{"three good blocks", {}, 3, 24}}) {
+    SCOPED_TRACE(c.name);
+    port.written.clear();
+    port.targets.clear();
+    view.messages.clear();
+    Processor device(port, "COM1");
+    device.corruptOnce = c.corrupt;
+    device.silentAfterBlocks = c.blocksBeforeSilence;
+    control.ConnectAction();
+    device.Answer();
+    int tick = 0;
+    while (view.messages.empty() && tick < 100) {
+      control.DownloadTick();
+      device.Answer();
+      ++tick;
+    }
+    EXPECT_EQ(tick, c.errorTick);
+    EXPECT_EQ(view.messages, std::vector<std::string>{"Connect Error!"});
+    EXPECT_EQ(Timers(), "----");
+  }
+}
+
+// ---- upload ----
+
+class UploadTest : public LinkControlTest {
+ protected:
+  UploadTest() {
+    for (int i = 0; i < core::CellCount; ++i) image[i] = (i * 7) & 0xFFFF;
+    GoOnline();
+  }
+
+  // The number of each uploaded block frame, checked against the image it must carry.
+  std::vector<int> UploadedNumbers() const {
+    std::vector<int> numbers;
+    for (const Bytes& f : port.written) {
+      if (f.size() != core::BlockFrameSize) continue;
+      const core::BlockId id{f[3], f[2]};
+      EXPECT_EQ(f, ToBytes(core::MakeBlockFrame(core::BlockToDevice, image, id.group, id.mode)));
+      numbers.push_back(core::UploadBlockNumber(id));
+    }
+    return numbers;
+  }
+
+  // Ticks the upload until it ends; true when each tick wrote at most one block.
+  bool RunUpload(Processor& device) {
+    bool onePerTick = true;
+    for (int tick = 0; upload.IsActive() && tick < 400; ++tick) {
+      device.Answer();
+      const std::size_t before = port.written.size();
+      control.UploadTick();
+      onePerTick = onePerTick && port.written.size() - before <= 1;
+    }
+    return onePerTick;
+  }
+};
+
+TEST_F(UploadTest, EveryAcceptedBlockMovesTheUploadOneStep) {
+  Processor device(port, "COM1");
+  port.Deliver(Reply(core::ReplyNext));  // a stale acceptance from before the upload
+  control.StartUpload();
+  EXPECT_EQ(Timers(), "-U--");
+  EXPECT_TRUE(view.Visible(ChildWindow::Link));
+  control.UploadTick();  // the stale reply was cleared: nothing moves yet
+  EXPECT_EQ(port.written.size(), 1u);
+
+  EXPECT_TRUE(RunUpload(device));
+  std::vector<int> order(core::BlockTotal);
+  for (int i = 0; i < core::BlockTotal; ++i) order[static_cast<std::size_t>(i)] = i;
+  EXPECT_EQ(UploadedNumbers(), order);
+  EXPECT_EQ(device.uploaded, order);
+  EXPECT_EQ(port.written.size(), 21u);  // the refresh at the end sends nothing
+  EXPECT_EQ(paramView.shown, core::GroupCount * core::ModeBlockSize);
+  EXPECT_EQ(view.progress.back(), 99);
+  EXPECT_EQ(view.label, "COM1:PC Data to Device...");
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(Timers(), "---P");
+  EXPECT_FALSE(view.Visible(ChildWindow::Link));
+  EXPECT_EQ(link.LinkState, core::LinkOnline);
+}
+
+TEST_F(UploadTest, RejectedBlockIsSentAgain) {
+  Processor device(port, "COM1");
+  device.rejectOnce = {7};
+  control.StartUpload();
+  EXPECT_TRUE(RunUpload(device));
+
+  std::vector<int> order{0, 1, 2, 3, 4, 5, 6, 7, 7};
+  for (int i = 8; i < core::BlockTotal; ++i) order.push_back(i);
+  EXPECT_EQ(UploadedNumbers(), order);
+  EXPECT_EQ(core::UploadBlockId(7), (core::BlockId{core::MicGroup, 0}));
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(Timers(), "---P");
+}
+
+TEST_F(UploadTest, SilentProcessorTimesOutOnThe51stTickAndEditsStillGoOut) {
+  control.StartUpload();
+  for (int tick = 1; tick <= 50; ++tick) control.UploadTick();
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_TRUE(upload.IsActive());
+
+  control.UploadTick();
+  EXPECT_EQ(view.messages, std::vector<std::string>{"Time out!"});
+  EXPECT_EQ(view.caption, "[Off-line]");
+  EXPECT_EQ(Timers(), "----");
+  EXPECT_FALSE(view.Visible(ChildWindow::Link));
+  EXPECT_EQ(link.LinkState, core::LinkOnline);
+  EXPECT_EQ(UploadedNumbers(), std::vector<int>{0});
+
+  params.SendParam(0x0120, 300);
+  EXPECT_EQ(port.written.back(), (Bytes{0xFC, 0xA1, 0x01, 0x20, 0x01, 0x2C, 0xEB}));
+}
+
+// ---- port check ----
+
+struct PortCheckCase {
+  const char* name;
+  std::set<std::string> present;
+  std::string processorOn;  // empty: no processor
+  std::vector<int> bars;    // after each tried port
+  int lastTick;
+};
+
+TEST_F(LinkControlTest, PortCheckTriesEachFoundPortOncePerTick) {
+  const std::vector<PortCheckCase> cases{
+      {"no ports", {}, "", {}, 2},
+      {"three ports, no processor", {"COM1", "COM3", "COM4"}, "", {0, 33, 67}, 5},
+      {"processor on COM3", {"COM1", "COM3", "COM4"}, "COM3", {0, 33}, 4},
+      {"processor on COM12", {"COM2", "COM12"}, "COM12", {0, 50}, 4},
+  };
+  for (const PortCheckCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPort machine;
+    machine.restrictNames = true;
+    machine.present = c.present;
+    core::ParamImage pcImage;
+    core::Link pcLink(pcImage, machine, probe);
+    core::Params pcParams(pcImage, pcLink);
+    RecordingView pcView;
+    for (int n = 1; n <= 20; ++n) pcView.candidates.push_back("COM" + std::to_string(n));
+    LinkControl pc(pcLink, pcParams, {download, upload, portCheck, probe}, pcView);
+    machine.SetOnReceiveData([&](const std::uint8_t* b, std::uint16_t n) { pcLink.ReceiveData(b, n); });
+    Processor device(machine, c.processorOn);
+
+    pc.Button1Click();
+    EXPECT_EQ(Timers(), "--C-");
+    EXPECT_EQ(pcView.label, "Check Port");
+    EXPECT_TRUE(pcView.Visible(ChildWindow::Link));
+    EXPECT_FALSE(pc.ControlWindowAllowed);
+
+    pc.PortCheckTick();  // scan only: the ports that open, in the order tried
+    std::vector<std::string> found;
+    for (const std::string& name : pcView.candidates)
+      if (c.present.contains(name)) found.push_back(name);
+    EXPECT_EQ(pcView.portItems, found);
+    EXPECT_EQ(pc.PortCount, static_cast<int>(found.size()));
+    EXPECT_TRUE(machine.written.empty());
+    EXPECT_FALSE(machine.IsOpen());
+
+    std::vector<int> bars;
+    std::vector<std::string> tried;
+    for (int tick = 2; tick < c.lastTick; ++tick) {
+      pc.PortCheckTick();
+      device.Answer();
+      bars.push_back(pcView.progress.back());
+      tried.push_back(pcView.label);
+      EXPECT_EQ(machine.written.back(), ConnectRequest);
+      EXPECT_EQ(machine.targets.back(), pcView.portText);
+      EXPECT_TRUE(portCheck.IsActive());
+    }
+    EXPECT_EQ(bars, c.bars);
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < c.bars.size(); ++i) labels.push_back("Port:" + pcView.portItems[i]);
+    EXPECT_EQ(tried, labels);
+
+    pc.PortCheckTick();
+    if (c.processorOn.empty()) {
+      EXPECT_EQ(pcView.messages, std::vector<std::string>{"Not Find Device!"});
+      EXPECT_FALSE(machine.IsOpen());
+      EXPECT_EQ(Timers(), "----");
+      EXPECT_FALSE(pcView.Visible(ChildWindow::Link));
+      EXPECT_TRUE(pc.ControlWindowAllowed);
+      EXPECT_EQ(pcView.caption, "[Off-line]");
+      EXPECT_EQ(pc.PortCheckIndex, 0);
+      continue;
+    }
+    EXPECT_TRUE(pcView.messages.empty());
+    EXPECT_EQ(Timers(), "D---");
+    EXPECT_TRUE(pcView.Visible(ChildWindow::Link));
+    for (int tick = 0; download.IsActive() && tick < 100; ++tick) {
+      pc.DownloadTick();
+      device.Answer();
+    }
+    EXPECT_EQ(pcView.messages, std::vector<std::string>{"Connection is successful!"});
+    EXPECT_EQ(pcImage, device.image);
+    EXPECT_EQ(pcView.portText, c.processorOn);
+    EXPECT_EQ(machine.targets.back(), c.processorOn);
+    EXPECT_EQ(Timers(), "---P");
+    probe.Stop();
+  }
+}
+
+TEST_F(LinkControlTest, BadBaudTextDoesNotStopThePortCheck) {
+  port.restrictNames = true;
+  port.present = {"COM1", "COM2"};
+  view.candidates = {"COM1", "COM2", "COM3"};
+  view.baudText = "57,600";
+  control.Button1Click();
+  control.PortCheckTick();
+  control.PortCheckTick();
+  EXPECT_EQ(view.label, "Port:COM1");
+  control.PortCheckTick();
+  EXPECT_EQ(view.label, "Port:COM2");
+  EXPECT_EQ(port.BaudRate(), 57600);
+  EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "bad baud 57,600 kept 57600"), 1);
+  control.PortCheckTick();
+  EXPECT_EQ(view.messages, std::vector<std::string>{"Not Find Device!"});
+}
+
+// ---- presence probe ----
+
+TEST_F(LinkControlTest, ProbeGoesOfflineOnTheEighthSilentTick) {
+  struct Case { const char* name; int editAfterSilentTicks; int silentTicksToOffline; };
+  // Every edit sent clears the miss count, so the eight silent ticks start over from it.
+  for (const Case& c : {Case{"no edits", -1, 8}, Case{"an edit after 4 ticks", 4, 12}}) {
+    SCOPED_TRACE(c.name);
+    port.written.clear();
+    port.targets.clear();
+    Processor device(port, "COM1");
+    GoOnline();
+    link.ProbeMisses = 0;
+    control.ShowLinkStatus(core::StatusUploadDone);  // on-line with the probe running
+    view.ShowWindow(ChildWindow::Parameter);
+    view.messages.clear();
+    view.events.clear();
+
+    for (int tick = 0; tick < 3; ++tick) {  // the processor answers every probe
+      control.PresenceProbeTick();
+      device.Answer();
+    }
+    device.silent = true;  // unplugged; the answer to the last probe is still to be noticed
+    control.PresenceProbeTick();
+    EXPECT_EQ(link.ProbeMisses, 0);
+    EXPECT_FALSE(link.PresenceAnswer);
+    EXPECT_EQ(port.written.back(), Probe);
+
+    int silent = 0;
+    while (view.messages.empty() && silent < 50) {
+      const std::size_t before = port.written.size();
+      control.PresenceProbeTick();
+      ++silent;
+      if (view.messages.empty()) {
+        EXPECT_EQ(WrittenSince(before), std::vector<Bytes>{Probe}) << silent;
+      } else {
+        EXPECT_TRUE(WrittenSince(before).empty());
+      }
+      if (silent == c.editAfterSilentTicks) params.SendParam(0x0120, 300);
+    }
+    EXPECT_EQ(silent, c.silentTicksToOffline);
+    EXPECT_EQ(view.events.front(), "message Device Off-line! / Error (link) [---- state 2]");
+    EXPECT_EQ(link.LinkState, core::LinkOffline);
+    EXPECT_FALSE(view.Visible(ChildWindow::Parameter));
+    EXPECT_EQ(view.caption, "[Off-line]");
+    EXPECT_EQ(Timers(), "----");
+    port.ClosePort();
+  }
+}
+
+TEST_F(LinkControlTest, PortCheckStartClearsProbeStateAndStopsTheProbe) {
+  GoOnline();
+  link.ProbeMisses = 6;
+  link.FrameSeen = true;
+  control.PortsScanned = true;
+  control.Button1Click();
+  EXPECT_EQ(link.ProbeMisses, 0);
+  EXPECT_FALSE(link.FrameSeen);
+  EXPECT_FALSE(control.PortsScanned);
+  EXPECT_EQ(link.LinkState, core::LinkOffline);
+  EXPECT_EQ(view.progress.back(), 0);
+  EXPECT_EQ(Timers(), "--C-");
+}
+
+}  // namespace
