@@ -94,11 +94,11 @@ bool SyncFile(std::FILE* f) {
 #endif
 }
 
+// A hidden name in the target's folder, so that the rename stays within one file system.
 std::filesystem::path TemporaryBeside(const std::filesystem::path& file, unsigned attempt) {
-  static unsigned counter = 0;
   const auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   char suffix[40];
-  std::snprintf(suffix, sizeof suffix, ".%llx%x%x.tmp", stamp, ++counter, attempt);
+  std::snprintf(suffix, sizeof suffix, ".%llx%x.tmp", stamp, attempt);
   std::filesystem::path name = file.filename();
   name += suffix;
   return file.parent_path() / (std::filesystem::path(".") += name);
