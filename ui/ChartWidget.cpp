@@ -1,0 +1,438 @@
+// The chart widget: axis geometry, painting of the series in their order, point picking,
+// and vertical panning of the left axis with the right mouse button.
+#include "ChartWidget.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+constexpr int TickLength = 4;     // outer ticks of the left axis
+constexpr int LabelGap = 2;       // between an axis label and its tick
+constexpr double MinHitRadius = 2.0;
+
+bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// "#,##0." followed by the unit: whole numbers with thousands separators.
+QString FormatAxisValue(double value, const char* unit) {
+  const long long whole = std::llround(value);
+  QString digits = QString::number(whole < 0 ? -whole : whole);
+  for (int i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
+  return (whole < 0 ? QStringLiteral("-") : QString()) + digits + QLatin1String(unit);
+}
+}  // namespace
+
+// ---- ChartSeries ----
+
+ChartSeries::ChartSeries(ChartWidget& chart, QString name, SeriesKind kind)
+    : chart_(chart), name_(std::move(name)), kind_(kind) {
+  RebuildPaints();
+}
+
+void ChartSeries::SetColor(const QColor& color) {
+  color_ = color.rgba();
+  RebuildPaints();
+  Changed();
+}
+
+void ChartSeries::SetLineWidth(int pixels) {
+  lineWidth_ = std::max(1, pixels);
+  RebuildPaints();
+  Changed();
+}
+
+void ChartSeries::SetPointer(PointerStyle style, int size) {
+  pointer_ = style;
+  pointerSize_ = std::max(0, size);
+  Changed();
+}
+
+void ChartSeries::SetLabelStyle(const QFont& font, const QColor& color, int offset) {
+  labelFont_ = font;
+  labelColor_ = color;
+  labelPen_ = QPen(color);
+  labelOffset_ = offset;
+  for (Text& text : texts_) LayOut(text);
+  Changed();
+}
+
+void ChartSeries::Reserve(int count) {
+  points_.reserve(static_cast<std::size_t>(count));
+  if (HasLabels()) texts_.reserve(static_cast<std::size_t>(count));
+}
+
+int ChartSeries::Add(double x, double y, const QColor& color, const QString& label) {
+  const bool own = color.isValid();
+  points_.push_back(Point{x, y, own ? color.rgba() : color_, own});
+  if (own) PaintFor(color.rgba());
+  if (HasLabels()) {
+    texts_.push_back(Text{label, QStaticText(), false});
+    LayOut(texts_.back());
+  }
+  Changed();
+  return Count() - 1;
+}
+
+void ChartSeries::Clear() {
+  points_.clear();
+  texts_.clear();
+  Changed();
+}
+
+void ChartSeries::SetPoint(int index, double x, double y) {
+  if (index < 0 || index >= Count()) return;
+  Point& p = points_[static_cast<std::size_t>(index)];
+  p.x = x;
+  p.y = y;
+  Changed();
+}
+
+void ChartSeries::SetLabel(int index, const QString& label) {
+  if (!HasLabels() || index < 0 || index >= Count()) return;
+  Text& text = texts_[static_cast<std::size_t>(index)];
+  if (text.label == label) return;
+  text.label = label;
+  LayOut(text);
+  Changed();
+}
+
+QColor ChartSeries::PointColor(int index) const {
+  return QColor::fromRgba(RgbOf(points_[static_cast<std::size_t>(index)]));
+}
+
+QString ChartSeries::Label(int index) const {
+  if (!HasLabels() || index < 0 || index >= Count()) return QString();
+  return texts_[static_cast<std::size_t>(index)].label;
+}
+
+void ChartSeries::Changed() { chart_.update(); }
+
+void ChartSeries::LayOut(Text& text) const {
+  text.visible = !IsBlank(text.label);
+  if (!text.visible) return;
+  text.layout.setText(text.label);
+  text.layout.setTextFormat(Qt::PlainText);
+  text.layout.setPerformanceHint(QStaticText::AggressiveCaching);
+  text.layout.prepare(QTransform(), labelFont_);
+}
+
+const ChartSeries::Paint& ChartSeries::PaintFor(QRgb rgb) const {
+  for (const Paint& paint : paints_)
+    if (paint.rgb == rgb) return paint;
+  QPen pen(QColor::fromRgba(rgb), lineWidth_);
+  pen.setCapStyle(Qt::FlatCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  paints_.push_back(Paint{rgb, pen, QBrush(QColor::fromRgba(rgb))});
+  return paints_.back();
+}
+
+void ChartSeries::RebuildPaints() {
+  std::vector<QRgb> colours{color_};
+  for (const Paint& paint : paints_)
+    if (paint.rgb != color_) colours.push_back(paint.rgb);
+  paints_.clear();
+  for (QRgb rgb : colours) PaintFor(rgb);
+}
+
+// ---- ChartWidget ----
+
+ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  axisFont_.setPixelSize(12);
+  axisLabelColor_ = QColor(192, 192, 192);
+  framePen_ = QPen(QColor(0, 255, 0), 1);
+  gridPen_ = QPen(QColor(0, 125, 0), 1);
+  linePen_ = QPen(Qt::white, 1);
+  // The equaliser chart's look is the default: 5..256 across, -24..18 dB up, 6 dB steps.
+  marginLeft_ = 1;
+  marginRight_ = 2;
+  marginTop_ = 5;
+  marginBottom_ = 8;
+  SetBottomRange(5, 256);
+  leftStep_ = 6;
+  SetLeftRange(-24, 18);
+  polyline_.reserve(512);
+}
+
+ChartWidget::~ChartWidget() = default;
+
+ChartSeries& ChartWidget::AddSeries(const QString& name, SeriesKind kind) {
+  series_.push_back(std::make_unique<ChartSeries>(*this, name, kind));
+  update();
+  return *series_.back();
+}
+
+ChartSeries* ChartWidget::Series(const QString& name) const {
+  for (const auto& series : series_)
+    if (series->Name() == name) return series.get();
+  return nullptr;
+}
+
+void ChartWidget::SetBottomRange(double min, double max) {
+  bottomMin_ = min;
+  bottomMax_ = max;
+  update();
+}
+
+void ChartWidget::SetLeftRange(double min, double max) {
+  leftMin_ = min;
+  leftMax_ = max;
+  RebuildAxis();
+}
+
+void ChartWidget::SetLeftIncrement(double step) {
+  if (step <= 0) return;
+  leftStep_ = step;
+  RebuildAxis();
+}
+
+void ChartWidget::SetMargins(double leftPct, double rightPct, double topPct, double bottomPct) {
+  marginLeft_ = leftPct;
+  marginRight_ = rightPct;
+  marginTop_ = topPct;
+  marginBottom_ = bottomPct;
+  UpdateGeometry();
+}
+
+double ChartWidget::XPixel(double x) const {
+  return plot_.left() + (x - bottomMin_) * plot_.width() / (bottomMax_ - bottomMin_);
+}
+
+double ChartWidget::YPixel(double y) const {
+  return plot_.bottom() - (y - leftMin_) * plot_.height() / (leftMax_ - leftMin_);
+}
+
+double ChartWidget::XValue(double px) const {
+  return bottomMin_ + (px - plot_.left()) * (bottomMax_ - bottomMin_) / plot_.width();
+}
+
+double ChartWidget::YValue(double py) const {
+  return leftMin_ + (plot_.bottom() - py) * (leftMax_ - leftMin_) / plot_.height();
+}
+
+std::vector<std::pair<double, QString>> ChartWidget::LeftAxisLabels() const {
+  std::vector<std::pair<double, QString>> labels;
+  for (const AxisLabel& label : axisLabels_) labels.emplace_back(label.value, label.string);
+  return labels;
+}
+
+void ChartWidget::RebuildAxis() {
+  // Labels and grid lines sit on the multiples of the increment inside the range; the texts
+  // are laid out here so that painting, even while panning, only draws them.
+  const double first = std::ceil(leftMin_ / leftStep_ - 1e-9) * leftStep_;
+  std::size_t count = 0;
+  for (double v = first; v <= leftMax_ + 1e-9; v += leftStep_) ++count;
+  const bool same = count == axisLabels_.size() && count > 0 &&
+                    std::abs(axisLabels_.front().value - first) < 1e-9;
+  if (!same) {
+    axisLabels_.clear();
+    axisLabelWidth_ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double v = first + static_cast<double>(i) * leftStep_;
+      AxisLabel label{v, FormatAxisValue(v, "dB"), QStaticText()};
+      label.text.setText(label.string);
+      label.text.setTextFormat(Qt::PlainText);
+      label.text.prepare(QTransform(), axisFont_);
+      axisLabelWidth_ = std::max(axisLabelWidth_, label.text.size().width());
+      axisLabels_.push_back(std::move(label));
+    }
+  }
+  UpdateGeometry();
+}
+
+void ChartWidget::UpdateGeometry() {
+  const double w = width(), h = height();
+  const double left = std::round(w * marginLeft_ / 100.0 + std::ceil(axisLabelWidth_) + LabelGap + TickLength);
+  const double right = std::round(w - w * marginRight_ / 100.0);
+  const double top = std::round(h * marginTop_ / 100.0);
+  const double bottom = std::round(h - h * marginBottom_ / 100.0);
+  plot_ = QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));
+  update();
+}
+
+QRectF ChartWidget::LabelRect(const ChartSeries& series, int index) const {
+  if (!series.HasLabels() || index < 0 || index >= series.Count()) return QRectF();
+  const ChartSeries::Text& text = series.texts_[static_cast<std::size_t>(index)];
+  if (!text.visible) return QRectF();
+  const QSizeF size = text.layout.size();
+  const double px = XPixel(series.X(index)), py = YPixel(series.Y(index));
+  return QRectF(px - size.width() / 2, py - series.labelOffset_ - size.height(), size.width(), size.height());
+}
+
+ChartWidget::Hit ChartWidget::PointAt(QPointF pos) const {
+  for (auto it = series_.rbegin(); it != series_.rend(); ++it) {
+    const ChartSeries& series = **it;
+    if (series.pointer_ == PointerStyle::None) continue;
+    const double radius = std::max(series.pointerSize_ / 2.0 + 1.0, MinHitRadius);
+    // The highest index is drawn last, so it wins where markers overlap.
+    for (int i = series.Count() - 1; i >= 0; --i) {
+      if (std::abs(XPixel(series.X(i)) - pos.x()) <= radius && std::abs(YPixel(series.Y(i)) - pos.y()) <= radius)
+        return Hit{it->get(), i};
+    }
+  }
+  return Hit{nullptr, -1};
+}
+
+void ChartWidget::Paint(QPainter& painter) {
+  painter.fillRect(QRect(0, 0, width(), height()), Qt::black);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+
+  // Left axis: grid lines, ticks and labels, then the frame over them.
+  const double left = plot_.left(), right = plot_.right();
+  painter.setPen(gridPen_);
+  for (const AxisLabel& label : axisLabels_) {
+    const double y = std::round(YPixel(label.value));
+    painter.drawLine(QLineF(left, y, right, y));
+  }
+  painter.setPen(framePen_);
+  for (const AxisLabel& label : axisLabels_) {
+    const double y = std::round(YPixel(label.value));
+    painter.drawLine(QLineF(left - TickLength, y, left - 1, y));
+  }
+  painter.drawRect(plot_);
+  painter.setFont(axisFont_);
+  painter.setPen(axisLabelColor_);
+  for (const AxisLabel& label : axisLabels_) {
+    const QSizeF size = label.text.size();
+    const double y = std::round(YPixel(label.value));
+    painter.drawStaticText(QPointF(left - TickLength - LabelGap - size.width(), y - size.height() / 2), label.text);
+  }
+
+  for (const auto& series : series_) {
+    DrawSeries(painter, *series);
+    DrawLabels(painter, *series);
+  }
+}
+
+void ChartWidget::DrawSeries(QPainter& painter, const ChartSeries& series) {
+  const int n = series.Count();
+  if (n == 0) return;
+  switch (series.kind_) {
+    case SeriesKind::Line: {
+      // Thin grid-like paths: aliased on whole pixels, one polyline per run of one colour.
+      painter.setRenderHint(QPainter::Antialiasing, series.lineWidth_ > 1);
+      polyline_.clear();
+      QRgb runColour = 0;
+      auto flush = [&] {
+        if (polyline_.size() > 1) {
+          painter.setPen(series.PaintFor(runColour).pen);
+          painter.drawPolyline(polyline_.data(), static_cast<int>(polyline_.size()));
+        }
+      };
+      for (int i = 0; i < n; ++i) {
+        const auto& p = series.points_[static_cast<std::size_t>(i)];
+        const QPointF at(std::round(XPixel(p.x)), std::round(YPixel(p.y)));
+        if (i == 0) {
+          polyline_.push_back(at);
+          continue;
+        }
+        const QRgb colour = series.RgbOf(p);
+        if (polyline_.size() > 1 && colour != runColour) {
+          const QPointF last = polyline_.back();
+          flush();
+          polyline_.clear();
+          polyline_.push_back(last);
+        }
+        runColour = colour;
+        polyline_.push_back(at);
+      }
+      flush();
+      break;
+    }
+    case SeriesKind::FastLine: {
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      polyline_.clear();
+      for (const auto& p : series.points_) polyline_.emplace_back(XPixel(p.x), YPixel(p.y));
+      painter.setPen(series.PaintFor(series.color_).pen);
+      painter.drawPolyline(polyline_.data(), static_cast<int>(polyline_.size()));
+      break;
+    }
+    case SeriesKind::Points:
+      break;
+  }
+
+  if (series.pointer_ == PointerStyle::None || series.pointerSize_ <= 0) return;
+  painter.setPen(Qt::NoPen);
+  const double size = series.pointerSize_;
+  painter.setRenderHint(QPainter::Antialiasing, series.pointer_ == PointerStyle::Circle);
+  for (const auto& p : series.points_) {
+    painter.setBrush(series.PaintFor(series.RgbOf(p)).brush);
+    const double px = XPixel(p.x), py = YPixel(p.y);
+    if (series.pointer_ == PointerStyle::Circle)
+      painter.drawEllipse(QRectF(px - size / 2, py - size / 2, size, size));
+    else
+      painter.drawRect(QRectF(std::round(px - size / 2), std::round(py - size / 2), size, size));
+  }
+  painter.setBrush(Qt::NoBrush);
+}
+
+void ChartWidget::DrawLabels(QPainter& painter, const ChartSeries& series) {
+  if (!series.HasLabels()) return;
+  painter.setFont(series.labelFont_);
+  painter.setPen(series.labelPen_);
+  for (int i = 0; i < series.Count(); ++i) {
+    const ChartSeries::Text& text = series.texts_[static_cast<std::size_t>(i)];
+    if (!text.visible) continue;
+    const QSizeF size = text.layout.size();
+    const double px = XPixel(series.X(i)), py = YPixel(series.Y(i));
+    painter.drawStaticText(QPointF(std::round(px - size.width() / 2), std::round(py - series.labelOffset_ - size.height())),
+                           text.layout);
+  }
+}
+
+void ChartWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  Paint(painter);
+}
+
+void ChartWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  UpdateGeometry();
+}
+
+void ChartWidget::mousePressEvent(QMouseEvent* event) {
+  const QPointF pos = event->position();
+  if (event->button() == Qt::RightButton) {
+    panning_ = true;
+    panStartY_ = pos.y();
+    panStartMin_ = leftMin_;
+    panStartMax_ = leftMax_;
+  }
+  const Hit hit = PointAt(pos);
+  if (hit.series) emit SeriesClicked(hit.series, hit.index, event->button());
+  emit MousePressed(event->button(), pos);
+}
+
+void ChartWidget::mouseMoveEvent(QMouseEvent* event) {
+  const QPointF pos = event->position();
+  if (panning_) {
+    // The value grabbed at the press stays under the mouse pointer.
+    const double shift = (pos.y() - panStartY_) * (panStartMax_ - panStartMin_) / plot_.height();
+    if (leftMin_ != panStartMin_ + shift) {
+      SetLeftRange(panStartMin_ + shift, panStartMax_ + shift);
+      emit Panned(leftMin_, leftMax_);
+    }
+  }
+  const Hit hit = PointAt(pos);
+  const bool cross = hit.series && hit.series->crossCursor_;
+  if (cross != crossShown_) {
+    crossShown_ = cross;
+    if (cross)
+      setCursor(Qt::CrossCursor);
+    else
+      unsetCursor();
+  }
+  emit MouseMoved(event->buttons(), pos);
+}
+
+void ChartWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) panning_ = false;
+  emit MouseReleased(event->button(), event->position());
+}
+
+}  // namespace ui
