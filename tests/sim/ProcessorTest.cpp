@@ -408,3 +408,19 @@ TEST(FactorySettings, ArePlausibleAndDifferBetweenModes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FactorySettings, EveryCatalogueParameterLiesInItsRangeInEveryMode) {
+  const core::ParamImage f = sim::FactorySettings();
+  ASSERT_FALSE(core::Catalogue().empty());
+  for (const core::ParamDef& def : core::Catalogue()) {
+    for (int mode = 0; mode <= core::HighestMode[def.group()]; ++mode) {
+      const std::int32_t v = f.Cell(def.group(), mode, def.offset());
+      EXPECT_GE(v, def.min) << std::hex << def.address << " mode " << mode;
+      EXPECT_LE(v, def.max) << std::hex << def.address << " mode " << mode;
+    }
+  }
+}
+
+}  // namespace
