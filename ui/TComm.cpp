@@ -76,6 +76,9 @@ core::OpenResult TComm::OpenPort() {
   // Both modem lines on. A pseudo-terminal has none and refuses; the port works without them.
   port_.setDataTerminalReady(true);
   port_.setRequestToSend(true);
+  // A freshly opened port starts empty, as a serial driver's does: bytes a pseudo-terminal
+  // kept while the port was closed belong to an exchange that is over.
+  port_.clear(QSerialPort::Input);
   port_.clearError();
   gathered_.clear();
   return core::OpenResult::Success();

@@ -180,6 +180,19 @@ TEST_F(TCommTest, WriteWhileClosedSendsNothing) {
   EXPECT_TRUE(far_.Read(200).empty());
 }
 
+TEST_F(TCommTest, BytesThatCameWhileClosedAreNotDeliveredAfterReopening) {
+  Open();
+  comm_.ClosePort();
+  far_.Write(Pattern(100, 9));  // the tail of a block the other side was still sending
+  QTest::qWait(50);
+  Open();
+  const Bytes fresh = Pattern(7, 4);
+  far_.Write(fresh);
+  WaitForDeliveries(1);
+  ASSERT_EQ(deliveries_.size(), 1u);
+  EXPECT_EQ(deliveries_[0], fresh);
+}
+
 TEST_F(TCommTest, OpenFailsWithAReason) {
   Open();
   core::OpenResult again = comm_.OpenPort();
