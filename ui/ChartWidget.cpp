@@ -136,6 +136,7 @@ void ChartSeries::RebuildPaints() {
     if (paint.rgb != color_) colours.push_back(paint.rgb);
   paints_.clear();
   for (QRgb rgb : colours) PaintFor(rgb);
+  thinPen_ = QPen(QColor::fromRgba(color_), 1);
 }
 
 // ---- ChartWidget ----
@@ -147,7 +148,6 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
   axisLabelColor_ = QColor(192, 192, 192);
   framePen_ = QPen(QColor(0, 255, 0), 1);
   gridPen_ = QPen(QColor(0, 125, 0), 1);
-  linePen_ = QPen(Qt::white, 1);
   // The equaliser chart's look is the default: 5..256 across, -24..18 dB up, 6 dB steps.
   marginLeft_ = 1;
   marginRight_ = 2;
@@ -282,25 +282,27 @@ void ChartWidget::Paint(QPainter& painter) {
   painter.fillRect(QRect(0, 0, width(), height()), Qt::black);
   painter.setRenderHint(QPainter::Antialiasing, false);
 
-  // Left axis: grid lines, ticks and labels, then the frame over them.
-  const double left = plot_.left(), right = plot_.right();
-  painter.setPen(gridPen_);
+  // Left axis: grid lines, ticks and labels, then the frame over them. Axis-parallel lines
+  // one pixel wide are filled as rectangles, the raster engine's cheapest operation.
+  const int left = static_cast<int>(plot_.left()), right = static_cast<int>(plot_.right());
+  const int top = static_cast<int>(plot_.top()), bottom = static_cast<int>(plot_.bottom());
   for (const AxisLabel& label : axisLabels_) {
-    const double y = std::round(YPixel(label.value));
-    painter.drawLine(QLineF(left, y, right, y));
+    const int y = static_cast<int>(std::lround(YPixel(label.value)));
+    painter.fillRect(QRect(left, y, right - left + 1, 1), gridPen_.color());
+    painter.fillRect(QRect(left - TickLength, y, TickLength, 1), framePen_.color());
   }
-  painter.setPen(framePen_);
-  for (const AxisLabel& label : axisLabels_) {
-    const double y = std::round(YPixel(label.value));
-    painter.drawLine(QLineF(left - TickLength, y, left - 1, y));
-  }
-  painter.drawRect(plot_);
+  const QColor frame = framePen_.color();
+  painter.fillRect(QRect(left, top, right - left + 1, 1), frame);
+  painter.fillRect(QRect(left, bottom, right - left + 1, 1), frame);
+  painter.fillRect(QRect(left, top, 1, bottom - top + 1), frame);
+  painter.fillRect(QRect(right, top, 1, bottom - top + 1), frame);
   painter.setFont(axisFont_);
   painter.setPen(axisLabelColor_);
   for (const AxisLabel& label : axisLabels_) {
     const QSizeF size = label.text.size();
     const double y = std::round(YPixel(label.value));
-    painter.drawStaticText(QPointF(left - TickLength - LabelGap - size.width(), y - size.height() / 2), label.text);
+    painter.drawStaticText(QPointF(left - TickLength - LabelGap - size.width(), std::round(y - size.height() / 2)),
+                           label.text);
   }
 
   for (const auto& series : series_) {
@@ -314,42 +316,40 @@ void ChartWidget::DrawSeries(QPainter& painter, const ChartSeries& series) {
   if (n == 0) return;
   switch (series.kind_) {
     case SeriesKind::Line: {
-      // Thin grid-like paths: aliased on whole pixels, one polyline per run of one colour.
-      painter.setRenderHint(QPainter::Antialiasing, series.lineWidth_ > 1);
-      polyline_.clear();
-      QRgb runColour = 0;
-      auto flush = [&] {
-        if (polyline_.size() > 1) {
-          painter.setPen(series.PaintFor(runColour).pen);
-          painter.drawPolyline(polyline_.data(), static_cast<int>(polyline_.size()));
-        }
-      };
-      for (int i = 0; i < n; ++i) {
+      // Grid-like paths on whole pixels, each segment in the colour of its end point.
+      const bool thin = series.lineWidth_ == 1;
+      painter.setRenderHint(QPainter::Antialiasing, !thin);
+      QPoint from(static_cast<int>(std::lround(XPixel(series.points_[0].x))),
+                  static_cast<int>(std::lround(YPixel(series.points_[0].y))));
+      for (int i = 1; i < n; ++i) {
         const auto& p = series.points_[static_cast<std::size_t>(i)];
-        const QPointF at(std::round(XPixel(p.x)), std::round(YPixel(p.y)));
-        if (i == 0) {
-          polyline_.push_back(at);
-          continue;
+        const QPoint to(static_cast<int>(std::lround(XPixel(p.x))), static_cast<int>(std::lround(YPixel(p.y))));
+        const QRgb rgb = series.RgbOf(p);
+        if (thin && (from.x() == to.x() || from.y() == to.y())) {
+          painter.fillRect(QRect(std::min(from.x(), to.x()), std::min(from.y(), to.y()),
+                                 std::abs(to.x() - from.x()) + 1, std::abs(to.y() - from.y()) + 1),
+                           QColor::fromRgba(rgb));
+        } else {
+          painter.setPen(series.PaintFor(rgb).pen);
+          painter.drawLine(from, to);
         }
-        const QRgb colour = series.RgbOf(p);
-        if (polyline_.size() > 1 && colour != runColour) {
-          const QPointF last = polyline_.back();
-          flush();
-          polyline_.clear();
-          polyline_.push_back(last);
-        }
-        runColour = colour;
-        polyline_.push_back(at);
+        from = to;
       }
-      flush();
       break;
     }
     case SeriesKind::FastLine: {
+      // A wide antialiased stroke costs several times a thin one; the same look comes from
+      // thin antialiased passes one pixel apart.
       painter.setRenderHint(QPainter::Antialiasing, true);
       polyline_.clear();
-      for (const auto& p : series.points_) polyline_.emplace_back(XPixel(p.x), YPixel(p.y));
-      painter.setPen(series.PaintFor(series.color_).pen);
-      painter.drawPolyline(polyline_.data(), static_cast<int>(polyline_.size()));
+      const double first = -(series.lineWidth_ - 1) / 2.0;
+      for (const auto& p : series.points_) polyline_.emplace_back(XPixel(p.x), YPixel(p.y) + first);
+      painter.setPen(series.thinPen_);
+      for (int pass = 0; pass < series.lineWidth_; ++pass) {
+        if (pass > 0)
+          for (QPointF& point : polyline_) point.ry() += 1.0;
+        painter.drawPolyline(polyline_.data(), static_cast<int>(polyline_.size()));
+      }
       break;
     }
     case SeriesKind::Points:
@@ -361,12 +361,14 @@ void ChartWidget::DrawSeries(QPainter& painter, const ChartSeries& series) {
   const double size = series.pointerSize_;
   painter.setRenderHint(QPainter::Antialiasing, series.pointer_ == PointerStyle::Circle);
   for (const auto& p : series.points_) {
-    painter.setBrush(series.PaintFor(series.RgbOf(p)).brush);
     const double px = XPixel(p.x), py = YPixel(p.y);
-    if (series.pointer_ == PointerStyle::Circle)
+    if (series.pointer_ == PointerStyle::Circle) {
+      painter.setBrush(series.PaintFor(series.RgbOf(p)).brush);
       painter.drawEllipse(QRectF(px - size / 2, py - size / 2, size, size));
-    else
-      painter.drawRect(QRectF(std::round(px - size / 2), std::round(py - size / 2), size, size));
+    } else {
+      painter.fillRect(QRectF(std::round(px - size / 2), std::round(py - size / 2), size, size),
+                       QColor::fromRgba(series.RgbOf(p)));
+    }
   }
   painter.setBrush(Qt::NoBrush);
 }

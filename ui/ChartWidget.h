@@ -111,6 +111,7 @@ class ChartSeries {
   void RebuildPaints();
   mutable std::vector<Paint> paints_;
   QPen labelPen_;
+  QPen thinPen_;  // fast lines are drawn in one-pixel passes
 };
 
 // Fixed ranges on both axes (the bottom axis is never drawn), margins in percent of the size,
@@ -207,7 +208,6 @@ class ChartWidget : public QWidget {
 
   // Scratch for painting, kept so that a repaint allocates nothing once warmed up.
   std::vector<QPointF> polyline_;
-  QPen linePen_;
 
   bool panning_ = false;
   double panStartY_ = 0, panStartMin_ = 0, panStartMax_ = 0;

@@ -240,9 +240,12 @@ TEST_F(ChartWidgetTest, ClearingAndRefillingASeriesReplacesItsPoints) {
   EXPECT_EQ(curve.Count(), 256);
   const QImage image = Render(chart);
   const int x = qRound(chart.XPixel(128));
+  // Antialiased: the curve's pixels are light cyan in part of their coverage.
   auto curveNear = [&](double gain) {
-    for (int dy = -2; dy <= 2; ++dy)
-      if (image.pixelColor(x, qRound(chart.YPixel(gain)) + dy) == QColor(45, 255, 255)) return true;
+    for (int dy = -2; dy <= 2; ++dy) {
+      const QColor c = image.pixelColor(x, qRound(chart.YPixel(gain)) + dy);
+      if (c.green() > 150 && c.blue() > 150 && c.red() < 60) return true;
+    }
     return false;
   };
   EXPECT_FALSE(curveNear(-20));  // the first filling is gone
