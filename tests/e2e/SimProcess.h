@@ -37,6 +37,7 @@ class SimProcess {
   // (-1 when it had to be killed). Safe to call more than once.
   int Stop();
 
+  // The ds521-sim of this build, or the program named by AEC_SIM_PROGRAM when that is set.
   static std::string ProgramPath();
 
  private:
