@@ -1,0 +1,196 @@
+// The mixed-radix FFT against the defining sum, its factorisation, in-place calls and the
+// length error.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "eq/FFTs.h"
+
+namespace {
+
+using eq::Complex;
+
+// A signal without symmetries, so that a wrong twiddle or index shows in every bin.
+std::vector<Complex> TestSignal(int n) {
+  std::vector<Complex> v(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j)
+    v[static_cast<std::size_t>(j)] =
+        eq::ComplexMake(static_cast<float>(std::sin(0.7 * j) + 0.3 * std::cos(2.9 * j * j)),
+                        static_cast<float>(std::cos(1.3 * j) - 0.2));
+  return v;
+}
+
+struct LongComplex {
+  long double re = 0, im = 0;
+};
+
+// out[k] = sum over j of in[j] exp(-2 pi i j k / n), in long double.
+std::vector<LongComplex> DefiningSum(const std::vector<Complex>& in) {
+  const long long n = static_cast<long long>(in.size());
+  std::vector<LongComplex> out(in.size());
+  const long double pi = std::numbers::pi_v<long double>;
+  for (long long k = 0; k < n; ++k) {
+    long double sr = 0, si = 0;
+    for (long long j = 0; j < n; ++j) {
+      const long double a = -2 * pi * static_cast<long double>((j * k) % n) / n;
+      const long double c = std::cos(a), s = std::sin(a);
+      const Complex x = in[static_cast<std::size_t>(j)];
+      sr += x.re * c - x.im * s;
+      si += x.re * s + x.im * c;
+    }
+    out[static_cast<std::size_t>(k)] = {sr, si};
+  }
+  return out;
+}
+
+std::vector<int> Factors(int n) {
+  const eq::FftFactors f = eq::FftFactorize(n);
+  return std::vector<int>(f.fact.begin() + 1, f.fact.begin() + 1 + f.count);
+}
+
+TEST(FftFactorize, OrdersTheRadicesAsThePassesApplyThem) {
+  struct Case {
+    int n;
+    std::vector<int> factors;
+  };
+  const Case cases[] = {
+      {512, {8, 8, 8}},       {1024, {4, 4, 8, 8}}, {6, {2, 3}},          {1, {1}},
+      {16, {4, 4}},           {48, {4, 3, 4}},      {160, {4, 4, 10}},    {60, {2, 3, 10}},
+      {1000, {10, 10, 10}},   {77, {11, 7}},        {1021, {1021}},       {2 * 1031, {1031, 2}},
+      {49 * 3, {7, 7, 3}},    {2, {2}},             {32, {4, 8}},         {7 * 7 * 11 * 8, {11, 7, 7, 8}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Factors(c.n), c.factors) << "n = " << c.n;
+  EXPECT_EQ(eq::FftFactorize(0).count, 0);
+}
+
+TEST(FftFactorize, FillsSofarAndRemain) {
+  const eq::FftFactors f = eq::FftFactorize(512);
+  EXPECT_EQ(f.sofar[1], 1);
+  EXPECT_EQ(f.sofar[2], 8);
+  EXPECT_EQ(f.sofar[3], 64);
+  EXPECT_EQ(f.remain[0], 512);
+  EXPECT_EQ(f.remain[1], 64);
+  EXPECT_EQ(f.remain[2], 8);
+  EXPECT_EQ(f.remain[3], 1);
+}
+
+// Rounding of single precision: the error, measured against the size of the result, grows
+// with log2(n); a wrong twiddle, kernel or index gives errors of order 1.
+TEST(Fft, AgreesWithTheDefiningSum) {
+  for (int n : {512, 6, 60, 1000, 77, 1021, 1024, 2, 3, 4, 5, 7, 8, 10, 16, 48, 160, 49 * 3, 2 * 3 * 5 * 7 * 11}) {
+    const std::vector<Complex> in = TestSignal(n);
+    std::vector<Complex> out(in.size());
+    eq::Fft(in.data(), out.data(), n);
+    const std::vector<LongComplex> ref = DefiningSum(in);
+    long double errSq = 0, refSq = 0;
+    for (std::size_t k = 0; k < in.size(); ++k) {
+      const long double dr = out[k].re - ref[k].re, di = out[k].im - ref[k].im;
+      errSq += dr * dr + di * di;
+      refSq += ref[k].re * ref[k].re + ref[k].im * ref[k].im;
+    }
+    const double relative = static_cast<double>(std::sqrt(errSq / refSq));
+    EXPECT_LT(relative, 4.0 * FLT_EPSILON * std::log2(static_cast<double>(n) + 1.0)) << "n = " << n;
+  }
+}
+
+TEST(Fft, ImpulseAndConstant) {
+  constexpr int n = 512;
+  std::vector<Complex> impulse(n), out(n);
+  impulse[0] = eq::ComplexMake(1, 0);
+  eq::Fft(impulse.data(), out.data(), n);
+  for (int k = 0; k < n; ++k) {
+    // Every pass only adds zeros to the one non-zero value, so the result is exact.
+    EXPECT_EQ(out[static_cast<std::size_t>(k)].re, 1.0f) << k;
+    EXPECT_EQ(out[static_cast<std::size_t>(k)].im, 0.0f) << k;
+  }
+  std::vector<Complex> constant(n, eq::ComplexMake(1, 0));
+  eq::Fft(constant.data(), out.data(), n);
+  EXPECT_NEAR(out[0].re, 512.0f, 1e-3f);
+  EXPECT_NEAR(out[0].im, 0.0f, 1e-3f);
+  for (int k = 1; k < n; ++k) {
+    EXPECT_NEAR(out[static_cast<std::size_t>(k)].re, 0.0f, 1e-3f) << k;
+    EXPECT_NEAR(out[static_cast<std::size_t>(k)].im, 0.0f, 1e-3f) << k;
+  }
+}
+
+TEST(Fft, InPlaceEqualsOutOfPlaceAndLeavesTheInputAlone) {
+  for (int n : {512, 60, 77, 1021}) {
+    const std::vector<Complex> original = TestSignal(n);
+    std::vector<Complex> in = original, out(original.size());
+    eq::Fft(in.data(), out.data(), n);
+    EXPECT_EQ(in, original) << "n = " << n;
+    std::vector<Complex> inPlace = original;
+    eq::Fft(inPlace.data(), inPlace.data(), n);
+    EXPECT_EQ(inPlace, out) << "n = " << n;
+  }
+}
+
+TEST(Fft, TouchesOnlyTheFirstNElements) {
+  const Complex sentinel = eq::ComplexMake(-7, 7);
+  std::vector<Complex> in = TestSignal(70), out(70, sentinel);
+  eq::Fft(in.data(), out.data(), 60);
+  for (std::size_t k = 60; k < 70; ++k) EXPECT_EQ(out[k], sentinel);
+}
+
+TEST(Fft, LengthsZeroAndOne) {
+  const Complex sentinel = eq::ComplexMake(-7, 7);
+  std::vector<Complex> in{eq::ComplexMake(2.5f, -1.5f)}, out{sentinel};
+  eq::Fft(in.data(), out.data(), 0);
+  EXPECT_EQ(out[0], sentinel);
+  eq::Fft(in.data(), out.data(), 1);
+  EXPECT_EQ(out[0], in[0]);
+}
+
+TEST(Fft, APrimeFactorAbove1021RaisesTheErrorAndWritesNothing) {
+  constexpr int n = 2 * 1031;
+  const Complex sentinel = eq::ComplexMake(-7, 7);
+  const std::vector<Complex> in = TestSignal(n);
+  std::vector<Complex> out(n, sentinel);
+  try {
+    eq::Fft(in.data(), out.data(), n);
+    FAIL() << "no error for n = 2 x 1031";
+  } catch (const eq::FftLengthError& e) {
+    EXPECT_STREQ(e.what(),
+                 "Prime factor for FFT length too large. Change value for cMaxPrimeFactor in FFTs unit");
+  }
+  for (const Complex& c : out) ASSERT_EQ(c, sentinel);
+  // In place the data stays as it was too.
+  std::vector<Complex> data = in;
+  EXPECT_THROW(eq::Fft(data.data(), data.data(), n), std::domain_error);
+  EXPECT_EQ(data, in);
+}
+
+// The pieces Fft is made of: the permutation followed by one pass per factor.
+TEST(Fft, PermutationAndPassesComposeTheTransform) {
+  for (int n : {512, 1000, 77, 48}) {
+    const std::vector<Complex> in = TestSignal(n);
+    const eq::FftFactors f = eq::FftFactorize(n);
+    std::vector<Complex> y(in.size()), expected(in.size());
+    eq::FftPermute(f, in.data(), y.data());
+    for (int i = 1; i <= f.count; ++i) eq::FftPass(y.data(), f.sofar[i], f.fact[i], f.remain[i]);
+    eq::Fft(in.data(), expected.data(), n);
+    EXPECT_EQ(y, expected) << "n = " << n;
+  }
+}
+
+TEST(FftPermute, DigitReversedOrderOf6) {
+  // Factors 2, 3: output position c1 + 2 c2 takes input 3 c1 + c2.
+  std::vector<Complex> in(6), out(6);
+  for (int j = 0; j < 6; ++j) in[static_cast<std::size_t>(j)] = eq::ComplexMake(static_cast<float>(j), 0);
+  eq::FftPermute(eq::FftFactorize(6), in.data(), out.data());
+  const float expected[6] = {0, 3, 1, 4, 2, 5};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)].re, expected[i]) << i;
+}
+
+TEST(Complexs, Arithmetic) {
+  const Complex a = eq::ComplexMake(1, 2), b = eq::ComplexMake(3, -4);
+  EXPECT_EQ(eq::ComplexAdd(a, b), eq::ComplexMake(4, -2));
+  EXPECT_EQ(eq::ComplexSub(a, b), eq::ComplexMake(-2, 6));
+  EXPECT_EQ(eq::ComplexMul(a, b), eq::ComplexMake(11, 2));
+  EXPECT_EQ(eq::ComplexScale(a, -0.5f), eq::ComplexMake(-0.5f, -1));
+}
+
+}  // namespace
