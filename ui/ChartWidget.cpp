@@ -29,7 +29,7 @@ QString FormatAxisValue(double value, const char* unit) {
 // ---- ChartSeries ----
 
 ChartSeries::ChartSeries(ChartWidget& chart, QString name, SeriesKind kind)
-    : chart_(chart), name_(std::move(name)), kind_(kind) {
+    : chart_(chart), name_(std::move(name)), kind_(kind), labelPen_(labelColor_) {
   RebuildPaints();
 }
 
@@ -145,7 +145,7 @@ ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   axisFont_.setPixelSize(12);
-  axisLabelColor_ = QColor(192, 192, 192);
+  axisLabelPen_ = QPen(QColor(192, 192, 192));
   framePen_ = QPen(QColor(0, 255, 0), 1);
   gridPen_ = QPen(QColor(0, 125, 0), 1);
   // The equaliser chart's look is the default: 5..256 across, -24..18 dB up, 6 dB steps.
@@ -297,7 +297,7 @@ void ChartWidget::Paint(QPainter& painter) {
   painter.fillRect(QRect(left, top, 1, bottom - top + 1), frame);
   painter.fillRect(QRect(right, top, 1, bottom - top + 1), frame);
   painter.setFont(axisFont_);
-  painter.setPen(axisLabelColor_);
+  painter.setPen(axisLabelPen_);
   for (const AxisLabel& label : axisLabels_) {
     const QSizeF size = label.text.size();
     const double y = std::round(YPixel(label.value));

@@ -200,7 +200,7 @@ class ChartWidget : public QWidget {
 
   QRectF plot_;
   QFont axisFont_;
-  QColor axisLabelColor_;
+  QPen axisLabelPen_;
   QPen framePen_;
   QPen gridPen_;
   std::vector<AxisLabel> axisLabels_;

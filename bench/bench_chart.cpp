@@ -1,0 +1,87 @@
+// Cost of one repaint of the equaliser chart at its design size: grid, scale, a 256-point
+// curve, 16 labelled markers, the band labels and a bypass caption, into a 1032 x 260 image.
+#include <benchmark/benchmark.h>
+
+// Built only where the Qt side is (its include paths come with the window library).
+#if __has_include(<QApplication>)
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <memory>
+
+#include "Figures.h"
+#include "ui/ChartWidget.h"
+#include "ui/DisChart.h"
+
+namespace {
+
+// One application object for the whole run, shared with any other window benchmark.
+void EnsureApplication() {
+  if (QCoreApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "ds521-bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+}
+
+struct ChartFixture {
+  ChartFixture() {
+    chart.resize(1032, 260);
+    series = ui::SetupChart2Series(chart);
+    ui::DrawChartGrid(chart);
+    for (int x = 1; x <= 256; ++x)
+      series.MusicSeries1->Add(x, 9 * std::sin(x / 20.0) * std::exp(-((x - 150) * (x - 150)) / 8000.0));
+    for (int i = 0; i < 15; ++i)
+      series.MusicSeries2->Add(23 + 15 * i, (i % 5) * 2 - 4, QColor(255, 0, 0), QString::number(i + 1));
+    series.MusicSeries2->Add(23, 0, QColor(255, 0, 0), "HPF");
+    series.Series2->SetPoint(0, 150.63, 6.9);
+    series.Series2->SetLabel(0, "Fre:1000.0Hz");
+    series.Series2->SetPoint(1, 150.63, 9.4);
+    series.Series2->SetLabel(1, "G:3.5dB Q:1.0");
+    ui::ShowBypassCaption(chart, 0, "EQ BYPASS");
+  }
+  ui::ChartWidget chart;
+  ui::Chart2Series series{};
+};
+
+// What a drag step asks of the chart: a moved marker, a refilled curve, a full repaint.
+void BM_ChartPaint(benchmark::State& state) {
+  EnsureApplication();
+  ChartFixture f;
+  QImage image(1032, 260, QImage::Format_ARGB32_Premultiplied);
+  double shift = 0;
+  for (auto _ : state) {
+    shift = shift > 10 ? 0 : shift + 0.5;
+    f.series.MusicSeries2->SetPoint(6, 140 + shift, 3.5);
+    f.series.MusicSeries1->Clear();
+    for (int x = 1; x <= 256; ++x) f.series.MusicSeries1->Add(x, 6 * std::sin((x + shift) / 20.0));
+    QPainter painter(&image);
+    f.chart.Paint(painter);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_ChartPaint)->Unit(benchmark::kMicrosecond);
+
+// The same through the widget's own paint event, as a repaint on screen goes.
+void BM_ChartRender(benchmark::State& state) {
+  EnsureApplication();
+  ChartFixture f;
+  QImage image(1032, 260, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    f.chart.render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_ChartRender)->Unit(benchmark::kMicrosecond);
+
+const bool registered = [] {
+  bench::AddFigure("chart_paint_ms", [] { return bench::Recorded("BM_ChartPaint") / 1e6; });
+  return true;
+}();
+
+}  // namespace
+
+#endif  // __has_include(<QApplication>)
