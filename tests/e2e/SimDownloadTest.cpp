@@ -134,9 +134,10 @@ TEST(SimEndToEnd, MemoryIsKeptAcrossRunsInTheStateFile) {
 }
 
 TEST(SimEndToEnd, UnplugIsReportedOnceAndClosesThePort) {
-  e2e::SimProcess sim({"--unplug-after", "0.5"});
+  e2e::SimProcess sim({"--unplug-after", "1"});
   ASSERT_TRUE(sim.Started()) << sim.Error();
-  QuickPc pc(sim.DevicePath());
+  // By the link: a freed /dev/pts number may be taken at once by another test's terminal.
+  QuickPc pc(sim.LinkPath());
   QSignalSpy failed(&pc.comm_, &TComm::PortFailed);
   ASSERT_TRUE(pc.Open().ok);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !pc.comm_.IsOpen(); }, 10000));
@@ -144,7 +145,7 @@ TEST(SimEndToEnd, UnplugIsReportedOnceAndClosesThePort) {
   EXPECT_EQ(failed.count(), 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !sim.Running(); }, 10000));
   EXPECT_EQ(sim.Stop(), 0);
-  EXPECT_FALSE(pc.comm_.OpenPort().ok) << "the device is gone";
+  EXPECT_FALSE(pc.comm_.OpenPort().ok) << "the device and its link are gone";
 }
 
 }  // namespace
