@@ -15,6 +15,13 @@ void QtDialogs::Message(QWidget* owner, const QString& text, const QString& titl
   box.exec();
 }
 
+void QtDialogs::Notify(QWidget* owner, const QString& text, const QString& title) {
+  auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, owner);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
 bool QtDialogs::AskYesNo(QWidget* owner, const QString& text, const QString& title) {
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, owner);
   return box.exec() == QMessageBox::Yes;

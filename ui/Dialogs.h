@@ -15,6 +15,8 @@ class IDialogs {
   virtual ~IDialogs() = default;
   // A modal box with one OK button, owned by `owner`.
   virtual void Message(QWidget* owner, const QString& text, const QString& title, MessageKind kind) = 0;
+  // A box that does not block: the caller goes on at once (used where a running check must not stop).
+  virtual void Notify(QWidget* owner, const QString& text, const QString& title) = 0;
   // A modal Yes/No question; true for Yes.
   virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& title) = 0;
   // Empty when the user cancels. `filter` in Qt's form, for example "*.dat (*.dat)".
@@ -27,6 +29,7 @@ class IDialogs {
 class QtDialogs final : public IDialogs {
  public:
   void Message(QWidget* owner, const QString& text, const QString& title, MessageKind kind) override;
+  void Notify(QWidget* owner, const QString& text, const QString& title) override;
   bool AskYesNo(QWidget* owner, const QString& text, const QString& title) override;
   QString OpenFileName(QWidget* owner, const QString& filter) override;
   QString SaveFileName(QWidget* owner, const QString& filter) override;

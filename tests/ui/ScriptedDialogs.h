@@ -21,6 +21,9 @@ class ScriptedDialogs final : public ui::IDialogs {
   void Message(QWidget*, const QString& text, const QString& title, ui::MessageKind kind) override {
     messages.push_back({text, title, kind});
   }
+  void Notify(QWidget*, const QString& text, const QString& title) override {
+    notices.push_back({text, title, ui::MessageKind::Warning});
+  }
   bool AskYesNo(QWidget*, const QString& text, const QString& title) override {
     questions.push_back({text, title, ui::MessageKind::Information});
     if (answers.empty()) return false;
@@ -39,6 +42,7 @@ class ScriptedDialogs final : public ui::IDialogs {
   }
 
   std::vector<Shown> messages;
+  std::vector<Shown> notices;
   std::vector<Shown> questions;
   std::deque<bool> answers;      // Yes/No answers in order; No when empty
   std::deque<QString> files;     // file names the dialogs return in order; cancel when empty

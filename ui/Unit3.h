@@ -1,0 +1,32 @@
+// The system window "系统": owner of the serial port, the preset line list and the file
+// dialogs. It is hidden after start-up; the parameter window's system page reaches its
+// handlers.
+#pragma once
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+
+namespace ui {
+
+class TForm3 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm3(QWidget* parent = nullptr);
+
+  // The latest delivery as the diagnostics show it: its length, and a 7-byte one's bytes.
+  void ShowDelivery(const std::uint8_t* bytes, std::uint16_t length);
+
+  QGroupBox* GroupBox1;      // "电脑": the preset buttons
+  QPushButton* RzButton12;   // "保存"
+  QPushButton* RzButton11;   // "导入"
+  QPushButton* RzButton13;   // connect and disconnect of the chosen port; never visible here
+  QPushButton* RzButton14;
+  QPlainTextEdit* Memo1;     // the ordered line list of the preset commands; hidden
+  QLineEdit* Edit1;          // bytes of the latest 7-byte delivery, below the visible area
+  QLineEdit* Edit2;          // length of the latest delivery
+};
+
+}  // namespace ui
