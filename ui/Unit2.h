@@ -1,0 +1,165 @@
+// The parameter window "Main Window": the music, microphone, effect and system pages, the
+// channel volumes, the chart area and the channel function strip, and every editor's handler.
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "core/Catalogue.h"
+#include "core/Params.h"
+#include "ui/Widgets.h"
+
+class QComboBox;
+class QTabWidget;
+
+namespace ui {
+
+class KeyScale;
+
+class TForm2 : public QWidget, public core::IParamView {
+  Q_OBJECT
+ public:
+  static constexpr int ClientWidth = 1032;
+  static constexpr int ClientHeight = 619;
+  static constexpr int BandSlots = 17;  // per equaliser; 10, 15 and 10 are used
+
+  explicit TForm2(core::Params& params, QWidget* parent = nullptr);
+  ~TForm2() override;
+
+  // --- View interface: stored values reach the controls only through these ---------------
+  void ShowParam(std::uint16_t address, std::int32_t value) override;
+  void ShowBypassBoxes() override;
+  void UpdateEqCurves() override;
+
+  // Gives every editing control its parameter address; run once before the first refresh.
+  void BindControlAddresses();
+  void TagBypassBoxes();
+
+  // --- Editor handlers; one serves every control of its kind, told apart by the sender ----
+  void UpDown7Click(QObject* sender, StepDirection direction);
+  void UpDown7MouseDown(QObject* sender);
+  void UpDown7MouseUp(QObject* sender);
+  void Timer1Timer();
+  void UpDown35Click(QObject* sender);
+  void RzTrackBar40Change(QObject* sender);
+  void LRTrackBarChange(QObject* sender);
+  void RzTrackBar40Click(QObject* sender);
+  void MusicVolBarExit(QObject* sender);
+  void RzRadioButton1Click(QObject* sender);
+  void RzButton1Click(QObject* sender);
+  void RzButton20Click(QObject* sender);
+  // A channel page was chosen: the equaliser shown, the system panel and the function strip.
+  void RzPageControl1Change();
+
+  // A named control of the window, or nullptr.
+  QWidget* Control(const std::string& name) const;
+  template <class T>
+  T* Control(const std::string& name) const {
+    return qobject_cast<T*>(Control(name));
+  }
+
+  // --- Window state ------------------------------------------------------------------------
+  bool StepperHeld = false;
+  QTimer Timer1;  // held stepper arrow, 1000 ms
+  int ShownEq = 0;
+  int WheelTarget = 0;  // 0 nothing, 1 CurrentEqEdit, 2 WheelSlider
+  HintEdit* ExampleColorEdit = nullptr;
+  HintEdit* CurrentEqEdit = nullptr;
+  TrackBar* WheelSlider = nullptr;
+  std::array<QString, 2> EffectBlockNames{"ECHO-A", "ECHO-B"};
+
+  // Per-band controls in band order, for the equaliser handlers; unused slots are nullptr.
+  template <class T>
+  using BandTable = std::array<std::array<T*, BandSlots>, core::EqCount>;
+  BandTable<TrackBar> BandGainSliders{};
+  BandTable<HintEdit> BandGainEdits{};
+  BandTable<HintEdit> BandFreqEdits{};
+  BandTable<HintEdit> BandQEdits{};
+  BandTable<HintCheckBox> BandBypassBoxes{};
+
+  // --- Hooks to the rest of the program ------------------------------------------------------
+  // The system window's connect action, run by "System Reset" ON while on-line.
+  std::function<void()> OnSystemResetReconnect;
+  // The blocking pause before that reconnect; a real pause unless replaced.
+  std::function<void(int ms)> Pause;
+  // Recomputes and draws the shown equaliser's curves (the chart's part).
+  std::function<void(int eq)> OnEqCurvesUpdate;
+
+  // --- Named areas ---------------------------------------------------------------------------
+  QTabWidget* RzPageControl1 = nullptr;
+  QTabWidget* RzPageControl2 = nullptr;
+  QWidget* Chart2 = nullptr;
+  HintGroupBox* SystemPage = nullptr;
+  HintGroupBox* RzGroupBox3 = nullptr;
+  HintGroupBox* RzGroupBox4 = nullptr;
+  ColorButton* RzButton7 = nullptr;
+  ColorButton* RzButton22 = nullptr;
+  ColorButton* RzButton23 = nullptr;
+  ColorButton* RzButton11 = nullptr;
+  ColorButton* RzButton12 = nullptr;
+  ColorButton* RzButton13 = nullptr;
+  ColorButton* RzButton14 = nullptr;
+  QComboBox* RzComboBox1 = nullptr;
+  QComboBox* RzComboBox2 = nullptr;
+  KeyScale* KeyScaleImage = nullptr;
+
+ private:
+  // What ShowParam and the handlers need of one address, resolved once from the catalogue.
+  struct Binding {
+    const core::ParamDef* def = nullptr;
+    QWidget* control = nullptr;   // the stepper, slider, button or edit ShowParam sets
+    QWidget* partner = nullptr;   // ON button of a pair, gain edit of a band
+    QWidget* display = nullptr;   // display edit, value label or number box
+    QWidget* display2 = nullptr;  // balance: the number after "R:"
+  };
+
+  // Construction, by area (Unit2Layout.cpp).
+  void BuildLayout();
+  void BuildTabRow();
+  void BuildMusicPage(QWidget* page);
+  void BuildMicPage(QWidget* page);
+  void BuildEffectPage(QWidget* page);
+  void BuildSystemPage();
+  void BuildFunctionStrip();
+  void BuildEqualiser(QWidget* box, int eq, int firstBand, int bandCount);
+  void BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth);
+  void BuildCompressorRow(QWidget* box, std::uint16_t address, int x, int y, int width);
+  void BuildModeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth);
+  void BuildOnOffRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth);
+  void BuildVolumeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth);
+  HintLabel* AddLabel(QWidget* parent, const QString& caption, const QString& hint, int x, int y, int width = -1);
+  HintLabel* AddRowLabel(QWidget* parent, const core::ParamDef& def, int x, int y, int width);
+  HintGroupBox* AddBox(QWidget* parent, const char* name, const QString& caption, const QString& hint,
+                       const QRect& geometry);
+  HintEdit* AddEdit(QWidget* parent, const std::string& name, const QString& text, const QRect& geometry,
+                    bool readOnly);
+  Stepper* AddStepper(QWidget* parent, const core::ParamDef& def, HintEdit* edit);
+  TrackBar* AddSlider(QWidget* parent, const core::ParamDef& def, const QRect& geometry, int designPosition);
+  ColorButton* AddButton(QWidget* parent, const std::string& name, const QString& caption, const QString& hint,
+                         const QRect& geometry);
+  ColorButton* AddPhaseButton(QWidget* parent, const core::ParamDef& def, int x, int y);
+  template <class T>
+  T* Register(T* widget, const std::string& name);
+
+  // Set-up after construction (Unit2.cpp).
+  void ResolveBindings();
+  void ConnectHandlers();
+
+  // Helpers of the handlers (Unit2Editors.cpp).
+  const Binding* BindingOf(QObject* control) const;
+  void SetPhase(ColorButton* button, bool inverted);
+  void ApplyEffectBlockNames(int effectMode);
+
+  core::Params& params_;
+  std::unordered_map<std::string, QWidget*> controls_;
+  std::array<Binding, 4 * 256> bindings_{};
+  std::array<HintRadioButton*, 4> inputButtons_{};
+};
+
+}  // namespace ui
