@@ -1,0 +1,110 @@
+// Cost of the parameter window: building TForm2 with every control, and a RefreshView of all
+// groups into it (what follows every download and preset load).
+#include <benchmark/benchmark.h>
+
+// Built only where the Qt side is (its include paths come with the window library).
+#if __has_include(<QApplication>)
+#include <QApplication>
+#include <memory>
+
+#include "Figures.h"
+#include "core/Link.h"
+#include "core/Params.h"
+#include "core/SerialPort.h"
+#include "core/Timer.h"
+#include "ui/Unit2.h"
+
+namespace {
+
+void EnsureApplication() {
+  if (QCoreApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "ds521-bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+}
+
+// An open port that drops what it is given: the refresh must send nothing anyway.
+class NullPort final : public core::ISerialPort {
+ public:
+  void SetCommName(const std::string&) override {}
+  std::string CommName() const override { return "COM1"; }
+  void SetBaudRate(int) override {}
+  int BaudRate() const override { return 57600; }
+  core::OpenResult OpenPort() override { return core::OpenResult::Success(); }
+  void ClosePort() override {}
+  bool IsOpen() const override { return true; }
+  bool WriteBytes(const std::uint8_t*, std::size_t) override {
+    ++writes;
+    return true;
+  }
+  int writes = 0;
+};
+
+struct Model {
+  core::ParamImage image;
+  NullPort port;
+  core::ManualTimer probe;
+  core::Link link{image, port, probe};
+  core::Params params{image, link};
+};
+
+void BM_TForm2Build(benchmark::State& state) {
+  EnsureApplication();
+  Model model;
+  for (auto _ : state) {
+    auto form = std::make_unique<ui::TForm2>(model.params);
+    form->BindControlAddresses();
+    benchmark::DoNotOptimize(form.get());
+  }
+}
+BENCHMARK(BM_TForm2Build)->Unit(benchmark::kMillisecond);
+
+// Alternates between two images that differ in every shown cell and in the modes, so that
+// every slider moves, every mode selector switches its block and every text is rewritten.
+void RefreshAll(benchmark::State& state, bool paint) {
+  EnsureApplication();
+  Model model;
+  ui::TForm2 form(model.params);
+  form.BindControlAddresses();
+  form.show();
+  model.params.RefreshView(0);
+  QApplication::processEvents();
+  core::ParamImage images[2];
+  for (int k = 0; k < 2; ++k) {
+    images[k] = model.image;
+    for (int group = 1; group <= 3; ++group)
+      for (int mode = 0; mode <= core::HighestMode[static_cast<std::size_t>(group)]; ++mode)
+        for (int offset = 30; offset < 53; ++offset)
+          images[k][core::CellIndex(group, mode, offset)] = (offset * 7 + mode + k * 13) % 40 + 20;
+    for (int offset = 4; offset <= 28; ++offset) images[k][core::CellIndex(0, 0, offset)] = (offset + k) % 3;
+    images[k][core::CellIndex(0, 0, 16)] = 80;
+  }
+  model.link.LinkState = core::LinkOnline;
+  int k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    model.image = images[k];
+    k ^= 1;
+    state.ResumeTiming();
+    model.params.RefreshView(0);
+    if (paint) form.repaint();  // the repaint the event loop would do next
+  }
+  if (model.port.writes != 0) state.SkipWithError("a refresh sent frames");
+}
+
+void BM_RefreshAll(benchmark::State& state) { RefreshAll(state, false); }
+BENCHMARK(BM_RefreshAll)->Unit(benchmark::kMillisecond);
+void BM_RefreshAllPainted(benchmark::State& state) { RefreshAll(state, true); }
+BENCHMARK(BM_RefreshAllPainted)->Unit(benchmark::kMillisecond);
+
+const bool registered = [] {
+  bench::AddFigure("tform2_build_ms", [] { return bench::Recorded("BM_TForm2Build") / 1e6; });
+  bench::AddFigure("refresh_all_ms", [] { return bench::Recorded("BM_RefreshAll") / 1e6; });
+  bench::AddFigure("refresh_all_painted_ms", [] { return bench::Recorded("BM_RefreshAllPainted") / 1e6; });
+  return true;
+}();
+
+}  // namespace
+#endif
