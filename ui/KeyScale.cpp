@@ -24,12 +24,15 @@ void KeyScale::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
   const QStringList marks = Marks();
-  const QFontMetrics metrics(font());
   const int tickTop = height() - 3;
   for (int i = 0; i < marks.size(); ++i) {
     const int x = static_cast<int>(MarkX(i) + 0.5);
     painter.drawLine(x, tickTop, x, height() - 1);
-    const int w = metrics.horizontalAdvance(marks[i]);
+    // The natural sign is a thin glyph: a size larger so that it reads like the others.
+    QFont markFont = font();
+    if (i == 5) markFont.setPixelSize(font().pixelSize() + 4);
+    painter.setFont(markFont);
+    const int w = QFontMetrics(markFont).horizontalAdvance(marks[i]);
     painter.drawText(QRect(x - w / 2 - 1, 0, w + 2, tickTop), Qt::AlignCenter, marks[i]);
   }
 }
