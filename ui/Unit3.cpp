@@ -1,6 +1,8 @@
 // Layout of the system window and its delivery diagnostics.
 #include "ui/Unit3.h"
 
+#include <QCloseEvent>
+
 namespace ui {
 
 namespace {
@@ -14,7 +16,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 }
 }  // namespace
 
-TForm3::TForm3(QWidget* parent) : QWidget(parent) {
+TForm3::TForm3(Program& program, QWidget* parent) : QWidget(parent), program_(program) {
   setObjectName("Form3");
   setWindowTitle(QStringLiteral("系统"));
   setFixedSize(303, 362);
@@ -26,6 +28,8 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent) {
   GroupBox1->setGeometry(24, 24, 255, 90);
   RzButton12 = MakeButton(GroupBox1, "RzButton12", QStringLiteral("保存"), QStringLiteral("Save to"), {20, 36, 100, 32});
   RzButton11 = MakeButton(GroupBox1, "RzButton11", QStringLiteral("导入"), QStringLiteral("Download"), {135, 36, 100, 32});
+  connect(RzButton12, &QPushButton::clicked, this, &TForm3::RzButton12Click);
+  connect(RzButton11, &QPushButton::clicked, this, &TForm3::RzButton11Click);
 
   RzButton13 = MakeButton(this, "RzButton13", QStringLiteral("连接"), QStringLiteral("Connect"), {24, 140, 100, 32});
   RzButton14 = MakeButton(this, "RzButton14", QStringLiteral("断开"), QStringLiteral("Disconnect"), {179, 140, 100, 32});
@@ -43,6 +47,13 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent) {
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName("Edit1");
   Edit1->setGeometry(90, 400, 190, 22);
+}
+
+void TForm3::closeEvent(QCloseEvent* event) {
+  // Never destroyed: a close request only hides the window (the frame re-enables the
+  // parameter window).
+  event->ignore();
+  hide();
 }
 
 void TForm3::ShowDelivery(const std::uint8_t* bytes, std::uint16_t length) {

@@ -11,10 +11,23 @@
 
 namespace ui {
 
+class Program;
+
+// The ".dat" rule of saving: an extension other than exactly ".dat" is replaced, a name without
+// one gets it appended (preset -> preset.dat, preset.DAT -> preset.dat, a.b.txt -> a.b.dat).
+QString PresetPathWithExtension(const QString& path);
+
 class TForm3 : public QWidget {
   Q_OBJECT
  public:
-  explicit TForm3(QWidget* parent = nullptr);
+  explicit TForm3(Program& program, QWidget* parent = nullptr);
+
+  // "保存": the whole image to a preset file.
+  void SavePreset();
+  void RzButton12Click() { SavePreset(); }
+  // "导入": a preset file into the image, then uploaded (on-line) or shown (off-line).
+  void RzButton11Click();
+  bool PresetAborted = false;
 
   // The latest delivery as the diagnostics show it: its length, and a 7-byte one's bytes.
   void ShowDelivery(const std::uint8_t* bytes, std::uint16_t length);
@@ -27,6 +40,14 @@ class TForm3 : public QWidget {
   QPlainTextEdit* Memo1;     // the ordered line list of the preset commands; hidden
   QLineEdit* Edit1;          // bytes of the latest 7-byte delivery, below the visible area
   QLineEdit* Edit2;          // length of the latest delivery
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool LoadPreset();  // false when the load was cancelled or refused
+  void ShowPresetMessage(const QString& text);
+  Program& program_;
 };
 
 }  // namespace ui

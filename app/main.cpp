@@ -1,0 +1,113 @@
+// audio-effect-controller: the DS521's front panel on the PC.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QStandardPaths>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "ui/Program.h"
+#include "ui/TComm.h"
+
+#ifdef AEC_HAVE_SIM
+#include "sim/Factory.h"
+#include "sim/Line.h"
+#include "sim/Processor.h"
+#include "sim/Serve.h"
+#include "sim/StateFile.h"
+#endif
+
+namespace {
+
+#ifdef AEC_HAVE_SIM
+// The simulated processor of --demo, on a pseudo-terminal of its own, served by a thread.
+class DemoProcessor {
+ public:
+  // Returns "" or what went wrong. The processor remembers its settings in `stateFile`.
+  std::string Start(const QString& stateFile) {
+    const core::ParamImage factory = sim::FactorySettings();
+    core::ParamImage memory = factory;
+    std::string statePath = stateFile.toStdString();
+    if (!statePath.empty() && !sim::LoadStateFile(statePath, memory).empty()) memory = factory;
+    if (std::string error = line_.OpenPseudoTerminal(); !error.empty()) return error;
+    processor_ = std::make_unique<sim::Processor>(memory, factory);
+    sim::ServeOptions options;
+    options.statePath = statePath;
+    thread_ = std::thread([this, options] { sim::Serve(line_, *processor_, options, stop_); });
+    return "";
+  }
+  ~DemoProcessor() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    line_.Close();
+  }
+  std::string Device() const { return line_.DevicePath(); }
+
+ private:
+  sim::Line line_;
+  std::unique_ptr<sim::Processor> processor_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Audio Effect"));
+  QApplication::setApplicationVersion(QStringLiteral(AEC_VERSION_TEXT));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Remote front panel of the DS521 karaoke effects processor. At start it tries every serial port "
+      "until the processor answers."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption portOption(
+      QStringLiteral("port"),
+      QStringLiteral("Try this port first and list it first (a name such as COM3 or ttyUSB0, or a full "
+                     "device path such as /dev/serial/by-id/...). May be given more than once."),
+      QStringLiteral("NAME"));
+  const QCommandLineOption demoOption(
+      QStringLiteral("demo"),
+      QStringLiteral("Start a simulated processor inside the program and connect to it, to try the program "
+                     "without the hardware. It remembers its settings between runs."));
+  parser.addOption(portOption);
+  parser.addOption(demoOption);
+  parser.process(app);
+
+  ui::ProgramOptions options;
+  for (const QString& p : parser.values(portOption)) options.firstPorts.push_back(p.toStdString());
+  options.systemPorts = [] { return TComm::PortNames(); };
+  options.languageFolder = QCoreApplication::applicationDirPath();
+  options.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+
+#ifdef AEC_HAVE_SIM
+  std::unique_ptr<DemoProcessor> demo;
+  if (parser.isSet(demoOption)) {
+    demo = std::make_unique<DemoProcessor>();
+    QString stateFile;
+    if (!options.configFolder.isEmpty() && QDir().mkpath(options.configFolder))
+      stateFile = options.configFolder + QStringLiteral("/demo-processor.state");
+    if (const std::string error = demo->Start(stateFile); !error.empty()) {
+      std::fprintf(stderr, "audio-effect-controller: the simulated processor did not start: %s\n", error.c_str());
+      return 1;
+    }
+    options.firstPorts.insert(options.firstPorts.begin(), demo->Device());
+  }
+#else
+  if (parser.isSet(demoOption)) {
+    std::fprintf(stderr, "audio-effect-controller: --demo needs pseudo-terminals, which this system lacks\n");
+    return 1;
+  }
+#endif
+
+  TComm comm;
+  ui::QtDialogs dialogs;
+  ui::Program program(comm, dialogs, options);
+  program.Show();
+  return QApplication::exec();
+}

@@ -1,0 +1,168 @@
+// The frame and its child windows driven through the link: statuses, the port check, a whole
+// download, the menu and closing, on a fake port with scripted dialogs.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QComboBox>
+#include <QProgressBar>
+
+#include "../core/FakeSerialPort.h"
+#include "ScriptedDialogs.h"
+#include "core/Frames.h"
+#include "ui/Program.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using core::ChildWindow;
+
+const Bytes ConnectRequest{0xFC, 0xA1, 0x00, 0x02, 0x00, 0x01, 0xA0};
+const Bytes Disconnect{0xFC, 0xA1, 0x00, 0x02, 0x00, 0x02, 0xA1};
+const Bytes NextBlock{0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  testing_support::FakeSerialPort port;
+  testing_support::ScriptedDialogs dialogs;
+  std::unique_ptr<ui::Program> program;
+
+  void Start(std::vector<std::string> ports = {"COM1", "COM3", "COM4"}) {
+    ui::ProgramOptions options;
+    options.firstPorts = std::move(ports);
+    options.languageFolder = QDir::tempPath() + "/aec-shell-test-none";
+    program = std::make_unique<ui::Program>(port, dialogs, options);
+    program->form1->show();  // the first showing runs the start-up actions
+  }
+  ui::TForm1& frame() { return *program->form1; }
+  core::LinkControl& link() { return *program->linkControl; }
+  QString caption() { return frame().windowTitle(); }
+
+  // The processor's 21 blocks, each one delivered after the acknowledgement of the one before.
+  void DeliverBlock(int number) {
+    const auto id = core::UploadBlockId(number);
+    core::ParamImage source;
+    source[core::CellIndex(id.group, id.mode, 0)] = 100 + number;
+    const auto f = core::MakeBlockFrame(core::BlockFromDevice, source, id.group, id.mode);
+    port.Deliver(Bytes(f.begin(), f.end()));
+  }
+  int Count(const Bytes& frame) { return static_cast<int>(std::count(port.written.begin(), port.written.end(), frame)); }
+};
+
+TEST_F(ShellTest, StartUpHidesTheWorkingWindowsAndChecksPorts) {
+  Start();
+  EXPECT_FALSE(frame().IsShown(ChildWindow::Parameter));
+  EXPECT_FALSE(frame().IsShown(ChildWindow::System));
+  EXPECT_TRUE(frame().IsShown(ChildWindow::Link));
+  EXPECT_EQ(caption(), QStringLiteral("数字音频效果控制器[Off-line]"));
+  EXPECT_TRUE(program->linkTimer1.IsActive());
+  EXPECT_EQ(program->form4->Label2->text(), "Check Port");
+  // "设备.控制器" does nothing while the check runs.
+  frame().N2Click();
+  EXPECT_FALSE(frame().IsShown(ChildWindow::Parameter));
+}
+
+TEST_F(ShellTest, PortCheckFindsTheProcessorAndDownloadsEverything) {
+  Start();
+  link().PortCheckTick();  // scans
+  ASSERT_EQ(program->PortBox()->count(), 3);
+  link().PortCheckTick();  // tries COM1: no answer
+  EXPECT_EQ(program->form4->Label2->text(), "Port:COM1");
+  link().PortCheckTick();  // tries COM3
+  EXPECT_EQ(program->form4->RzProgressBar1->value(), 33);
+  EXPECT_EQ(port.CommName(), "COM3");
+  DeliverBlock(0);         // the processor answers with its first block
+  link().PortCheckTick();  // sees the answer: the download runs on COM3
+  EXPECT_FALSE(program->linkTimer1.IsActive());
+  EXPECT_TRUE(program->frameTimer1.IsActive());
+
+  port.written.clear();
+  for (int number = 1; number <= 21; ++number) {
+    link().DownloadTick();  // acknowledges the block just stored
+    if (number < 21) DeliverBlock(number);
+  }
+  EXPECT_EQ(Count(NextBlock), 21);
+  EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Connection is successful!"});
+  EXPECT_EQ(caption(), QStringLiteral("数字音频效果控制器[On-line]"));
+  EXPECT_EQ(program->form4->RzProgressBar1->value(), 99);
+  EXPECT_TRUE(frame().IsShown(ChildWindow::Parameter));
+  EXPECT_FALSE(frame().IsShown(ChildWindow::Link));
+  EXPECT_TRUE(program->linkTimer2.IsActive());
+  EXPECT_EQ(program->image[core::CellIndex(3, 7, 0)], 120);
+
+  // A probe answered, then seven silent ticks send a probe each, and the eighth gives up.
+  port.Deliver({0xFC, 0xA1, 0x00, 0x03, 0x00, 0x03, 0xA3});
+  link().PresenceProbeTick();
+  for (int i = 0; i < 7; ++i) link().PresenceProbeTick();
+  EXPECT_TRUE(frame().IsShown(ChildWindow::Parameter));
+  link().PresenceProbeTick();
+  EXPECT_EQ(dialogs.MessageTexts().back(), "Device Off-line!");
+  EXPECT_FALSE(frame().IsShown(ChildWindow::Parameter));
+  EXPECT_EQ(caption(), QStringLiteral("数字音频效果控制器[Off-line]"));
+}
+
+TEST_F(ShellTest, NoPortsMeansNotFindDevice) {
+  Start({});
+  link().PortCheckTick();
+  link().PortCheckTick();
+  EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Not Find Device!"});
+  EXPECT_EQ(dialogs.messages.back().title, "Error");
+  EXPECT_FALSE(frame().IsShown(ChildWindow::Link));
+  // Once the check has ended, "设备.控制器" shows the parameter window.
+  frame().N2Click();
+  EXPECT_TRUE(frame().IsShown(ChildWindow::Parameter));
+  EXPECT_FALSE(frame().IsShown(ChildWindow::System));
+}
+
+TEST_F(ShellTest, ClosingAsksAndSendsOneNoticeWhenOnline) {
+  Start();
+  program->link.LinkState = core::LinkOnline;
+  ASSERT_TRUE(port.IsOpen() || port.OpenPort());
+  port.written.clear();
+
+  dialogs.answers = {false};
+  EXPECT_FALSE(frame().close());
+  EXPECT_EQ(dialogs.questions.back().text, "Close the software?");
+  EXPECT_EQ(dialogs.questions.back().title, "Information");
+  EXPECT_EQ(Count(Disconnect), 0);
+  EXPECT_FALSE(frame().IsShown(ChildWindow::Parameter));
+
+  dialogs.answers = {true};
+  EXPECT_TRUE(frame().close());
+  EXPECT_EQ(Count(Disconnect), 1);
+}
+
+TEST_F(ShellTest, ClosingOfflineSendsNothing) {
+  Start();
+  ASSERT_TRUE(port.IsOpen() || port.OpenPort());
+  port.written.clear();
+  dialogs.answers = {true};
+  EXPECT_TRUE(frame().close());
+  EXPECT_TRUE(port.written.empty());
+}
+
+TEST_F(ShellTest, ChildWindowsHideInsteadOfClosing) {
+  Start();
+  frame().ShowWindow(ChildWindow::System);
+  program->form2->setEnabled(false);
+  program->form3->parentWidget()->close();
+  EXPECT_FALSE(frame().IsShown(ChildWindow::System));
+  EXPECT_TRUE(program->form2->isEnabled());
+  frame().ShowWindow(ChildWindow::System);
+  EXPECT_TRUE(frame().IsShown(ChildWindow::System)) << "the window still exists";
+}
+
+TEST_F(ShellTest, AboutBoxNamesTheProgram) {
+  Start();
+  frame().aborat1Click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].title, "about");
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("   数字音频效果控制器 ")));
+  EXPECT_TRUE(dialogs.messages[0].text.endsWith("   "));
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// The frame window: menu, caption, the two transfer timers' home, and the area that holds the
+// three child windows. It is also the link's view of the windows.
+#pragma once
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include "core/LinkControl.h"
+
+namespace ui {
+
+class Program;
+
+class TForm1 : public QMainWindow, public core::ILinkView {
+  Q_OBJECT
+ public:
+  explicit TForm1(Program& program);
+
+  // Puts a child window into the frame. `closeBox` gives it a close button; a close request
+  // only hides it.
+  QMdiSubWindow* AddChild(QWidget* window, bool closeBox);
+  bool IsShown(core::ChildWindow window) const;
+
+  // Menu handlers; Connect1Click tells its three items apart by the sender.
+  void Connect1Click(QAction* sender);
+  void N2Click();
+  void aborat1Click();
+
+  // core::ILinkView
+  void ShowMessage(core::MessageOwner owner, const std::string& text, const std::string& title) override;
+  void SetCaptionStatus(const std::string& status) override;
+  void ShowWindow(core::ChildWindow window) override;
+  void HideWindow(core::ChildWindow window) override;
+  void SetProgressText(const std::string& text) override;
+  void SetProgress(int percent) override;
+  std::string PortText() const override;
+  std::string BaudText() const override;
+  void SetPortItems(const std::vector<std::string>& names) override;
+  void SelectPort(int index) override;
+  std::vector<std::string> PortCandidates() override;
+  void ReportBadBaud(const std::string& text, int keptRate) override;
+  void Pause(int ms) override;
+
+  QMdiArea* RzSeparator1;
+  QMenuBar* MainMenu1;
+  QMenu* Link1;
+  QAction* Connect1;
+  QAction* Disconnect1;
+  QAction* N2;
+  QAction* N3;
+  QMenu* Open1;
+  QMenu* N4;
+  QAction* N5;
+  QAction* English1;
+  QMenu* help1;
+  QAction* aborat1;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void FormShow();
+  QMdiSubWindow* SubWindowOf(core::ChildWindow window) const;
+
+  Program& program_;
+  bool shownOnce_ = false;
+};
+
+}  // namespace ui
