@@ -40,7 +40,7 @@ TForm3::TForm3(Program& program, QWidget* parent) : QWidget(parent), program_(pr
   Memo1->setObjectName("Memo1");
   Memo1->setVisible(false);
 
-  // Below the visible client area, as diagnostics for whoever inspects the window.
+  // Below the visible client area, as diagnostics for whoever looks into the window.
   Edit2 = new QLineEdit(this);
   Edit2->setObjectName("Edit2");
   Edit2->setGeometry(24, 400, 60, 22);
