@@ -10,6 +10,12 @@ aec_build build
 
 BIN="$AEC_ROOT/build/bin"
 if [ -x "$BIN/audio-effect-controller" ]; then
+  # Without arguments: the simulated processor, so that the program is seen working at once.
+  [ $# -eq 0 ] && set -- --demo
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "No display found (DISPLAY is not set); starting offscreen. Stop with Ctrl+C." >&2
+    export QT_QPA_PLATFORM=offscreen
+  fi
   exec "$BIN/audio-effect-controller" "$@"
 fi
 echo "The window program is not part of this build yet. Built so far:"
