@@ -5,6 +5,7 @@
 // Built only where the Qt side is (its include paths come with the window library).
 #if __has_include(<QApplication>)
 #include <QApplication>
+#include <QImage>
 #include <memory>
 
 #include "Figures.h"
@@ -68,9 +69,10 @@ void RefreshAll(benchmark::State& state, bool paint) {
   Model model;
   ui::TForm2 form(model.params);
   form.BindControlAddresses();
-  form.show();
+  // Not shown: a shown window makes the static application object crash at exit. The
+  // painted run renders the whole window instead, as its next repaint would.
+  QImage canvas(form.size(), QImage::Format_RGB32);
   model.params.RefreshView(0);
-  QApplication::processEvents();
   core::ParamImage images[2];
   for (int k = 0; k < 2; ++k) {
     images[k] = model.image;
@@ -89,20 +91,20 @@ void RefreshAll(benchmark::State& state, bool paint) {
     k ^= 1;
     state.ResumeTiming();
     model.params.RefreshView(0);
-    if (paint) form.repaint();  // the repaint the event loop would do next
+    if (paint) form.render(&canvas);
   }
   if (model.port.writes != 0) state.SkipWithError("a refresh sent frames");
 }
 
 void BM_RefreshAll(benchmark::State& state) { RefreshAll(state, false); }
 BENCHMARK(BM_RefreshAll)->Unit(benchmark::kMillisecond);
-void BM_RefreshAllPainted(benchmark::State& state) { RefreshAll(state, true); }
-BENCHMARK(BM_RefreshAllPainted)->Unit(benchmark::kMillisecond);
+void BM_RefreshAllRendered(benchmark::State& state) { RefreshAll(state, true); }
+BENCHMARK(BM_RefreshAllRendered)->Unit(benchmark::kMillisecond);
 
 const bool registered = [] {
   bench::AddFigure("tform2_build_ms", [] { return bench::Recorded("BM_TForm2Build") / 1e6; });
   bench::AddFigure("refresh_all_ms", [] { return bench::Recorded("BM_RefreshAll") / 1e6; });
-  bench::AddFigure("refresh_all_painted_ms", [] { return bench::Recorded("BM_RefreshAllPainted") / 1e6; });
+  bench::AddFigure("refresh_all_rendered_ms", [] { return bench::Recorded("BM_RefreshAllRendered") / 1e6; });
   return true;
 }();
 
