@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LanguageFile.h"
 #include "core/Link.h"
 #include "core/LinkControl.h"
 #include "core/ParamImage.h"
@@ -53,6 +54,10 @@ class Program {
 
   // A plain box with the application title as caption, in the language of `english`.
   void ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish);
+
+  // The remembered language, and remembering it; the write returns "" or what went wrong.
+  core::LanguageChoice ReadLanguageFile() const;
+  QString WriteLanguageFile(bool english) const;
 
   // The receive handler of the serial component.
   void Comm1ReceiveData(const std::uint8_t* buffer, std::uint16_t length);

@@ -73,6 +73,8 @@ void TForm1::BuildMenu() {
     connect(item, &QAction::triggered, this, [this, item] { Connect1Click(item); });
   connect(N2, &QAction::triggered, this, &TForm1::N2Click);
   connect(aborat1, &QAction::triggered, this, &TForm1::aborat1Click);
+  connect(N5, &QAction::triggered, this, [this] { N5Click(N5); });
+  connect(English1, &QAction::triggered, this, [this] { N5Click(English1); });
 }
 
 QMdiSubWindow* TForm1::AddChild(QWidget* window, bool closeBox) {
@@ -128,6 +130,11 @@ void TForm1::FormShow() {
   HideWindow(core::ChildWindow::System);
   HideWindow(core::ChildWindow::Parameter);
   program_.linkControl->Button1Click();
+  switch (program_.ReadLanguageFile()) {
+    case core::LanguageChoice::English: N5Click(English1); break;
+    case core::LanguageChoice::Chinese: N5Click(N5); break;
+    case core::LanguageChoice::Unchanged: break;
+  }
 }
 
 void TForm1::Connect1Click(QAction* sender) {

@@ -7,12 +7,16 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 
 #include "core/LinkControl.h"
 
 namespace ui {
 
 class Program;
+
+// Exchanges caption and hint of the window's translatable controls.
+void SwapCaptionsAndHints(QWidget* window);
 
 class TForm1 : public QMainWindow, public core::ILinkView {
   Q_OBJECT
@@ -28,6 +32,8 @@ class TForm1 : public QMainWindow, public core::ILinkView {
   void Connect1Click(QAction* sender);
   void N2Click();
   void aborat1Click();
+  // Both language items: switches when the item's language differs from the current one.
+  void N5Click(QAction* item);
 
   // core::ILinkView
   void ShowMessage(core::MessageOwner owner, const std::string& text, const std::string& title) override;
@@ -66,6 +72,7 @@ class TForm1 : public QMainWindow, public core::ILinkView {
  private:
   void BuildMenu();
   void FormShow();
+  void Label3Text(bool english);
   QMdiSubWindow* SubWindowOf(core::ChildWindow window) const;
 
   Program& program_;

@@ -8,6 +8,11 @@
 
 #include "ui/Dialogs.h"
 
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace testing_support {
 
 class ScriptedDialogs final : public ui::IDialogs {

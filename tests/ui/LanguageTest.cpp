@@ -1,0 +1,167 @@
+// The language switch: exactly the translatable texts change, switching back restores them,
+// and the choice is remembered in "mod.dat".
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <map>
+
+#include "ProgramFixture.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+
+namespace {
+
+using testing_support::ProgramFixture;
+
+// Every visible text and hint of the four windows, keyed by object.
+std::map<const QObject*, QString> Texts(ui::Program& p) {
+  std::map<const QObject*, QString> texts;
+  for (QWidget* window : {static_cast<QWidget*>(p.form1.get()), static_cast<QWidget*>(p.form2),
+                          static_cast<QWidget*>(p.form3), static_cast<QWidget*>(p.form4)}) {
+    texts[window] = window->windowTitle();
+    for (QObject* o : window->findChildren<QObject*>()) {
+      QString t = o->property("hint").toString() + QLatin1Char('|');
+      if (auto* l = qobject_cast<QLabel*>(o)) t += l->text();
+      else if (auto* b = qobject_cast<QAbstractButton*>(o)) t += b->text();
+      else if (auto* e = qobject_cast<QLineEdit*>(o)) t += e->text();
+      else if (auto* m = qobject_cast<QMenu*>(o)) t += m->title();
+      else if (auto* a = qobject_cast<QAction*>(o)) t += a->text();
+      else if (auto* tabs = qobject_cast<QTabWidget*>(o))
+        for (int i = 0; i < tabs->count(); ++i) t += tabs->tabText(i) + QLatin1Char(',');
+      texts[o] = t;
+    }
+  }
+  return texts;
+}
+
+class LanguageTest : public ProgramFixture {
+ protected:
+  QString LanguageFile() const { return QDir(ProgramFolder()).filePath("mod.dat"); }
+  void WriteLanguage(const QByteArray& contents) {
+    QDir().mkpath(ProgramFolder());
+    QFile f(LanguageFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(contents);
+  }
+  QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+  }
+  QString Button(const char* name) { return program->form2->findChild<QAbstractButton*>(name)->text(); }
+};
+
+TEST_F(LanguageTest, SwitchingToEnglishAndBackRestoresEveryText) {
+  Start();
+  const auto chinese = Texts(*program);
+  frame().N5Click(frame().English1);
+  EXPECT_TRUE(program->EnglishMode);
+  EXPECT_EQ(frame().Link1->title(), "Device");
+  EXPECT_EQ(frame().Open1->title(), "Control");
+  EXPECT_EQ(frame().help1->title(), "Help");
+  EXPECT_EQ(frame().Connect1->text(), "Connect");
+  EXPECT_EQ(frame().N2->text(), "Device.Control");
+  EXPECT_EQ(Button("RzButton11"), "Download");
+  EXPECT_EQ(Button("RzButton12"), "Save to");
+  EXPECT_EQ(Button("RzButton13"), "Connect");
+  EXPECT_EQ(Button("RzButton14"), "Disconnect");
+  QTabWidget* tabs = program->form2->RzPageControl1;
+  EXPECT_EQ((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2), tabs->tabText(3)}),
+            (QStringList{"Music", "Mic", "Effect", "System"}));
+  EXPECT_EQ(program->form2->findChild<QLineEdit*>("RzEdit107")->text(), "Mic");
+  EXPECT_EQ(frame().windowTitle(), "Audio Effect Controller") << "the bare title until the next status";
+  EXPECT_EQ(program->form3->windowTitle(), "System.Set");
+  EXPECT_EQ(program->form4->Label1->text(), "Audio Effect Controller");
+  EXPECT_EQ(program->form4->Label3->text(), "Please wait, this operation may take tens of seconds time.");
+  // Phase buttons keep their "+" and their state in the hint.
+  auto* phase = program->form2->findChild<QAbstractButton*>("RzButton4");
+  ASSERT_NE(phase, nullptr);
+  EXPECT_EQ(phase->text(), "+");
+  EXPECT_EQ(phase->property("hint").toString(), chinese.at(phase).section('|', 0, 0));
+  EXPECT_EQ(ReadFile(LanguageFile()), "E\r\n");
+
+  const auto english = Texts(*program);
+  frame().N5Click(frame().English1);  // a second time: nothing changes
+  EXPECT_EQ(Texts(*program), english);
+
+  frame().N5Click(frame().N5);
+  EXPECT_FALSE(program->EnglishMode);
+  auto back = Texts(*program);
+  // Only the caption differs: it shows the bare title now.
+  EXPECT_EQ(frame().windowTitle(), QStringLiteral("数字音频效果控制器"));
+  back[program->form1.get()] = chinese.at(program->form1.get());
+  EXPECT_EQ(back, chinese);
+  EXPECT_EQ(ReadFile(LanguageFile()), "C\r\n");
+  // The next link status appends the status to the title again.
+  program->linkControl->ShowLinkStatus(core::StatusOffline);
+  EXPECT_EQ(frame().windowTitle(), QStringLiteral("数字音频效果控制器[Off-line]"));
+}
+
+TEST_F(LanguageTest, ChineseWhileChineseDoesNothingAndWritesNoFile) {
+  Start();
+  const auto before = Texts(*program);
+  frame().N5Click(frame().N5);
+  EXPECT_EQ(Texts(*program), before);
+  EXPECT_FALSE(QFile::exists(LanguageFile()));
+  EXPECT_FALSE(QFile::exists(QDir(ConfigFolder()).filePath("mod.dat")));
+}
+
+TEST_F(LanguageTest, StartUpFollowsOnlyAnExactLetter) {
+  const struct {
+    QByteArray contents;
+    bool english;
+  } cases[] = {{"E\r\n", true}, {"C\r\n", false}, {"e\r\n", false}, {"E \r\n", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contents.toStdString());
+    program.reset();
+    WriteLanguage(c.contents);
+    Start();
+    EXPECT_EQ(program->EnglishMode, c.english);
+    EXPECT_EQ(frame().Link1->title(), c.english ? "Device" : QStringLiteral("设备"));
+    EXPECT_EQ(program->form4->Label3->text().startsWith("Please wait"), c.english);
+    EXPECT_TRUE(program->form1->IsShown(core::ChildWindow::Link)) << "the port check runs in either language";
+  }
+}
+
+TEST_F(LanguageTest, AnUnwritableProgramFolderRemembersInTheConfigurationFolder) {
+  QDir().mkpath(scratch.path());
+  QFile blocker(scratch.filePath("not-a-folder"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  ui::ProgramOptions options;
+  options.firstPorts = {"COM1"};
+  options.languageFolder = scratch.filePath("not-a-folder/bin");  // cannot exist: a file is in the way
+  options.configFolder = ConfigFolder();
+  StartWith(options);
+  frame().N5Click(frame().English1);
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(ReadFile(QDir(ConfigFolder()).filePath("mod.dat")), "E\r\n");
+
+  // The next start reads it from there.
+  program.reset();
+  StartWith(options);
+  EXPECT_TRUE(program->EnglishMode);
+
+  // Nowhere to write: the switch still takes effect, and the failure is reported.
+  program.reset();
+  options.configFolder = scratch.filePath("not-a-folder/config");
+  StartWith(options);
+  frame().N5Click(frame().English1);
+  EXPECT_TRUE(program->EnglishMode);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].title, "Error");
+  EXPECT_TRUE(dialogs.messages[0].text.contains("not-a-folder")) << dialogs.messages[0].text.toStdString();
+}
+
+TEST_F(LanguageTest, AboutBoxShowsTheEnglishTitleAfterTheSwitch) {
+  Start();
+  frame().N5Click(frame().English1);
+  frame().aborat1Click();
+  ASSERT_FALSE(dialogs.messages.empty());
+  EXPECT_TRUE(dialogs.messages.back().text.startsWith("   Audio Effect Controller "));
+}
+
+}  // namespace

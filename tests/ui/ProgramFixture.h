@@ -1,0 +1,42 @@
+// The whole program on a fake port with scripted dialogs, in a scratch folder of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "../core/FakeSerialPort.h"
+#include "ScriptedDialogs.h"
+#include "ui/Program.h"
+#include "ui/Unit1.h"
+
+namespace testing_support {
+
+class ProgramFixture : public ::testing::Test {
+ protected:
+  FakeSerialPort port;
+  ScriptedDialogs dialogs;
+  QTemporaryDir scratch;
+  std::unique_ptr<ui::Program> program;
+
+  QString ProgramFolder() const { return scratch.filePath("bin"); }
+  QString ConfigFolder() const { return scratch.filePath("config"); }
+
+  void Start(std::vector<std::string> ports = {"COM1"}) {
+    QDir().mkpath(ProgramFolder());
+    ui::ProgramOptions options;
+    options.firstPorts = std::move(ports);
+    options.languageFolder = ProgramFolder();
+    options.configFolder = ConfigFolder();
+    StartWith(options);
+  }
+  void StartWith(const ui::ProgramOptions& options) {
+    program = std::make_unique<ui::Program>(port, dialogs, options);
+    program->form1->show();  // the first showing runs the start-up actions
+  }
+  ui::TForm1& frame() { return *program->form1; }
+};
+
+}  // namespace testing_support
