@@ -1,0 +1,201 @@
+// Saving and importing presets through the system window, with scripted file dialogs.
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "ProgramFixture.h"
+#include "core/Preset.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+
+namespace {
+
+using testing_support::ProgramFixture;
+
+TEST(PresetPath, DatExtensionRule) {
+  const struct {
+    const char* chosen;
+    const char* saved;
+  } cases[] = {
+      {"/home/u/preset", "/home/u/preset.dat"},
+      {"/home/u/preset.DAT", "/home/u/preset.dat"},
+      {"/home/u/a.b.txt", "/home/u/a.b.dat"},
+      {"/home/u/preset.dat", "/home/u/preset.dat"},
+      {"/home/u.v/preset", "/home/u.v/preset.dat"},  // a dot in a folder name is no extension
+      {"C:\\presets\\my set", "C:\\presets\\my set.dat"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::PresetPathWithExtension(c.chosen), c.saved) << c.chosen;
+}
+
+class PresetCommandsTest : public ProgramFixture {
+ protected:
+  // A folder with a space and Chinese characters in its name, as users have them.
+  QString Folder() {
+    const QString f = scratch.filePath(QStringLiteral("我的 预设"));
+    QDir().mkpath(f);
+    return f;
+  }
+  void MarkImage() {
+    // One value in a cell of every block, different per block, and a negative one.
+    for (int number = 0; number < core::BlockTotal; ++number) {
+      const auto id = core::UploadBlockId(number);
+      program->image[core::CellIndex(id.group, id.mode, 37 % core::ModeBlockSize)] = 7 + number;
+    }
+    program->image[core::CellIndex(3, 7, 68)] = -5;
+  }
+  std::vector<std::uint8_t> Block(int index) { return port.written.at(static_cast<std::size_t>(index)); }
+};
+
+TEST_F(PresetCommandsTest, SavedFileLoadsBackOfflineAndIsShown) {
+  Start();
+  MarkImage();
+  const core::ParamImage saved = program->image;
+  const QString path = Folder() + QStringLiteral("/设置 1");
+  dialogs.files = {path};
+  program->form3->SavePreset();
+  EXPECT_EQ(dialogs.filters, QStringList{"*.dat (*.dat)"});
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("预设成功保存在") + path + ".dat");
+  EXPECT_EQ(dialogs.messages[0].title, "information");
+  EXPECT_EQ(program->form3->Memo1->document()->blockCount(), core::PresetLineCount);
+
+  // Change everything, then import: every block comes back, and the controls show it.
+  for (int flat = 0; flat < 4 * core::GroupRowSize; ++flat) program->image[flat] = 1;
+  dialogs.files = {path + ".dat"};
+  dialogs.answers = {true};
+  program->form3->RzButton11Click();
+  EXPECT_FALSE(program->form3->PresetAborted);
+  ASSERT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_EQ(dialogs.questions[0].text, QStringLiteral("是否下载这个文件：") + path + ".dat");
+  for (int number = 0; number < core::BlockTotal; ++number) {
+    const auto id = core::UploadBlockId(number);
+    for (int j = 0; j < core::ModeBlockSize; ++j) {
+      const int flat = core::CellIndex(id.group, id.mode, j);
+      ASSERT_EQ(program->image[flat], saved[flat]) << "block " << number << " cell " << j;
+    }
+  }
+  // Off-line: nothing sent, the view refreshed (the music "L/R out Bass" level of mode 0).
+  EXPECT_TRUE(port.written.empty());
+  EXPECT_EQ(program->form2->findChild<QLineEdit*>("Edit7")->text(), "-11.2dB");
+}
+
+TEST_F(PresetCommandsTest, OnlineImportUploadsTheBlocksInOrder) {
+  Start();
+  MarkImage();
+  const QString path = Folder() + "/online.dat";
+  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), program->image).ok);
+  ASSERT_TRUE(port.IsOpen() || port.OpenPort());
+  program->link.LinkState = core::LinkOnline;
+  port.written.clear();
+
+  dialogs.files = {path};
+  dialogs.answers = {true};
+  program->form3->RzButton11Click();
+  EXPECT_TRUE(program->frameTimer2.IsActive());
+  EXPECT_TRUE(frame().IsShown(core::ChildWindow::Link));
+  const auto accept = [this] { port.Deliver({0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1}); };
+  for (int number = 0; number < core::BlockTotal; ++number) {
+    ASSERT_EQ(port.written.size(), static_cast<std::size_t>(number + 1));
+    const auto id = core::UploadBlockId(number);
+    EXPECT_EQ(Block(number)[3], id.group);
+    EXPECT_EQ(Block(number)[2], id.mode);
+    EXPECT_EQ(Block(number)[5 + 2 * 37 + 1], 7 + number) << "the file's value goes out";
+    accept();
+    program->linkControl->UploadTick();
+  }
+  EXPECT_FALSE(program->frameTimer2.IsActive());
+  EXPECT_FALSE(frame().IsShown(core::ChildWindow::Link));
+  EXPECT_EQ(port.written.size(), 21u) << "the final refresh sends nothing";
+}
+
+TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
+  Start();
+  MarkImage();
+  const core::ParamImage before = program->image;
+  const QString good = Folder() + "/good.dat";
+  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(good.toStdString()), program->image).ok);
+
+  // A wrong header, refused before the question.
+  std::vector<std::string> lines = core::BuildPresetLines(before);
+  lines[0] = core::EncodePresetLine("DS521 253");
+  const QString wrong = Folder() + "/wrong.dat";
+  ASSERT_TRUE(core::WritePresetFile(core::PathFromUtf8(wrong.toStdString()), lines).ok);
+  // A damaged one: a data line taken out.
+  lines = core::BuildPresetLines(before);
+  lines.erase(lines.begin() + 100);
+  const QString damaged = Folder() + "/damaged.dat";
+  ASSERT_TRUE(core::WritePresetFile(core::PathFromUtf8(damaged.toStdString()), lines).ok);
+
+  struct Case {
+    const char* what;
+    QString file;  // empty: the dialog is cancelled
+    bool answer;
+    bool english;
+    QStringList messages;
+    int questions;
+  } cases[] = {
+      {"cancel", {}, true, false, {}, 0},
+      {"wrong header", wrong, true, false, {QStringLiteral(" 文件格式错误")}, 0},
+      {"answered No", good, false, false, {}, 1},
+      {"damaged", damaged, true, false, {QStringLiteral("数据文件损坏!")}, 1},
+      {"damaged, in English", damaged, true, true, {"Data file is corrupted!"}, 1},
+  };
+  ASSERT_TRUE(port.IsOpen() || port.OpenPort());
+  program->link.LinkState = core::LinkOnline;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs.messages.clear();
+    dialogs.questions.clear();
+    port.written.clear();
+    if (!c.file.isEmpty()) dialogs.files = {c.file};
+    dialogs.answers = {c.answer};
+    program->EnglishMode = c.english;
+    program->form3->RzButton11Click();
+    EXPECT_TRUE(program->form3->PresetAborted);
+    EXPECT_EQ(dialogs.MessageTexts(), c.messages);
+    EXPECT_EQ(static_cast<int>(dialogs.questions.size()), c.questions);
+    EXPECT_EQ(program->image, before);
+    EXPECT_TRUE(port.written.empty());
+    EXPECT_FALSE(program->frameTimer2.IsActive());
+    if (c.messages.size() == 1 && c.what[0] == 'd') {
+      EXPECT_EQ(dialogs.messages[0].title, "Audio Effect");
+    }
+  }
+}
+
+TEST_F(PresetCommandsTest, SavingOverAFileAndFailingToSave) {
+  Start();
+  const QString path = Folder() + "/over.dat";
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old contents");
+  old.close();
+
+  dialogs.files = {path};
+  program->form3->SavePreset();
+  core::ParamImage loaded;
+  EXPECT_TRUE(core::ReadPresetFile(core::PathFromUtf8(path.toStdString()), loaded).ok());
+
+  // A folder that does not exist: the system's reason, no success message.
+  dialogs.messages.clear();
+  dialogs.files = {Folder() + "/missing/x.dat"};
+  program->form3->SavePreset();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].kind, ui::MessageKind::Error);
+  EXPECT_FALSE(dialogs.messages[0].text.startsWith(QStringLiteral("预设成功保存在")));
+
+  // Cancelled: nothing written, nothing shown.
+  dialogs.messages.clear();
+  program->form3->SavePreset();
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(PresetCommandsTest, SystemPageButtonsRunTheCommands) {
+  Start();
+  program->form2->RzButton12->click();
+  program->form2->RzButton11->click();
+  EXPECT_EQ(dialogs.filters.size(), 2) << "both buttons opened their dialog";
+}
+
+}  // namespace
