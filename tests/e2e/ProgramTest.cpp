@@ -9,10 +9,12 @@
 #include "../ui/ScriptedDialogs.h"
 #include "SimProcess.h"
 #include "core/Frames.h"
+#include "core/Preset.h"
 #include "sim/Factory.h"
 #include "ui/Program.h"
 #include "ui/TComm.h"
 #include "ui/Unit1.h"
+#include "ui/Unit3.h"
 
 namespace {
 
@@ -75,6 +77,41 @@ TEST(ProgramEndToEnd, FindsTheProcessorGoesOnlineAndProbes) {
   QTest::qWait(300);
   EXPECT_TRUE(pc.program->link.PresenceAnswer || pc.program->link.ProbeMisses == 0);
   EXPECT_TRUE(pc.Caption().endsWith("[On-line]"));
+}
+
+TEST(ProgramEndToEnd, PresetLoadedOnlineReachesTheProcessorBlockByBlock) {
+  e2e::SimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  RunningProgram pc(sim.LinkPath());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Caption().endsWith("[On-line]"); }, 20000));
+
+  // A preset that differs from the processor in every block.
+  core::ParamImage preset = pc.program->image;
+  for (int number = 0; number < core::BlockTotal; ++number) {
+    const auto id = core::UploadBlockId(number);
+    preset[core::CellIndex(id.group, id.mode, 40)] = 1000 + number;
+  }
+  const QString file = QString::fromStdString(sim.Folder()) + QStringLiteral("/预设 A.dat");
+  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(file.toStdString()), preset).ok);
+
+  pc.dialogs.files = {file};
+  pc.dialogs.answers = {true};
+  pc.program->form3->RzButton11Click();
+  ASSERT_TRUE(pc.program->frameTimer2.IsActive());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.program->frameTimer2.IsActive(); }, 30000));
+  EXPECT_EQ(pc.dialogs.MessageTexts(), QStringList{"Connection is successful!"}) << "no time-out";
+  EXPECT_FALSE(pc.program->form1->IsShown(core::ChildWindow::Link));
+
+  std::vector<std::vector<std::uint8_t>> uploaded;
+  for (const auto& f : sim.Log())
+    if (f.kind == "rx" && f.bytes.size() == core::BlockFrameSize) uploaded.push_back(f.bytes);
+  ASSERT_EQ(uploaded.size(), 21u);
+  for (int number = 0; number < core::BlockTotal; ++number) {
+    const auto id = core::UploadBlockId(number);
+    const auto expected = core::MakeBlockFrame(core::BlockToDevice, preset, id.group, id.mode);
+    EXPECT_EQ(uploaded[static_cast<std::size_t>(number)], std::vector<std::uint8_t>(expected.begin(), expected.end()))
+        << "block " << number;
+  }
 }
 
 TEST(ProgramEndToEnd, ProcessorFallingSilentMidDownloadGivesConnectError) {
