@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "ui/Program.h"
@@ -56,9 +57,16 @@ class DemoProcessor {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Audio Effect"));
-  QApplication::setApplicationVersion(QStringLiteral(AEC_VERSION_TEXT));
+  // --help and --version answer on the terminal, also where no display is available.
+  bool infoOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a(argv[i]);
+    infoOnly = infoOnly || a == "-h" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version";
+  }
+  std::unique_ptr<QCoreApplication> app =
+      infoOnly ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Audio Effect"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(AEC_VERSION_TEXT));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
@@ -77,7 +85,7 @@ int main(int argc, char** argv) {
                      "without the hardware. It remembers its settings between runs."));
   parser.addOption(portOption);
   parser.addOption(demoOption);
-  parser.process(app);
+  parser.process(*app);
 
   ui::ProgramOptions options;
   for (const QString& p : parser.values(portOption)) options.firstPorts.push_back(p.toStdString());
