@@ -9,6 +9,12 @@
 #include <numbers>
 #include <vector>
 
+// Interleaving and splitting real and imaginary parts use SSE where every x86-64 has it.
+#if defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define AEC_FFT_SSE 1
+#endif
+
 namespace eq {
 
 FftLengthError::FftLengthError() : std::domain_error(FftLengthMessage) {}
@@ -20,6 +26,14 @@ constexpr float C51 = -1.25f, C52 = 0.559017f, C53 = -0.95105654f, C54 = -1.5388
                 C55 = 0.36327127f;
 constexpr float C8 = 0.70710677f;
 
+#if defined(__GNUC__)
+#define AEC_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define AEC_INLINE __forceinline
+#else
+#define AEC_INLINE inline
+#endif
+
 // The fixed-radix kernels work on separate real and imaginary parts, so that a loop running
 // them over many groups vectorises.
 template <int R>
@@ -29,7 +43,7 @@ struct Points {
 };
 
 // (a, b) <- (a + b, a - b)
-inline void AddSub(float& ar, float& ai, float& br, float& bi) {
+AEC_INLINE void AddSub(float& ar, float& ai, float& br, float& bi) {
   const float sr = ar + br, si = ai + bi;
   br = ar - br;
   bi = ai - bi;
@@ -37,9 +51,9 @@ inline void AddSub(float& ar, float& ai, float& br, float& bi) {
   ai = si;
 }
 
-inline void Kernel2(Points<2>& z) { AddSub(z.re[0], z.im[0], z.re[1], z.im[1]); }
+AEC_INLINE void Kernel2(Points<2>& z) { AddSub(z.re[0], z.im[0], z.re[1], z.im[1]); }
 
-inline void Kernel3(Points<3>& z) {
+AEC_INLINE void Kernel3(Points<3>& z) {
   const float tr = z.re[1] + z.re[2], ti = z.im[1] + z.im[2];
   const float z0r = z.re[0] + tr, z0i = z.im[0] + ti;
   const float mr = z0r + C3a * tr, mi = z0i + C3a * ti;
@@ -53,7 +67,7 @@ inline void Kernel3(Points<3>& z) {
 }
 
 // Radix 4 on the points a, b, c, d of two arrays.
-inline void Kernel4(float* re, float* im, int a, int b, int c, int d) {
+AEC_INLINE void Kernel4(float* re, float* im, int a, int b, int c, int d) {
   const float t1r = re[a] + re[c], t1i = im[a] + im[c];
   const float t2r = re[b] + re[d], t2i = im[b] + im[d];
   const float m2r = re[a] - re[c], m2i = im[a] - im[c];
@@ -68,10 +82,10 @@ inline void Kernel4(float* re, float* im, int a, int b, int c, int d) {
   re[d] = m2r - m3r;
   im[d] = m2i - m3i;
 }
-inline void Kernel4(Points<4>& z) { Kernel4(z.re, z.im, 0, 1, 2, 3); }
+AEC_INLINE void Kernel4(Points<4>& z) { Kernel4(z.re, z.im, 0, 1, 2, 3); }
 
 // Radix 5 on the points i0..i4 of two arrays.
-inline void Kernel5(float* re, float* im, int i0, int i1, int i2, int i3, int i4) {
+AEC_INLINE void Kernel5(float* re, float* im, int i0, int i1, int i2, int i3, int i4) {
   const float t1r = re[i1] + re[i4], t1i = im[i1] + im[i4];
   const float t2r = re[i2] + re[i3], t2i = im[i2] + im[i3];
   const float t3r = re[i1] - re[i4], t3i = im[i1] - im[i4];
@@ -100,9 +114,9 @@ inline void Kernel5(float* re, float* im, int i0, int i1, int i2, int i3, int i4
   re[i4] = s2r - s3r;
   im[i4] = s2i - s3i;
 }
-inline void Kernel5(Points<5>& z) { Kernel5(z.re, z.im, 0, 1, 2, 3, 4); }
+AEC_INLINE void Kernel5(Points<5>& z) { Kernel5(z.re, z.im, 0, 1, 2, 3, 4); }
 
-inline void Kernel8(Points<8>& z) {
+AEC_INLINE void Kernel8(Points<8>& z) {
   float* re = z.re;
   float* im = z.im;
   Kernel4(re, im, 0, 2, 4, 6);  // a
@@ -117,17 +131,20 @@ inline void Kernel8(Points<8>& z) {
   r = re[7], i = im[7];  // b3
   re[7] = C8 * (i - r);
   im[7] = C8 * -(r + i);
-  Points<8> o;
+  float orr[8], oi[8];
   for (int k = 0; k < 4; ++k) {
-    o.re[k] = re[2 * k] + re[2 * k + 1];
-    o.im[k] = im[2 * k] + im[2 * k + 1];
-    o.re[k + 4] = re[2 * k] - re[2 * k + 1];
-    o.im[k + 4] = im[2 * k] - im[2 * k + 1];
+    orr[k] = re[2 * k] + re[2 * k + 1];
+    oi[k] = im[2 * k] + im[2 * k + 1];
+    orr[k + 4] = re[2 * k] - re[2 * k + 1];
+    oi[k + 4] = im[2 * k] - im[2 * k + 1];
   }
-  z = o;
+  for (int k = 0; k < 8; ++k) {
+    re[k] = orr[k];
+    im[k] = oi[k];
+  }
 }
 
-inline void Kernel10(Points<10>& z) {
+AEC_INLINE void Kernel10(Points<10>& z) {
   float* re = z.re;
   float* im = z.im;
   Kernel5(re, im, 0, 2, 4, 6, 8);  // a
@@ -137,18 +154,21 @@ inline void Kernel10(Points<10>& z) {
   constexpr int B[5] = {5, 7, 9, 1, 3};
   constexpr int Sum[5] = {0, 6, 2, 8, 4};
   constexpr int Diff[5] = {5, 1, 7, 3, 9};
-  Points<10> o;
+  float orr[10], oi[10];
   for (int j = 0; j < 5; ++j) {
-    o.re[Sum[j]] = re[A[j]] + re[B[j]];
-    o.im[Sum[j]] = im[A[j]] + im[B[j]];
-    o.re[Diff[j]] = re[A[j]] - re[B[j]];
-    o.im[Diff[j]] = im[A[j]] - im[B[j]];
+    orr[Sum[j]] = re[A[j]] + re[B[j]];
+    oi[Sum[j]] = im[A[j]] + im[B[j]];
+    orr[Diff[j]] = re[A[j]] - re[B[j]];
+    oi[Diff[j]] = im[A[j]] - im[B[j]];
   }
-  z = o;
+  for (int k = 0; k < 10; ++k) {
+    re[k] = orr[k];
+    im[k] = oi[k];
+  }
 }
 
 template <int R>
-inline void KernelFixed(Points<R>& z) {
+AEC_INLINE void KernelFixed(Points<R>& z) {
   if constexpr (R == 2) Kernel2(z);
   else if constexpr (R == 3) Kernel3(z);
   else if constexpr (R == 4) Kernel4(z);
@@ -267,6 +287,154 @@ void PassFixed(Complex* __restrict y, int sofar, int remain, const Complex* __re
   }
 }
 
+// Lengths made of the fixed radices only run on split real and imaginary arrays in which the
+// last factor's digit is the fastest index: a "lane" of W = fact[m] points. Then the
+// permutation reads contiguous runs of the input (the sources of one lane are consecutive),
+// passes 1..m-1 work on whole lanes at a time (the same twiddle for every lane), and only the
+// last pass, which combines the lanes, reads with a stride. Same passes, kernels and
+// twiddles as above, in another memory order.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define AEC_FFT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define AEC_FFT_CLONES
+#endif
+
+// W is the lane width when known at compile time, 0 when it is taken from `lanes`.
+template <int R, int W>
+AEC_FFT_CLONES void LanePass(float* __restrict re, float* __restrict im, int lanes, int sofar,
+                             int groups, const float* __restrict twr, const float* __restrict twi) {
+  const std::ptrdiff_t s = sofar, w = W > 0 ? W : lanes;
+  for (int g = 0; g < groups; ++g) {
+    const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(g) * s * R;
+    for (std::ptrdiff_t d = 0; d < s; ++d) {
+      float wr[R], wi[R];
+      for (int k = 0; k < R; ++k) {
+        wr[k] = sofar > 1 ? twr[k * s + d] : 1.0f;
+        wi[k] = sofar > 1 ? twi[k * s + d] : 0.0f;
+      }
+      float* __restrict rr = re + (base + d) * w;
+      float* __restrict ii = im + (base + d) * w;
+      const std::ptrdiff_t row = s * w;  // from point k to point k + 1 of the group
+#pragma GCC ivdep
+      for (std::ptrdiff_t l = 0; l < w; ++l) {
+        Points<R> z;
+        z.re[0] = rr[l];
+        z.im[0] = ii[l];
+        for (int k = 1; k < R; ++k) {
+          const float ar = rr[k * row + l], ai = ii[k * row + l];
+          z.re[k] = ar * wr[k] - ai * wi[k];
+          z.im[k] = ai * wr[k] + ar * wi[k];
+        }
+        KernelFixed<R>(z);
+        for (int k = 0; k < R; ++k) {
+          rr[k * row + l] = z.re[k];
+          ii[k * row + l] = z.im[k];
+        }
+      }
+    }
+  }
+}
+
+// Turns the lanes around: t[l * count + e] = x[e * W + l], in 4 x 4 blocks where SSE has
+// the shuffles for it.
+void TransposeLanes(const float* __restrict x, float* __restrict t, int count, int lanes) {
+  const std::ptrdiff_t m = count, w = lanes;
+#ifdef AEC_FFT_SSE
+  if (m % 4 == 0 && w % 4 == 0) {
+    for (std::ptrdiff_t e = 0; e < m; e += 4) {
+      for (std::ptrdiff_t l = 0; l < w; l += 4) {
+        __m128 r0 = _mm_loadu_ps(x + e * w + l), r1 = _mm_loadu_ps(x + (e + 1) * w + l);
+        __m128 r2 = _mm_loadu_ps(x + (e + 2) * w + l), r3 = _mm_loadu_ps(x + (e + 3) * w + l);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(t + l * m + e, r0);
+        _mm_storeu_ps(t + (l + 1) * m + e, r1);
+        _mm_storeu_ps(t + (l + 2) * m + e, r2);
+        _mm_storeu_ps(t + (l + 3) * m + e, r3);
+      }
+    }
+    return;
+  }
+#endif
+  for (std::ptrdiff_t e = 0; e < m; ++e)
+    for (std::ptrdiff_t l = 0; l < w; ++l) t[l * m + e] = x[e * w + l];
+}
+
+// The last pass on turned lanes: point k of group d is at k * count + d, as in the ordinary
+// layout, so the loop over d reads and writes contiguously.
+template <int R>
+AEC_FFT_CLONES void LastLanePass(const float* __restrict re, const float* __restrict im, int count,
+                                 const float* __restrict twr, const float* __restrict twi,
+                                 Complex* __restrict out) {
+  const std::ptrdiff_t m = count;
+#pragma GCC ivdep
+  for (std::ptrdiff_t d = 0; d < m; ++d) {
+    Points<R> z;
+    z.re[0] = re[d];
+    z.im[0] = im[d];
+    for (int k = 1; k < R; ++k) {
+      const float ar = re[k * m + d], ai = im[k * m + d];
+      const float br = twr[k * m + d], bi = twi[k * m + d];
+      z.re[k] = ar * br - ai * bi;
+      z.im[k] = ai * br + ar * bi;
+    }
+    KernelFixed<R>(z);
+    for (int k = 0; k < R; ++k) {
+      out[d + k * m].re = z.re[k];
+      out[d + k * m].im = z.im[k];
+    }
+  }
+}
+
+// Gathers the input into lanes: element e takes input[source[e] + l] for l = 0..W-1.
+void GatherLanes(const Complex* __restrict in, const int* __restrict source, int count, int lanes,
+                 float* __restrict re, float* __restrict im) {
+  const std::ptrdiff_t w = lanes;
+  for (int e = 0; e < count; ++e) {
+    const Complex* __restrict src = in + source[e];
+    float* __restrict rr = re + e * w;
+    float* __restrict ii = im + e * w;
+    std::ptrdiff_t l = 0;
+#ifdef AEC_FFT_SSE
+    for (; l + 4 <= w; l += 4) {
+      const __m128 a = _mm_loadu_ps(&src[l].re), b = _mm_loadu_ps(&src[l + 2].re);
+      _mm_storeu_ps(rr + l, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+      _mm_storeu_ps(ii + l, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+#endif
+    for (; l < w; ++l) {
+      rr[l] = src[l].re;
+      ii[l] = src[l].im;
+    }
+  }
+}
+
+template <template <int> class Pass, typename... Args>
+void ForRadix(int radix, Args&&... args) {
+  switch (radix) {
+    case 2: Pass<2>::Run(args...); break;
+    case 3: Pass<3>::Run(args...); break;
+    case 4: Pass<4>::Run(args...); break;
+    case 5: Pass<5>::Run(args...); break;
+    case 8: Pass<8>::Run(args...); break;
+    default: Pass<10>::Run(args...); break;
+  }
+}
+template <int R>
+struct LanePassOf {
+  static void Run(float* re, float* im, int lanes, int sofar, int groups, const float* twr, const float* twi) {
+    if (lanes == 8) LanePass<R, 8>(re, im, lanes, sofar, groups, twr, twi);
+    else if (lanes == 4) LanePass<R, 4>(re, im, lanes, sofar, groups, twr, twi);
+    else LanePass<R, 0>(re, im, lanes, sofar, groups, twr, twi);
+  }
+};
+template <int R>
+struct LastLanePassOf {
+  static void Run(const float* re, const float* im, int count, const float* twr, const float* twi,
+                  Complex* out) {
+    LastLanePass<R>(re, im, count, twr, twi, out);
+  }
+};
+
 void PassOdd(Complex* y, int sofar, int radix, int remain, const Complex* tw, const Complex* trig,
              Complex* scratch) {
   Complex* z = scratch;
@@ -333,6 +501,10 @@ struct FftPlan {
   std::array<std::size_t, MaxFactorCount + 2> trigAt{};
   std::vector<Complex> scratch;  // odd kernel's working values
   std::vector<Complex> copy;     // the input of an in-place call
+  // The lane form, for lengths of fixed radices only.
+  bool lanes = false;
+  int laneWidth = 0, laneCount = 0;  // W = fact[m], n / W elements
+  std::vector<float> laneRe, laneIm, turnRe, turnIm, twRe, twIm;
 
   explicit FftPlan(const FftFactors& f) : factors(f) {
     PermutationSources(f, source);
@@ -354,6 +526,37 @@ struct FftPlan {
       if (f.sofar[i] > 1) BuildTwiddles(f.sofar[i], f.fact[i], twiddles.data() + twiddleAt[i]);
       if (!IsFixedRadix(f.fact[i]) && f.fact[i] > 1) BuildTrig(f.fact[i], trig.data() + trigAt[i]);
     }
+    lanes = f.count >= 2;
+    for (int i = 1; i <= f.count; ++i) lanes = lanes && IsFixedRadix(f.fact[i]);
+    if (lanes) {
+      laneWidth = f.fact[f.count];
+      laneCount = f.n / laneWidth;
+      source.resize(static_cast<std::size_t>(laneCount));
+      laneRe.resize(static_cast<std::size_t>(f.n));
+      laneIm.resize(static_cast<std::size_t>(f.n));
+      turnRe.resize(static_cast<std::size_t>(f.n));
+      turnIm.resize(static_cast<std::size_t>(f.n));
+      twRe.resize(twiddles.size());
+      twIm.resize(twiddles.size());
+      for (std::size_t i = 0; i < twiddles.size(); ++i) {
+        twRe[i] = twiddles[i].re;
+        twIm[i] = twiddles[i].im;
+      }
+      copy.clear();  // the lanes hold the input before the output is written
+    }
+  }
+
+  void RunLanes(const Complex* input, Complex* output) {
+    const FftFactors& f = factors;
+    GatherLanes(input, source.data(), laneCount, laneWidth, laneRe.data(), laneIm.data());
+    for (int i = 1; i < f.count; ++i)
+      ForRadix<LanePassOf>(f.fact[i], laneRe.data(), laneIm.data(), laneWidth, f.sofar[i],
+                           f.remain[i] / laneWidth, twRe.data() + twiddleAt[i], twIm.data() + twiddleAt[i]);
+    TransposeLanes(laneRe.data(), turnRe.data(), laneCount, laneWidth);
+    TransposeLanes(laneIm.data(), turnIm.data(), laneCount, laneWidth);
+    const int m = f.count;
+    ForRadix<LastLanePassOf>(f.fact[m], turnRe.data(), turnIm.data(), laneCount, twRe.data() + twiddleAt[m],
+                             twIm.data() + twiddleAt[m], output);
   }
 };
 
@@ -449,6 +652,10 @@ void Fft(const Complex* input, Complex* output, int n) {
     return;
   }
   FftPlan& plan = PlanFor(n);
+  if (plan.lanes) {
+    plan.RunLanes(input, output);
+    return;
+  }
   const Complex* src = input;
   const std::less<const Complex*> before;
   const bool overlap = !before(input + n - 1, output) && !before(output + n - 1, input);

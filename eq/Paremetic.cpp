@@ -2,6 +2,7 @@
 #include "eq/Paremetic.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -10,11 +11,17 @@
 #include "core/Catalogue.h"
 #include "eq/FFTs.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define AEC_EQ_SSE 1
+#endif
+
 namespace eq {
 
 namespace {
 
 constexpr double Pi = std::numbers::pi;
+constexpr double Ln10 = std::numbers::ln10;
 
 // Filter coefficients of one peaking band, already divided by a0.
 struct Biquad {
@@ -22,9 +29,13 @@ struct Biquad {
 };
 
 Biquad PeakingCoefficients(int x, float q, float gainDb) {
-  if (XToFreq(x) > 20000.0) x = RoundToInt(FreqToX(20000.0));
-  const double qc = QCorrection(XToFreq(x)) * q;
-  const double a = std::pow(10.0, std::fabs(static_cast<double>(gainDb)) / 40.0);
+  double f = XToFreq(x);
+  if (f > 20000.0) {
+    x = RoundToInt(FreqToX(20000.0));
+    f = XToFreq(x);
+  }
+  const double qc = QCorrection(f) * q;
+  const double a = std::exp(Ln10 * std::fabs(static_cast<double>(gainDb)) / 40.0);
   const double w = 2.0 * Pi * x / SpectrumLength;
   const double alpha = std::sin(w) / (2.0 * qc);
   const double cw = -2.0 * std::cos(w);
@@ -60,7 +71,7 @@ double QCorrection(double f) {
   return 1.0;
 }
 
-double XToFreq(double x) { return std::pow(10.0, x * AxisDecades / AxisSpan + 1.0); }
+double XToFreq(double x) { return std::exp(Ln10 * (x * AxisDecades / AxisSpan + 1.0)); }
 
 int RoundToInt(double v) {
   if (!(v == v)) return 0;
@@ -98,27 +109,57 @@ void HighPassImpulse(Complex* out) {
   }
 }
 
-void ShapeHighPassCurve(const Complex* spectrum, Complex* out, int hpX) {
-  const int lim = RoundToInt(FreqToX(21.0));    // 24
-  const int shift = RoundToInt(FreqToX(30.0));  // 36
-  constexpr int ListLength = SpectrumLength;
-  float list[ListLength] = {};
-  if (hpX >= lim) {
-    for (int k = 1; k <= CurvePoints; ++k) {
-      // A zero bin would give -inf; it reads as the smallest normal float instead.
-      const float m = std::max(std::fabs(spectrum[k].re), FLT_MIN);
-      list[k] = 20.0f * std::log10(m);
-    }
+namespace {
+
+constexpr int HighPassListLength = SpectrumLength;
+
+// The reference response in dB, list[1..256]; the rest of the list stays as it is (0).
+void HighPassList(const Complex* spectrum, float* list) {
+  for (int k = 1; k <= CurvePoints; ++k) {
+    // A zero bin would give -inf; it reads as the smallest normal float instead.
+    const float m = std::max(std::fabs(spectrum[k].re), FLT_MIN);
+    list[k] = 20.0f * std::log10(m);
   }
+}
+
+// Slides the list so that its point at x = 36 lands on the cut-off hpX; below hpX - 36 the
+// curve is -20 x k dB. Past the end of the list the reference has reached 0 dB.
+void SlideHighPassList(const float* list, Complex* out, int hpX) {
+  const int shift = RoundToInt(FreqToX(30.0));  // 36
   for (int k = 1; k <= CurvePoints; ++k) {
     if (k > hpX - shift) {
-      // Past the end of the list the reference has reached 0 dB.
       const long long at = static_cast<long long>(k) - hpX + shift;
-      out[k].re = at < ListLength ? list[at] : 0.0f;
+      out[k].re = at < HighPassListLength ? list[at] : 0.0f;
     } else {
       out[k].re = -20.0f * static_cast<float>(k);
     }
   }
+}
+
+// Below this cut-off (21 Hz, x = 24) the high-pass is off and its curve flat.
+int HighPassLimit() { return RoundToInt(FreqToX(21.0)); }
+
+// log10 of a positive normal float, within a few ulps; unlike the library call, a loop of it
+// vectorises. v = m 2^e with m in [sqrt(1/2), sqrt(2)), ln m from the atanh series.
+inline float Log10Positive(float v) {
+  const auto bits = std::bit_cast<std::uint32_t>(v);
+  int e = static_cast<int>(bits >> 23) - 127;
+  float m = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u);
+  const bool high = m > 1.41421356f;
+  m = high ? m * 0.5f : m;
+  e += high ? 1 : 0;
+  const float s = (m - 1.0f) / (m + 1.0f), s2 = s * s;
+  const float series = 1.0f + s2 * (1.0f / 3 + s2 * (1.0f / 5 + s2 * (1.0f / 7 + s2 * (1.0f / 9))));
+  return 2.0f * s * series * static_cast<float>(std::numbers::log10e) +
+         static_cast<float>(e) * 0.30102999566f;
+}
+
+}  // namespace
+
+void ShapeHighPassCurve(const Complex* spectrum, Complex* out, int hpX) {
+  float list[HighPassListLength] = {};
+  if (hpX >= HighPassLimit()) HighPassList(spectrum, list);
+  SlideHighPassList(list, out, hpX);
 }
 
 EqCurveState CurveStateFromImage(const core::ParamImage& image, int eq, int mode) {
@@ -146,12 +187,102 @@ struct EqCurveCalculator::Work {
   std::array<std::array<Complex, BufferLength>, MaxEqBands> bandImpulse{};
   std::array<std::array<Complex, BufferLength>, MaxEqBands> bandSpectrum{};
   std::array<Complex, BufferLength> hpImpulse{}, hpSpectrum{}, hpCurve{};
+  // The high-pass reference has no inputs: its dB list is made once, with the calculator.
+  std::array<float, HighPassListLength> hpList{}, flatList{};
 
   alignas(64) float b0[Lanes]{}, b1[Lanes]{}, b2[Lanes]{}, a1[Lanes]{}, a2[Lanes]{};
-  alignas(64) float lanes[ImpulseLength][Lanes]{};
+  alignas(64) float lanes[ImpulseLength + 3][Lanes]{};  // rows past 256 stay 0
   // Per block: products of |r| over the rising and the cutting bands.
   std::array<std::array<double, CurvePoints + 1>, 2> rising{}, cutting{};
+  std::array<float, CurvePoints + 1> sum{};
+
+  Work() {
+    HighPassImpulse(hpImpulse.data());
+    Fft(hpImpulse.data(), hpSpectrum.data(), SpectrumLength);
+    HighPassList(hpSpectrum.data(), hpList.data());
+  }
 };
+
+namespace {
+
+// The impulse responses of all lanes at once: the recursion of PeakingImpulse, fed with the
+// unit impulse, one row per sample.
+void RunRecursions(const float* __restrict b0, const float* __restrict b1, const float* __restrict b2,
+                   const float* __restrict a1, const float* __restrict a2, float (*__restrict rows)[16]) {
+  const float* bx[3] = {b0, b1, b2};
+#ifdef AEC_EQ_SSE
+  // Four lanes per register; the same operations in the same order as below.
+  __m128 y1[4], y2[4], c1[4], c2[4];
+  for (int v = 0; v < 4; ++v) {
+    y1[v] = y2[v] = _mm_setzero_ps();
+    c1[v] = _mm_loadu_ps(a1 + 4 * v);
+    c2[v] = _mm_loadu_ps(a2 + 4 * v);
+  }
+  for (int n = 0; n < ImpulseLength; ++n) {
+    for (int v = 0; v < 4; ++v) {
+      const __m128 in = n < 3 ? _mm_loadu_ps(bx[n] + 4 * v) : _mm_setzero_ps();
+      const __m128 yn = _mm_sub_ps(_mm_sub_ps(in, _mm_mul_ps(c1[v], y1[v])), _mm_mul_ps(c2[v], y2[v]));
+      _mm_storeu_ps(&rows[n][4 * v], yn);
+      y2[v] = y1[v];
+      y1[v] = yn;
+    }
+  }
+#else
+  constexpr int L = 16;
+  float y1[L]{}, y2[L]{};
+  for (int n = 0; n < ImpulseLength; ++n) {
+    for (int l = 0; l < L; ++l) {
+      const float yn = (n < 3 ? bx[n][l] : 0.0f) - a1[l] * y1[l] - a2[l] * y2[l];
+      rows[n][l] = yn;
+      y2[l] = y1[l];
+      y1[l] = yn;
+    }
+  }
+#endif
+}
+
+// Column l of the rows into the real parts of impulse l, samples 0..256 (rows come in fours).
+void RowsToImpulses(const float (*rows)[16], int bands, std::array<std::array<Complex, BufferLength>, MaxEqBands>& impulses) {
+  int n = 0;
+#ifdef AEC_EQ_SSE
+  const __m128 zero = _mm_setzero_ps();
+  for (; n + 4 <= ImpulseLength; n += 4) {
+    for (int l0 = 0; l0 < bands; l0 += 4) {
+      __m128 r0 = _mm_load_ps(&rows[n][l0]), r1 = _mm_load_ps(&rows[n + 1][l0]);
+      __m128 r2 = _mm_load_ps(&rows[n + 2][l0]), r3 = _mm_load_ps(&rows[n + 3][l0]);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      const __m128 cols[4] = {r0, r1, r2, r3};
+      for (int j = 0; j < 4 && l0 + j < bands; ++j) {
+        float* at = &impulses[static_cast<std::size_t>(l0 + j)][static_cast<std::size_t>(n)].re;
+        _mm_storeu_ps(at, _mm_unpacklo_ps(cols[j], zero));
+        _mm_storeu_ps(at + 4, _mm_unpackhi_ps(cols[j], zero));
+      }
+    }
+  }
+#endif
+  for (; n < ImpulseLength; ++n)
+    for (int l = 0; l < bands; ++l) impulses[static_cast<std::size_t>(l)][static_cast<std::size_t>(n)].re = rows[n][l];
+}
+
+// Replaces every zero bin by the bin below it (bin 0 by 1) and tells whether all of bins
+// 0..256 are finite.
+bool FixSpectrum(Complex* spectrum) {
+  if (spectrum[0].re == 0.0f) spectrum[0].re = 1.0f;
+  // On the bits: a zero has no bits but the sign, inf and NaN have every exponent bit.
+  std::uint32_t zero = 0, notFinite = 0;
+  for (int x = 1; x <= CurvePoints; ++x) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(spectrum[x].re);
+    zero |= (bits & 0x7FFFFFFFu) == 0 ? 1u : 0u;
+    notFinite |= (bits & 0x7F800000u) == 0x7F800000u ? 1u : 0u;
+  }
+  const bool finite = notFinite == 0;
+  if (zero)
+    for (int x = 1; x <= CurvePoints; ++x)
+      if (spectrum[x].re == 0.0f) spectrum[x].re = spectrum[x - 1].re;
+  return finite && std::fabs(spectrum[0].re) <= FLT_MAX;
+}
+
+}  // namespace
 
 EqCurveCalculator::EqCurveCalculator() : work_(std::make_unique<Work>()) {}
 EqCurveCalculator::~EqCurveCalculator() = default;
@@ -172,7 +303,7 @@ const EqCurves& EqCurveCalculator::Compute(const core::ParamImage& image, int eq
   out.eq = eq;
   out.hasSecond = effect;
 
-  // Bands: markers and filter coefficients.
+  // Bands: markers and filter coefficients. Lanes without a filter run the unit impulse.
   for (int lane = 0; lane < Work::Lanes; ++lane) {
     w.b0[lane] = 1.0f;
     w.b1[lane] = w.b2[lane] = w.a1[lane] = w.a2[lane] = 0.0f;
@@ -198,42 +329,19 @@ const EqCurves& EqCurveCalculator::Compute(const core::ParamImage& image, int eq
   for (int i = bands; i < MaxEqBands; ++i) out.markers[static_cast<std::size_t>(i)] = {ParkedX, 0.0f};
   out.markers[HighPassMarker] = MarkerPoint{hpX, 0.0f};
 
-  // The impulse responses of all bands at once, the same arithmetic as PeakingImpulse.
-  {
-    alignas(64) float y1[Work::Lanes]{}, y2[Work::Lanes]{};
-    for (int n = 0; n < ImpulseLength; ++n) {
-      const float* bx = n == 0 ? w.b0 : n == 1 ? w.b1 : n == 2 ? w.b2 : nullptr;
-      float* row = w.lanes[n];
-      for (int lane = 0; lane < Work::Lanes; ++lane) {
-        const float yn = (bx ? bx[lane] : 0.0f) - w.a1[lane] * y1[lane] - w.a2[lane] * y2[lane];
-        row[lane] = yn;
-        y2[lane] = y1[lane];
-        y1[lane] = yn;
-      }
-    }
-  }
+  // Impulse responses (real parts of samples 0..256; the rest of each buffer stays 0), their
+  // transforms, and the bands whose response is not finite drop out.
+  RunRecursions(w.b0, w.b1, w.b2, w.a1, w.a2, w.lanes);
+  RowsToImpulses(w.lanes, bands, w.bandImpulse);
   for (int i = 0; i < bands; ++i) {
     const std::size_t b = static_cast<std::size_t>(i);
     if (w.flat[b]) continue;
-    Complex* impulse = w.bandImpulse[b].data();
-    for (int n = 0; n < ImpulseLength; ++n) impulse[n].re = w.lanes[n][i];
-    Complex* spectrum = w.bandSpectrum[b].data();
-    Fft(impulse, spectrum, SpectrumLength);
-    if (spectrum[0].re == 0.0f) spectrum[0].re = 1.0f;
-    // A zero bin takes the value of the bin below it, so the logarithm stays finite.
-    bool finite = true;
-    for (int x = 1; x <= CurvePoints; ++x) {
-      if (spectrum[x].re == 0.0f) spectrum[x].re = spectrum[x - 1].re;
-      finite = finite && std::isfinite(spectrum[x].re);
-    }
-    if (!finite) w.flat[b] = true;
+    Fft(w.bandImpulse[b].data(), w.bandSpectrum[b].data(), SpectrumLength);
+    if (!FixSpectrum(w.bandSpectrum[b].data())) w.flat[b] = true;
   }
 
-  if (!effect) {
-    HighPassImpulse(w.hpImpulse.data());
-    Fft(w.hpImpulse.data(), w.hpSpectrum.data(), SpectrumLength);
-    ShapeHighPassCurve(w.hpSpectrum.data(), w.hpCurve.data(), hpX);
-  }
+  if (!effect)
+    SlideHighPassList(hpX >= HighPassLimit() ? w.hpList.data() : w.flatList.data(), w.hpCurve.data(), hpX);
 
   // Sum of the bands in dB: 20 log10 of the product of the rising bands' |r| over the
   // product of the cutting bands' |r|, one logarithm per point instead of one per band.
@@ -244,31 +352,44 @@ const EqCurves& EqCurveCalculator::Compute(const core::ParamImage& image, int eq
     auto& cut = w.cutting[static_cast<std::size_t>(blk)];
     std::fill(rise.begin(), rise.end(), 1.0);
     std::fill(cut.begin(), cut.end(), 1.0);
-    for (int i = blk * perBlock; i < (blk + 1) * perBlock; ++i) {
+    const int first = blk * perBlock, last = (blk + 1) * perBlock;
+    for (int i = first; i < last; ++i) {
       const std::size_t b = static_cast<std::size_t>(i);
       if (w.flat[b] || !state.bandActive[b]) continue;
       const Complex* spectrum = w.bandSpectrum[b].data();
       double* p = w.bandSign[b] > 0 ? rise.data() : cut.data();
       for (int x = 1; x <= CurvePoints; ++x) p[x] *= std::fabs(static_cast<double>(spectrum[x].re));
     }
-    float* curve = blk == 0 ? out.first.data() : out.second.data();
-    const float factor = blk == 0 ? state.factorA : state.factorB;
+    // Within +-600 dB the ratio fits a float; beyond, the bands' logarithms are summed one by one.
+    // The difference of two logarithms keeps a cut the exact mirror image of the same boost.
+    const auto inRange = [](double r, double c) {
+      return (r > 1e-30) & (r < 1e30) & (c > 1e-30) & (c < 1e30);
+    };
+    int extreme = 0;
     for (int x = 1; x <= CurvePoints; ++x) {
-      const double ratio = rise[x] / cut[x];
-      double t;
-      if (rise[x] > 1e-300 && rise[x] < 1e300 && cut[x] > 1e-300 && cut[x] < 1e300 &&
-          ratio > 1e-300 && ratio < 1e300) {
-        t = 20.0 * std::log10(ratio);
-      } else {
-        // Extreme values: sum the bands' logarithms one by one.
-        t = 0.0;
-        for (int i = blk * perBlock; i < (blk + 1) * perBlock; ++i) {
+      const double r = rise[x], c = cut[x];
+      const bool ok = inRange(r, c);
+      extreme |= ok ? 0 : 1;
+      const float lr = Log10Positive(ok ? static_cast<float>(r) : 1.0f);
+      const float lc = Log10Positive(ok ? static_cast<float>(c) : 1.0f);
+      w.sum[x] = 20.0f * (lr - lc);
+    }
+    if (extreme) {
+      for (int x = 1; x <= CurvePoints; ++x) {
+        if (inRange(rise[x], cut[x])) continue;
+        double t = 0.0;
+        for (int i = first; i < last; ++i) {
           const std::size_t b = static_cast<std::size_t>(i);
           if (w.flat[b] || !state.bandActive[b]) continue;
           t += 20.0 * w.bandSign[b] * std::log10(std::fabs(static_cast<double>(w.bandSpectrum[b][static_cast<std::size_t>(x)].re)));
         }
+        w.sum[x] = static_cast<float>(t);
       }
-      float total = static_cast<float>(t);
+    }
+    float* curve = blk == 0 ? out.first.data() : out.second.data();
+    const float factor = blk == 0 ? state.factorA : state.factorB;
+    for (int x = 1; x <= CurvePoints; ++x) {
+      float total = w.sum[x];
       if (total < CurveFloorDb) total = CurveFloorDb;
       float y = factor * total;
       if (!effect) y += w.hpCurve[static_cast<std::size_t>(x)].re;
