@@ -1,0 +1,199 @@
+// Writes the seed corpora of the fuzz targets from frames and files this program makes:
+//   fuzz_seeds DIR  ->  DIR/receive, DIR/preset, DIR/language
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ReceiveScript.h"
+#include "core/Frames.h"
+#include "core/LanguageFile.h"
+#include "core/ParamImage.h"
+#include "core/Preset.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fuzz::ReceiveOp;
+using fuzz::ReceiveScriptWriter;
+
+void Write(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", file.string().c_str());
+    std::exit(1);
+  }
+}
+void Write(const fs::path& file, const std::vector<std::uint8_t>& bytes) { Write(file, std::string(bytes.begin(), bytes.end())); }
+
+// A processor's parameters: every value a 16-bit one, as the wire carries them.
+core::ParamImage DeviceImage() {
+  core::ParamImage image;
+  for (int g = 0; g < core::GroupCount; ++g)
+    for (int m = 0; m <= core::HighestMode[g]; ++m)
+      for (int o = 0; o < core::ModeBlockSize; ++o) image[core::CellIndex(g, m, o)] = (g * 4099 + m * 131 + o * 7) & 0xFFFF;
+  return image;
+}
+
+core::BlockFrame DeviceBlock(const core::ParamImage& image, int number) {
+  const core::BlockId id = core::UploadBlockId(number);
+  return core::MakeBlockFrame(core::BlockFromDevice, image, id.group, id.mode);
+}
+
+core::CommandFrame Reply(int code) { return core::MakeCommandFrame(core::CmdWriteValue, core::FlowAddress, code); }
+
+void Download(ReceiveScriptWriter& w, const core::ParamImage& image) {
+  w.Op(ReceiveOp::Connect);
+  for (int b = 0; b < core::BlockTotal; ++b) {
+    w.Deliver(DeviceBlock(image, b));
+    w.Op(ReceiveOp::DownloadTick);
+  }
+}
+
+void ReceiveSeeds(const fs::path& dir) {
+  const core::ParamImage image = DeviceImage();
+  {  // a whole download, then a whole upload with one rejected block, then probes
+    ReceiveScriptWriter w;
+    Download(w, image);
+    w.Op(ReceiveOp::StartUpload);
+    for (int b = 0; b < core::BlockTotal; ++b) {
+      if (b == 7) {
+        w.Deliver(Reply(2));
+        w.Op(ReceiveOp::UploadTick);
+      }
+      w.Deliver(Reply(1));
+      w.Op(ReceiveOp::UploadTick);
+    }
+    w.Deliver(Reply(3));
+    w.Op(ReceiveOp::ProbeTick);
+    w.Op(ReceiveOp::ProbeTick);
+    Write(dir / "download-upload-probe", w.bytes());
+  }
+  {  // a corrupted block answered by a resend, a block split over two deliveries
+    ReceiveScriptWriter w;
+    w.Op(ReceiveOp::Connect);
+    auto bad = DeviceBlock(image, 0);
+    bad[20] ^= 0x40;
+    w.Deliver(bad);
+    w.Op(ReceiveOp::DownloadTick);
+    w.Deliver(DeviceBlock(image, 0));
+    w.Op(ReceiveOp::DownloadTick);
+    const auto split = DeviceBlock(image, 1);
+    w.Deliver(split.data(), 100);
+    w.Deliver(split.data() + 100, split.size() - 100);
+    w.Op(ReceiveOp::DownloadTick);
+    w.Deliver(split.data(), 140);  // the tail comes from the earlier delivery
+    w.Op(ReceiveOp::DownloadTick);
+    Write(dir / "resend-and-split", w.bytes());
+  }
+  {  // a lost acknowledgement: the same block twice, then silence until the download gives up
+    ReceiveScriptWriter w;
+    w.Op(ReceiveOp::Connect);
+    w.Deliver(DeviceBlock(image, 3));
+    w.Deliver(DeviceBlock(image, 3));
+    for (int t = 0; t < 22; ++t) w.Op(ReceiveOp::DownloadTick);
+    Write(dir / "duplicate-then-silence", w.bytes());
+  }
+  {  // blocks at the edges of the header checks, two replies in one delivery, a long delivery
+    ReceiveScriptWriter w;
+    w.Op(ReceiveOp::Connect);
+    core::ParamImage wide = image;
+    auto g4 = core::MakeBlockFrame(core::BlockFromDevice, wide, 0, 0);
+    g4[3] = 4;
+    g4.back() = core::Checksum(g4.data(), g4.size() - 1);
+    w.Deliver(g4);
+    w.Op(ReceiveOp::DownloadTick);
+    auto m8 = DeviceBlock(image, 13);
+    m8[2] = 8;
+    m8.back() = core::Checksum(m8.data(), m8.size() - 1);
+    w.Deliver(m8);
+    w.Op(ReceiveOp::DownloadTick);
+    std::vector<std::uint8_t> two;
+    for (int i = 0; i < 2; ++i) {
+      const auto r = Reply(1);
+      two.insert(two.end(), r.begin(), r.end());
+    }
+    w.Deliver(two.data(), two.size());
+    std::vector<std::uint8_t> longOne(2048, 0x55);
+    const auto b = DeviceBlock(image, 20);
+    std::copy(b.begin(), b.end(), longOne.begin());
+    w.Deliver(longOne.data(), longOne.size());
+    w.Op(ReceiveOp::DownloadTick);
+    Write(dir / "edges", w.bytes());
+  }
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\r\n";
+  return text;
+}
+
+// A short file as the format allows: header, a few data lines, a trailer that counts them.
+std::vector<std::string> ShortPlainFile(const core::ParamImage& image, const std::vector<int>& groupsCells) {
+  std::vector<std::string> plain{"DS521 " + std::to_string(252 ^ core::PresetHeaderMask),
+                                 "Korvane " + std::to_string(1 ^ core::PresetHeaderMask)};
+  std::int32_t n = 1;
+  for (const int gc : groupsCells) {
+    ++n;
+    const int g = gc / 1000, j = gc % 1000;
+    plain.push_back(std::to_string((600 * g + j) ^ n) + " " + std::to_string(n ^ image[g * 601 + j]));
+  }
+  plain.push_back("Intoal: " + std::to_string(n + 1));
+  return plain;
+}
+
+std::vector<std::string> Scramble(const std::vector<std::string>& plain) {
+  std::vector<std::string> lines;
+  for (const auto& p : plain) lines.push_back(core::EncodePresetLine(p));
+  return lines;
+}
+
+void PresetSeeds(const fs::path& dir) {
+  core::ParamImage image;
+  for (int i = 0; i < core::CellCount; ++i) image[i] = (i % 7 == 0) ? -(i * 37) : (i * 53) % 65536;
+  const std::vector<std::string> full = core::BuildPresetLines(image);
+  Write(dir / "full", Join(full));
+
+  const std::vector<std::string> plain = ShortPlainFile(image, {0, 23, 1000, 2068, 3552, 69});
+  Write(dir / "short", Join(Scramble(plain)));
+  std::string plainText = "P";
+  for (std::size_t i = 0; i < plain.size(); ++i) plainText += plain[i] + (i + 1 < plain.size() ? "\n" : "");
+  Write(dir / "short-plain", plainText);
+
+  std::string lower = Join(Scramble(plain));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  Write(dir / "short-lower-lf", lower);
+
+  std::vector<std::string> cut = full;  // one data line lost: the trailer no longer matches
+  cut.erase(cut.begin() + 100);
+  Write(dir / "line-lost", Join(cut));
+}
+
+void LanguageSeeds(const fs::path& dir) {
+  Write(dir / "english", core::LanguageFileText(true));
+  Write(dir / "chinese", core::LanguageFileText(false));
+  Write(dir / "bare", std::string("E"));
+  Write(dir / "other", std::string("e \n"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    return 2;
+  }
+  const fs::path root = argv[1];
+  for (const char* t : {"receive", "preset", "language"}) fs::create_directories(root / t);
+  ReceiveSeeds(root / "receive");
+  PresetSeeds(root / "preset");
+  LanguageSeeds(root / "language");
+  return 0;
+}

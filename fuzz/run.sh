@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs one fuzz target of build-fuzz/ (./test.sh --fuzz builds it) for a while, on its seeds,
+# its committed crash inputs and the corpus it grew before.
+#   fuzz/run.sh TARGET SECONDS [libFuzzer options...]     TARGET: receive, preset or language
+# A crash input lands in build-fuzz/fuzz/artifacts/TARGET/; keep it as a regression case in
+# fuzz/regressions/TARGET/ once it is fixed.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${AEC_FUZZ_BUILD:-$root/build-fuzz}
+target=${1:?target: receive, preset or language}
+seconds=${2:?seconds}
+shift 2
+
+case $target in
+  receive) max_len=16384 ;;
+  preset) max_len=4096 ;;  # a whole file is 30 KB; the replay test reads the whole ones
+  language) max_len=256 ;;
+  *) echo "unknown fuzz target $target" >&2; exit 2 ;;
+esac
+
+corpus=$build/fuzz/corpus/$target
+artifacts=$build/fuzz/artifacts/$target
+mkdir -p "$corpus" "$artifacts"
+inputs=("$corpus" "$build/fuzz/seeds/$target")
+[ -d "$root/fuzz/regressions/$target" ] && inputs+=("$root/fuzz/regressions/$target")
+
+"$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=$max_len -print_final_stats=1 \
+  -artifact_prefix="$artifacts/" "$@" "${inputs[@]}"
