@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QLinearGradient>
 #include <QMenuBar>
+#include <QTimer>
+#include <algorithm>
 
 #include "ui/Program.h"
 #include "ui/Unit2.h"
@@ -127,6 +129,13 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::FormShow() {
+  // The link window shown by the port check below is placed once the frame has its final size.
+  QTimer::singleShot(0, this, [this] {
+    if (QMdiSubWindow* link = SubWindowOf(core::ChildWindow::Link)) {
+      placed_.remove(link);
+      CenterOnce(link);
+    }
+  });
   HideWindow(core::ChildWindow::System);
   HideWindow(core::ChildWindow::Parameter);
   program_.linkControl->Button1Click();
@@ -176,8 +185,17 @@ void TForm1::ShowMessage(core::MessageOwner owner, const std::string& text, cons
 
 void TForm1::SetCaptionStatus(const std::string& status) { setWindowTitle(program_.AppTitle + Q(status)); }
 
+void TForm1::CenterOnce(QMdiSubWindow* sub) {
+  // Child windows open centred; after that a showing never moves them.
+  if (placed_.contains(sub)) return;
+  placed_.insert(sub);
+  const QSize area = RzSeparator1->viewport()->size();
+  sub->move(std::max(0, (area.width() - sub->width()) / 2), std::max(0, (area.height() - sub->height()) / 2));
+}
+
 void TForm1::ShowWindow(core::ChildWindow window) {
   if (QMdiSubWindow* sub = SubWindowOf(window)) {
+    CenterOnce(sub);
     sub->show();
     sub->widget()->show();
     sub->raise();

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSet>
 #include <QMenuBar>
 
 #include "core/LinkControl.h"
@@ -74,9 +75,11 @@ class TForm1 : public QMainWindow, public core::ILinkView {
   void FormShow();
   void Label3Text(bool english);
   QMdiSubWindow* SubWindowOf(core::ChildWindow window) const;
+  void CenterOnce(QMdiSubWindow* sub);
 
   Program& program_;
   bool shownOnce_ = false;
+  QSet<QMdiSubWindow*> placed_;
 };
 
 }  // namespace ui
