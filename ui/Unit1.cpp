@@ -40,12 +40,9 @@ TForm1::TForm1(Program& program) : program_(program) {
 
   RzSeparator1 = new QMdiArea(this);
   RzSeparator1->setObjectName("RzSeparator1");
-  QLinearGradient gradient(0, 0, 0, 1);
-  gradient.setCoordinateMode(QGradient::ObjectMode);
-  gradient.setColorAt(0, QColor(128, 128, 128));
-  gradient.setColorAt(1, palette().color(QPalette::Dark));
-  RzSeparator1->setBackground(gradient);
   setCentralWidget(RzSeparator1);
+  RzSeparator1->viewport()->installEventFilter(this);
+  PaintBackground();
 
   BuildMenu();
 }
@@ -91,7 +88,18 @@ QMdiSubWindow* TForm1::AddChild(QWidget* window, bool closeBox) {
   return sub;
 }
 
+void TForm1::PaintBackground() {
+  // The gradient spans the whole area; it is rebuilt when the area changes size, because the
+  // area paints damaged parts one by one and a relative gradient would restart in each.
+  const int height = std::max(1, RzSeparator1->viewport()->height());
+  QLinearGradient gradient(0, 0, 0, height);
+  gradient.setColorAt(0, QColor(128, 128, 128));
+  gradient.setColorAt(1, palette().color(QPalette::Dark));
+  RzSeparator1->setBackground(gradient);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == RzSeparator1->viewport() && event->type() == QEvent::Resize) PaintBackground();
   // A child window's close request only hides it; the system window's also re-enables the
   // parameter window.
   if (event->type() == QEvent::Close) {

@@ -76,6 +76,7 @@ class TForm1 : public QMainWindow, public core::ILinkView {
   void Label3Text(bool english);
   QMdiSubWindow* SubWindowOf(core::ChildWindow window) const;
   void CenterOnce(QMdiSubWindow* sub);
+  void PaintBackground();
 
   Program& program_;
   bool shownOnce_ = false;
