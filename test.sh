@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds into build/ and runs the whole test suite.
-#   ./test.sh             every test
-#   ./test.sh --sanitize  core, eq and simulator tests once more under ASan + UBSan (build-asan/)
+#   ./test.sh                 every test
+#   ./test.sh --sanitize      core, eq and simulator tests once more under ASan + UBSan (build-asan/)
+#   ./test.sh --sanitize-all  every test, windows included (offscreen), under ASan + UBSan (build-asan-all/)
+#   ./test.sh --fuzz          the fuzz targets built with clang (build-fuzz/): their seeds and kept
+#                             crash inputs replayed, then each target fuzzed for AEC_FUZZ_SECONDS (20)
 set -euo pipefail
 AEC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/setup.sh
@@ -9,11 +12,56 @@ source "$AEC_ROOT/scripts/setup.sh"
 
 aec_install "${AEC_PACKAGES[@]}"
 
-if [ "${1:-}" = "--sanitize" ]; then
+# Any sanitizer report ends the program with an error, so the test that ran it fails.
+aec_sanitizer_env() {
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # Leaks inside system libraries the windows load (fonts, ...), never in our code.
+  export LSAN_OPTIONS=suppressions=$AEC_ROOT/scripts/lsan.supp:print_suppressions=0
+}
+
+if [ "${1:-}" = "--sanitize" ]; then
+  aec_sanitizer_env
   aec_build build-asan -DCMAKE_BUILD_TYPE=Debug -DAEC_SANITIZE=ON -DAEC_WITH_UI=OFF -DAEC_WITH_BENCH=OFF
   ctest --test-dir "$AEC_ROOT/build-asan" --output-on-failure -j "$(aec_jobs)" -L 'core|eq|sim'
+  exit 0
+fi
+
+if [ "${1:-}" = "--sanitize-all" ]; then
+  aec_sanitizer_env
+  export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+  aec_build build-asan-all -DCMAKE_BUILD_TYPE=Debug -DAEC_SANITIZE=ON -DAEC_WITH_BENCH=OFF
+  # Address and leak reports of every process, the programs the tests start included, land
+  # in files here: a report that a test did not notice still fails the run.
+  reports=$AEC_ROOT/build-asan-all/sanitizer-reports
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  ASAN_OPTIONS=$ASAN_OPTIONS:log_path=$reports/asan \
+    ctest --test-dir "$AEC_ROOT/build-asan-all" --output-on-failure -j "$(aec_jobs)"
+  if [ -n "$(ls -A "$reports")" ]; then
+    cat "$reports"/*
+    echo "sanitizer reports above (in $reports)" >&2
+    exit 1
+  fi
+  exit 0
+fi
+
+if [ "${1:-}" = "--fuzz" ]; then
+  aec_install "${AEC_FUZZ_PACKAGES[@]}"
+  cmake -S "$AEC_ROOT" -B "$AEC_ROOT/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAEC_FUZZ=ON -DAEC_WITH_UI=OFF -DAEC_WITH_BENCH=OFF >/dev/null
+  cmake --build "$AEC_ROOT/build-fuzz" --target fuzz_receive fuzz_preset fuzz_language
+  ctest --test-dir "$AEC_ROOT/build-fuzz" --output-on-failure -L fuzz
+  for target in receive preset language; do
+    log=$AEC_ROOT/build-fuzz/fuzz/$target.log
+    echo "Fuzzing $target for ${AEC_FUZZ_SECONDS:-20} s (log: $log)"
+    if ! "$AEC_ROOT/fuzz/run.sh" "$target" "${AEC_FUZZ_SECONDS:-20}" >"$log" 2>&1; then
+      tail -n 80 "$log"
+      echo "fuzz target $target found a fault; the input is in build-fuzz/fuzz/artifacts/$target/" >&2
+      exit 1
+    fi
+    grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units' "$log"
+  done
   exit 0
 fi
 

@@ -3,6 +3,9 @@
 
 AEC_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
               libbenchmark-dev qt6-base-dev qt6-serialport-dev libfftw3-dev)
+# The fuzz build (./test.sh --fuzz): clang, its libFuzzer and sanitizer runtimes, and the
+# symbolizer that puts names into sanitizer reports.
+AEC_FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
 
 aec_missing_packages() {
   local missing=() pkg
