@@ -39,19 +39,24 @@ BENCHMARK(BM_Fft512);
 
 // Every band of the microphone equaliser away from 0 dB, with its own frequency and Q, and
 // the high-pass at 120 Hz, so that no part of the update is skipped.
-void BM_EqCurves15(benchmark::State& state) {
+constexpr int MicMode = 2;
+core::ParamImage Microphone15() {
   core::ParamImage image;
-  const int mode = 2;
   for (int b = 0; b < 15; ++b) {
-    image[core::CellIndex(core::MicGroup, mode, 3 * b)] = 120 + ((b % 2) ? -1 : 1) * (15 + 7 * b);
-    image[core::CellIndex(core::MicGroup, mode, 3 * b + 1)] = 5 + 9 * b;
-    image[core::CellIndex(core::MicGroup, mode, 3 * b + 2)] = core::BandDefaultHz[static_cast<std::size_t>(b)] + 7;
+    image[core::CellIndex(core::MicGroup, MicMode, 3 * b)] = 120 + ((b % 2) ? -1 : 1) * (15 + 7 * b);
+    image[core::CellIndex(core::MicGroup, MicMode, 3 * b + 1)] = 5 + 9 * b;
+    image[core::CellIndex(core::MicGroup, MicMode, 3 * b + 2)] = core::BandDefaultHz[static_cast<std::size_t>(b)] + 7;
   }
-  image[core::CellIndex(core::MicGroup, mode, core::HighPassOffset[1])] = 120;
-  const eq::EqCurveState curveState = eq::CurveStateFromImage(image, 1, mode);
+  image[core::CellIndex(core::MicGroup, MicMode, core::HighPassOffset[1])] = 120;
+  return image;
+}
+
+void BM_EqCurves15(benchmark::State& state) {
+  const core::ParamImage image = Microphone15();
+  const eq::EqCurveState curveState = eq::CurveStateFromImage(image, 1, MicMode);
   eq::EqCurveCalculator calculator;
   for (auto _ : state) {
-    const eq::EqCurves& curves = calculator.Compute(image, 1, mode, curveState);
+    const eq::EqCurves& curves = calculator.Compute(image, 1, MicMode, curveState);
     benchmark::DoNotOptimize(&curves);
     benchmark::ClobberMemory();
   }
@@ -59,23 +64,33 @@ void BM_EqCurves15(benchmark::State& state) {
 BENCHMARK(BM_EqCurves15);
 
 #ifdef AEC_HAVE_FFTW
-void BM_Fftw512(benchmark::State& state) {
+// FFTW's single-precision complex transform of the same size, planned once with FFTW_MEASURE.
+struct Fftw512 {
   fftwf_complex* in = fftwf_alloc_complex(N);
   fftwf_complex* out = fftwf_alloc_complex(N);
   fftwf_plan plan = fftwf_plan_dft_1d(N, in, out, FFTW_FORWARD, FFTW_MEASURE);
-  const std::vector<eq::Complex> signal = Signal();
-  for (int i = 0; i < N; ++i) {
-    in[i][0] = signal[static_cast<std::size_t>(i)].re;
-    in[i][1] = signal[static_cast<std::size_t>(i)].im;
+  Fftw512() {
+    const std::vector<eq::Complex> signal = Signal();  // after planning, which overwrites in
+    for (int i = 0; i < N; ++i) {
+      in[i][0] = signal[static_cast<std::size_t>(i)].re;
+      in[i][1] = signal[static_cast<std::size_t>(i)].im;
+    }
   }
+  ~Fftw512() {
+    fftwf_destroy_plan(plan);
+    fftwf_free(in);
+    fftwf_free(out);
+  }
+  void Run() { fftwf_execute(plan); }
+};
+
+void BM_Fftw512(benchmark::State& state) {
+  Fftw512 fftw;
   for (auto _ : state) {
-    fftwf_execute(plan);
-    benchmark::DoNotOptimize(out);
+    fftw.Run();
+    benchmark::DoNotOptimize(fftw.out);
     benchmark::ClobberMemory();
   }
-  fftwf_destroy_plan(plan);
-  fftwf_free(in);
-  fftwf_free(out);
 }
 BENCHMARK(BM_Fftw512);
 

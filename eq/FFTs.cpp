@@ -243,9 +243,10 @@ void BuildTwiddles(int sofar, int radix, Complex* out) {
   }
 }
 
-// A fixed-radix pass. With sofar = 1 the loop runs over the groups, otherwise over the data
-// offsets d of a group, whose points lie next to each other; both vectorise. The twiddles of
-// d = 0 are exactly (1, 0), so multiplying by them changes nothing.
+// A fixed-radix pass in place on interleaved values (lengths with an odd prime factor, and
+// FftPass). With sofar = 1 the loop runs over the groups, otherwise over the data offsets d of
+// a group, whose points lie next to each other. The twiddles of d = 0 are exactly (1, 0), so
+// multiplying by them changes nothing.
 template <int R>
 void PassFixed(Complex* __restrict y, int sofar, int remain, const Complex* __restrict tw) {
   if (sofar == 1) {
@@ -290,9 +291,10 @@ void PassFixed(Complex* __restrict y, int sofar, int remain, const Complex* __re
 // Lengths made of the fixed radices only run on split real and imaginary arrays in which the
 // last factor's digit is the fastest index: a "lane" of W = fact[m] points. Then the
 // permutation reads contiguous runs of the input (the sources of one lane are consecutive),
-// passes 1..m-1 work on whole lanes at a time (the same twiddle for every lane), and only the
-// last pass, which combines the lanes, reads with a stride. Same passes, kernels and
-// twiddles as above, in another memory order.
+// passes 1..m-1 work on whole lanes at a time (the same twiddle for every lane), and the last
+// pass, which combines the lanes, runs after one transposition on contiguous data again.
+// Same passes, kernels and twiddles as above, in another memory order; the results are the
+// same bits.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
 #define AEC_FFT_CLONES __attribute__((target_clones("avx2", "default")))
 #else

@@ -140,14 +140,13 @@ void SlideHighPassList(const float* list, Complex* out, int hpX) {
 int HighPassLimit() { return RoundToInt(FreqToX(21.0)); }
 
 // log10 of a positive normal float, within a few ulps; unlike the library call, a loop of it
-// vectorises. v = m 2^e with m in [sqrt(1/2), sqrt(2)), ln m from the atanh series.
+// vectorises. v = m 2^e with m in [sqrt(1/2), sqrt(2)) taken straight from the bits (offset
+// by the bits of sqrt(1/2), so that no comparison is needed), ln m from the atanh series.
 inline float Log10Positive(float v) {
-  const auto bits = std::bit_cast<std::uint32_t>(v);
-  int e = static_cast<int>(bits >> 23) - 127;
-  float m = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u);
-  const bool high = m > 1.41421356f;
-  m = high ? m * 0.5f : m;
-  e += high ? 1 : 0;
+  constexpr std::int32_t Offset = 0x3F3504F3;  // sqrt(1/2)
+  const std::int32_t ix = std::bit_cast<std::int32_t>(v) - Offset;
+  const int e = ix >> 23;
+  const float m = std::bit_cast<float>(static_cast<std::int32_t>((ix & 0x007FFFFF) + Offset));
   const float s = (m - 1.0f) / (m + 1.0f), s2 = s * s;
   const float series = 1.0f + s2 * (1.0f / 3 + s2 * (1.0f / 5 + s2 * (1.0f / 7 + s2 * (1.0f / 9))));
   return 2.0f * s * series * static_cast<float>(std::numbers::log10e) +
@@ -184,8 +183,13 @@ struct EqCurveCalculator::Work {
   std::array<float, MaxEqBands> bandGainDb{};
   std::array<int, MaxEqBands> bandSign{};
   std::array<bool, MaxEqBands> flat{};
-  std::array<std::array<Complex, BufferLength>, MaxEqBands> bandImpulse{};
-  std::array<std::array<Complex, BufferLength>, MaxEqBands> bandSpectrum{};
+  std::array<bool, MaxEqBands> unit{};  // at 0 dB: the unit impulse
+  // One transform buffer pair serves every pair of bands in turn, so that the working set stays
+  // in the first-level cache; of each band's spectrum only the real parts of bins 0..256 are kept.
+  std::array<Complex, BufferLength> impulse{}, spectrum{};
+  alignas(16) float impulseRows[MaxEqBands + 1][ImpulseLength + 3]{};  // band, sample
+  alignas(16) float zeroRow[ImpulseLength + 3]{};
+  alignas(16) float bandRe[MaxEqBands + 1][CurvePoints + 4]{};         // band, bin
   std::array<Complex, BufferLength> hpImpulse{}, hpSpectrum{}, hpCurve{};
   // The high-pass reference has no inputs: its dB list is made once, with the calculator.
   std::array<float, HighPassListLength> hpList{}, flatList{};
@@ -193,8 +197,8 @@ struct EqCurveCalculator::Work {
   alignas(64) float b0[Lanes]{}, b1[Lanes]{}, b2[Lanes]{}, a1[Lanes]{}, a2[Lanes]{};
   alignas(64) float lanes[ImpulseLength + 3][Lanes]{};  // rows past 256 stay 0
   // Per block: products of |r| over the rising and the cutting bands.
-  std::array<std::array<double, CurvePoints + 1>, 2> rising{}, cutting{};
-  std::array<float, CurvePoints + 1> sum{};
+  std::array<std::array<float, CurvePoints + 1>, 2> rising{}, cutting{};
+  std::array<float, CurvePoints + 1> sum{}, argRise{}, argCut{};
 
   Work() {
     HighPassImpulse(hpImpulse.data());
@@ -219,8 +223,18 @@ void RunRecursions(const float* __restrict b0, const float* __restrict b1, const
     c2[v] = _mm_loadu_ps(a2 + 4 * v);
   }
   for (int n = 0; n < ImpulseLength; ++n) {
+    if (n < 3) {
+      for (int v = 0; v < 4; ++v) {
+        const __m128 in = _mm_loadu_ps(bx[n] + 4 * v);
+        const __m128 yn = _mm_sub_ps(_mm_sub_ps(in, _mm_mul_ps(c1[v], y1[v])), _mm_mul_ps(c2[v], y2[v]));
+        _mm_storeu_ps(&rows[n][4 * v], yn);
+        y2[v] = y1[v];
+        y1[v] = yn;
+      }
+      continue;
+    }
+    const __m128 in = _mm_setzero_ps();
     for (int v = 0; v < 4; ++v) {
-      const __m128 in = n < 3 ? _mm_loadu_ps(bx[n] + 4 * v) : _mm_setzero_ps();
       const __m128 yn = _mm_sub_ps(_mm_sub_ps(in, _mm_mul_ps(c1[v], y1[v])), _mm_mul_ps(c2[v], y2[v]));
       _mm_storeu_ps(&rows[n][4 * v], yn);
       y2[v] = y1[v];
@@ -241,45 +255,94 @@ void RunRecursions(const float* __restrict b0, const float* __restrict b1, const
 #endif
 }
 
-// Column l of the rows into the real parts of impulse l, samples 0..256 (rows come in fours).
-void RowsToImpulses(const float (*rows)[16], int bands, std::array<std::array<Complex, BufferLength>, MaxEqBands>& impulses) {
+// Turns rows[sample][lane] into out[lane][sample] for samples 0..256.
+void RowsToBands(const float (*rows)[16], float (*out)[ImpulseLength + 3]) {
   int n = 0;
 #ifdef AEC_EQ_SSE
-  const __m128 zero = _mm_setzero_ps();
   for (; n + 4 <= ImpulseLength; n += 4) {
-    for (int l0 = 0; l0 < bands; l0 += 4) {
-      __m128 r0 = _mm_load_ps(&rows[n][l0]), r1 = _mm_load_ps(&rows[n + 1][l0]);
-      __m128 r2 = _mm_load_ps(&rows[n + 2][l0]), r3 = _mm_load_ps(&rows[n + 3][l0]);
+    for (int l = 0; l < 16; l += 4) {
+      __m128 r0 = _mm_load_ps(&rows[n][l]), r1 = _mm_load_ps(&rows[n + 1][l]);
+      __m128 r2 = _mm_load_ps(&rows[n + 2][l]), r3 = _mm_load_ps(&rows[n + 3][l]);
       _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-      const __m128 cols[4] = {r0, r1, r2, r3};
-      for (int j = 0; j < 4 && l0 + j < bands; ++j) {
-        float* at = &impulses[static_cast<std::size_t>(l0 + j)][static_cast<std::size_t>(n)].re;
-        _mm_storeu_ps(at, _mm_unpacklo_ps(cols[j], zero));
-        _mm_storeu_ps(at + 4, _mm_unpackhi_ps(cols[j], zero));
-      }
+      _mm_storeu_ps(&out[l][n], r0);
+      _mm_storeu_ps(&out[l + 1][n], r1);
+      _mm_storeu_ps(&out[l + 2][n], r2);
+      _mm_storeu_ps(&out[l + 3][n], r3);
     }
   }
 #endif
   for (; n < ImpulseLength; ++n)
-    for (int l = 0; l < bands; ++l) impulses[static_cast<std::size_t>(l)][static_cast<std::size_t>(n)].re = rows[n][l];
+    for (int l = 0; l < 16; ++l) out[l][n] = rows[n][l];
+}
+
+// Two real sequences in one transform: samples of band a in the real parts, of band b in the
+// imaginary parts (0..256; the rest of the buffer stays 0).
+void ToPair(const float* __restrict a, const float* __restrict b, Complex* __restrict out) {
+  int n = 0;
+#ifdef AEC_EQ_SSE
+  for (; n + 4 <= ImpulseLength; n += 4) {
+    const __m128 va = _mm_loadu_ps(a + n), vb = _mm_loadu_ps(b + n);
+    _mm_storeu_ps(&out[n].re, _mm_unpacklo_ps(va, vb));
+    _mm_storeu_ps(&out[n + 2].re, _mm_unpackhi_ps(va, vb));
+  }
+#endif
+  for (; n < ImpulseLength; ++n) out[n] = Complex{a[n], b[n]};
+}
+
+// Separates the pair: for real a and b with z = a + i b, Re A[k] = (Re Z[k] + Re Z[N - k]) / 2
+// and Re B[k] = (Im Z[k] + Im Z[N - k]) / 2; bins 0..256.
+void SplitPair(const Complex* __restrict z, float* __restrict a, float* __restrict b) {
+  a[0] = z[0].re;
+  b[0] = z[0].im;
+  int k = 1;
+#ifdef AEC_EQ_SSE
+  // Four bins at a time: z[k..k+3] against z[N-k..N-k-3], taken in pairs and turned around.
+  const __m128 half = _mm_set1_ps(0.5f);
+  for (; k + 4 <= CurvePoints + 1; k += 4) {
+    const __m128 lo = _mm_loadu_ps(&z[k].re), hi = _mm_loadu_ps(&z[k + 2].re);
+    const __m128 r1 = _mm_loadu_ps(&z[SpectrumLength - k - 1].re);
+    const __m128 r2 = _mm_loadu_ps(&z[SpectrumLength - k - 3].re);
+    const __m128 s1 = _mm_mul_ps(half, _mm_add_ps(lo, _mm_shuffle_ps(r1, r1, _MM_SHUFFLE(1, 0, 3, 2))));
+    const __m128 s2 = _mm_mul_ps(half, _mm_add_ps(hi, _mm_shuffle_ps(r2, r2, _MM_SHUFFLE(1, 0, 3, 2))));
+    _mm_storeu_ps(a + k, _mm_shuffle_ps(s1, s2, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(b + k, _mm_shuffle_ps(s1, s2, _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+#endif
+  for (; k <= CurvePoints; ++k) {
+    a[k] = 0.5f * (z[k].re + z[SpectrumLength - k].re);
+    b[k] = 0.5f * (z[k].im + z[SpectrumLength - k].im);
+  }
+}
+
+// The real parts of bins 0..256.
+void RealParts(const Complex* __restrict spectrum, float* __restrict out) {
+  for (int k = 0; k <= CurvePoints; ++k) out[k] = spectrum[k].re;
+}
+
+// A band whose impulse response is not finite, or so large that its transform could overflow
+// (and so spoil the band sharing its transform), has no usable response.
+bool UsableImpulse(const float* h) {
+  std::uint32_t bad = 0;
+  for (int n = 0; n < ImpulseLength; ++n) bad |= std::fabs(h[n]) <= 1e30f ? 0u : 1u;  // NaN too
+  return bad == 0;
 }
 
 // Replaces every zero bin by the bin below it (bin 0 by 1) and tells whether all of bins
 // 0..256 are finite.
-bool FixSpectrum(Complex* spectrum) {
-  if (spectrum[0].re == 0.0f) spectrum[0].re = 1.0f;
+bool FixSpectrum(float* re) {
+  if (re[0] == 0.0f) re[0] = 1.0f;
   // On the bits: a zero has no bits but the sign, inf and NaN have every exponent bit.
   std::uint32_t zero = 0, notFinite = 0;
   for (int x = 1; x <= CurvePoints; ++x) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(spectrum[x].re);
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(re[x]);
     zero |= (bits & 0x7FFFFFFFu) == 0 ? 1u : 0u;
     notFinite |= (bits & 0x7F800000u) == 0x7F800000u ? 1u : 0u;
   }
   const bool finite = notFinite == 0;
   if (zero)
     for (int x = 1; x <= CurvePoints; ++x)
-      if (spectrum[x].re == 0.0f) spectrum[x].re = spectrum[x - 1].re;
-  return finite && std::fabs(spectrum[0].re) <= FLT_MAX;
+      if (re[x] == 0.0f) re[x] = re[x - 1];
+  return finite && std::fabs(re[0]) <= FLT_MAX;
 }
 
 }  // namespace
@@ -332,13 +395,37 @@ const EqCurves& EqCurveCalculator::Compute(const core::ParamImage& image, int eq
   // Impulse responses (real parts of samples 0..256; the rest of each buffer stays 0), their
   // transforms, and the bands whose response is not finite drop out.
   RunRecursions(w.b0, w.b1, w.b2, w.a1, w.a2, w.lanes);
-  RowsToImpulses(w.lanes, bands, w.bandImpulse);
+  RowsToBands(w.lanes, w.impulseRows);
+  for (int i = 0; i < bands; ++i) {
+    if (w.flat[static_cast<std::size_t>(i)] || UsableImpulse(w.impulseRows[i])) continue;
+    w.flat[static_cast<std::size_t>(i)] = true;
+    std::fill(std::begin(w.impulseRows[i]), std::end(w.impulseRows[i]), 0.0f);
+    w.impulseRows[i][0] = 1.0f;
+  }
+  // A band at 0 dB has the unit impulse as its response, so it adds exactly 0 dB and needs no
+  // transform; neither does a band left out of the curve. The others share transforms two by
+  // two (a lone last one has its own).
+  int pending[MaxEqBands];
+  int count = 0;
   for (int i = 0; i < bands; ++i) {
     const std::size_t b = static_cast<std::size_t>(i);
-    if (w.flat[b]) continue;
-    Fft(w.bandImpulse[b].data(), w.bandSpectrum[b].data(), SpectrumLength);
-    if (!FixSpectrum(w.bandSpectrum[b].data())) w.flat[b] = true;
+    w.unit[b] = w.bandGainDb[b] == 0.0f;
+    if (!w.flat[b] && !w.unit[b] && state.bandActive[b]) pending[count++] = i;
   }
+  for (int j = 0; j + 1 < count; j += 2) {
+    const int a = pending[j], b = pending[j + 1];
+    ToPair(w.impulseRows[a], w.impulseRows[b], w.impulse.data());
+    Fft(w.impulse.data(), w.spectrum.data(), SpectrumLength);
+    SplitPair(w.spectrum.data(), w.bandRe[a], w.bandRe[b]);
+  }
+  if (count % 2 == 1) {
+    const int a = pending[count - 1];
+    ToPair(w.impulseRows[a], w.zeroRow, w.impulse.data());
+    Fft(w.impulse.data(), w.spectrum.data(), SpectrumLength);
+    RealParts(w.spectrum.data(), w.bandRe[a]);
+  }
+  for (int j = 0; j < count; ++j)
+    if (!FixSpectrum(w.bandRe[pending[j]])) w.flat[static_cast<std::size_t>(pending[j])] = true;
 
   if (!effect)
     SlideHighPassList(hpX >= HighPassLimit() ? w.hpList.data() : w.flatList.data(), w.hpCurve.data(), hpX);
@@ -350,38 +437,39 @@ const EqCurves& EqCurveCalculator::Compute(const core::ParamImage& image, int eq
   for (int blk = 0; blk < blocks; ++blk) {
     auto& rise = w.rising[static_cast<std::size_t>(blk)];
     auto& cut = w.cutting[static_cast<std::size_t>(blk)];
-    std::fill(rise.begin(), rise.end(), 1.0);
-    std::fill(cut.begin(), cut.end(), 1.0);
+    std::fill(rise.begin(), rise.end(), 1.0f);
+    std::fill(cut.begin(), cut.end(), 1.0f);
     const int first = blk * perBlock, last = (blk + 1) * perBlock;
     for (int i = first; i < last; ++i) {
       const std::size_t b = static_cast<std::size_t>(i);
-      if (w.flat[b] || !state.bandActive[b]) continue;
-      const Complex* spectrum = w.bandSpectrum[b].data();
-      double* p = w.bandSign[b] > 0 ? rise.data() : cut.data();
-      for (int x = 1; x <= CurvePoints; ++x) p[x] *= std::fabs(static_cast<double>(spectrum[x].re));
+      if (w.flat[b] || w.unit[b] || !state.bandActive[b]) continue;
+      const float* re = w.bandRe[i];
+      float* p = w.bandSign[b] > 0 ? rise.data() : cut.data();
+      for (int x = 1; x <= CurvePoints; ++x) p[x] *= std::fabs(re[x]);
     }
-    // Within +-600 dB the ratio fits a float; beyond, the bands' logarithms are summed one by one.
+    // Products are kept within 1e+-30 (+-600 dB); beyond, the bands' logarithms are summed one
+    // by one.
     // The difference of two logarithms keeps a cut the exact mirror image of the same boost.
-    const auto inRange = [](double r, double c) {
-      return (r > 1e-30) & (r < 1e30) & (c > 1e-30) & (c < 1e30);
+    const auto inRange = [](float r, float c) {
+      return (r > 1e-30f) & (r < 1e30f) & (c > 1e-30f) & (c < 1e30f);
     };
     int extreme = 0;
     for (int x = 1; x <= CurvePoints; ++x) {
-      const double r = rise[x], c = cut[x];
+      const float r = rise[x], c = cut[x];
       const bool ok = inRange(r, c);
       extreme |= ok ? 0 : 1;
-      const float lr = Log10Positive(ok ? static_cast<float>(r) : 1.0f);
-      const float lc = Log10Positive(ok ? static_cast<float>(c) : 1.0f);
-      w.sum[x] = 20.0f * (lr - lc);
+      w.argRise[x] = ok ? r : 1.0f;
+      w.argCut[x] = ok ? c : 1.0f;
     }
+    for (int x = 1; x <= CurvePoints; ++x) w.sum[x] = 20.0f * (Log10Positive(w.argRise[x]) - Log10Positive(w.argCut[x]));
     if (extreme) {
       for (int x = 1; x <= CurvePoints; ++x) {
         if (inRange(rise[x], cut[x])) continue;
         double t = 0.0;
         for (int i = first; i < last; ++i) {
           const std::size_t b = static_cast<std::size_t>(i);
-          if (w.flat[b] || !state.bandActive[b]) continue;
-          t += 20.0 * w.bandSign[b] * std::log10(std::fabs(static_cast<double>(w.bandSpectrum[b][static_cast<std::size_t>(x)].re)));
+          if (w.flat[b] || w.unit[b] || !state.bandActive[b]) continue;
+          t += 20.0 * w.bandSign[b] * std::log10(std::fabs(static_cast<double>(w.bandRe[i][x])));
         }
         w.sum[x] = static_cast<float>(t);
       }

@@ -76,8 +76,8 @@ EqCurveState CurveStateFromImage(const core::ParamImage& image, int eq, int mode
 // Stored values no entry can produce (from the processor or a file) are drawn in a defined way:
 // - a band with Q of 0 or less, or at x of 0 or less (10 Hz or lower), has no defined filter;
 //   it adds 0 dB, as a band at 0 dB does, and its marker stays at its frequency and gain;
-// - a band whose response overflows single precision (gains far outside -12..+12 dB) adds
-//   0 dB as well, so the sum stays finite;
+// - a band whose impulse response is not finite or beyond 1e30 (gains far outside -12..+12 dB
+//   can overflow single precision) adds 0 dB as well, so the sum stays finite;
 // - a frequency above 20 kHz is filtered at x = 249, its marker stays at its own x;
 // - eq outside 0..2 is taken as 0 and a mode outside the group's modes as its nearest mode.
 class EqCurveCalculator {
