@@ -60,7 +60,7 @@ if [ "${1:-}" = "--fuzz" ]; then
       echo "fuzz target $target found a fault; the input is in build-fuzz/fuzz/artifacts/$target/" >&2
       exit 1
     fi
-    grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units' "$log"
+    grep -E '^#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units' "$log"
   done
   exit 0
 fi

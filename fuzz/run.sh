@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs one fuzz target of build-fuzz/ (./test.sh --fuzz builds it) for a while, on its seeds,
-# its committed crash inputs and the corpus it grew before.
+# the corpus kept in fuzz/corpus/, the kept crash inputs and the corpus it grew before.
 #   fuzz/run.sh TARGET SECONDS [libFuzzer options...]     TARGET: receive, preset or language
 # A crash input lands in build-fuzz/fuzz/artifacts/TARGET/; keep it as a regression case in
-# fuzz/regressions/TARGET/ once it is fixed.
+# fuzz/regressions/TARGET/ once it is fixed. New inputs go to build-fuzz/fuzz/corpus/TARGET/;
+# fold them into fuzz/corpus/TARGET/ with
+#   build-fuzz/fuzz/fuzz_TARGET -merge=1 fuzz/corpus/TARGET build-fuzz/fuzz/corpus/TARGET
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${AEC_FUZZ_BUILD:-$root/build-fuzz}
@@ -22,7 +24,9 @@ corpus=$build/fuzz/corpus/$target
 artifacts=$build/fuzz/artifacts/$target
 mkdir -p "$corpus" "$artifacts"
 inputs=("$corpus" "$build/fuzz/seeds/$target")
-[ -d "$root/fuzz/regressions/$target" ] && inputs+=("$root/fuzz/regressions/$target")
+for kept in corpus regressions; do
+  [ -d "$root/fuzz/$kept/$target" ] && inputs+=("$root/fuzz/$kept/$target")
+done
 
 "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=$max_len -print_final_stats=1 \
   -artifact_prefix="$artifacts/" "$@" "${inputs[@]}"
