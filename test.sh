@@ -36,14 +36,15 @@ if [ "${1:-}" = "--sanitize-all" ]; then
   reports=$AEC_ROOT/build-asan-all/sanitizer-reports
   rm -rf "$reports"
   mkdir -p "$reports"
+  status=0
   ASAN_OPTIONS=$ASAN_OPTIONS:log_path=$reports/asan \
-    ctest --test-dir "$AEC_ROOT/build-asan-all" --output-on-failure -j "$(aec_jobs)"
+    ctest --test-dir "$AEC_ROOT/build-asan-all" --output-on-failure -j "$(aec_jobs)" || status=$?
   if [ -n "$(ls -A "$reports")" ]; then
     cat "$reports"/*
     echo "sanitizer reports above (in $reports)" >&2
     exit 1
   fi
-  exit 0
+  exit "$status"
 fi
 
 if [ "${1:-}" = "--fuzz" ]; then
