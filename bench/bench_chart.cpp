@@ -16,14 +16,15 @@
 
 namespace {
 
-// One application object for the whole run, shared with any other window benchmark.
+// One application object for the whole run, shared with any other window benchmark. Never
+// destroyed: a static one torn down at exit, after windows were shown, crashes.
 void EnsureApplication() {
   if (QCoreApplication::instance()) return;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "ds521-bench";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
+  new QApplication(argc, argv);
 }
 
 struct ChartFixture {
