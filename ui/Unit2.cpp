@@ -27,6 +27,7 @@ TForm2::TForm2(core::Params& params, QWidget* parent) : QWidget(parent), params_
   BuildLayout();  // fills the per-band control tables as it goes
   ResolveBindings();
   ConnectHandlers();
+  SetUpEqualiser();
 
   ShownEq = RzPageControl1->currentIndex() < 3 ? RzPageControl1->currentIndex() : 0;
   WheelTarget = 0;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -160,6 +161,57 @@ class TForm2 : public QWidget, public core::IParamView {
   std::unordered_map<std::string, QWidget*> controls_;
   std::array<Binding, 4 * 256> bindings_{};
   std::array<HintRadioButton*, 4> inputButtons_{};
+
+  // --- equaliser bands ---
+  // Band values typed, slid or stepped, the band and equaliser bypass switches, "EQ Reset" and
+  // the shown equaliser (Unit2Eq.cpp). UpdateEqCurves runs ReadBypassState first and draws
+  // with BandActive[ShownEq] and the bypass buttons' hints ("1" bypassed).
+ public:
+  // Step sources handed to ApplyEqValue: their "tag" property steps up (1), down (11) or not
+  // at all. Plain objects, not widgets: nothing shows them, and their tag is no address.
+  static constexpr int NoStepTag = 0;
+  static constexpr int StepUpTag = 1;
+  static constexpr int StepDownTag = 11;
+  QObject* ExampleBtn = nullptr;
+  QObject* AddBtn = nullptr;
+  QObject* ReduceBtn = nullptr;
+
+  QString SavedEqText;  // text of the value edit last clicked, put back when an entry fails
+  // 1 while a band takes part in its equaliser's curve, by ShownEq value and band from 0.
+  std::array<std::array<int, BandSlots>, core::EqCount> BandActive{};
+
+  // The text with only '-', '.' and the digits left, in order ("+3.5dB" gives "3.5").
+  static QString KeepNumericChars(const QString& text);
+  void GainTextToSlider(HintEdit* edit, TrackBar* slider);
+  void GainSliderToText(HintEdit* edit, TrackBar* slider);
+  void SyncGainSlider(HintEdit* edit);
+  // Steps, clamps, writes the text, stores and sends the value, redraws and labels the band.
+  // False, with nothing written, for an edit that is no bound value edit.
+  bool ApplyEqValue(HintEdit* edit, const QObject* stepSource, double v);
+  // ApplyEqValue with the number in the edit's text; false when the text is no number.
+  bool ApplyEqText(HintEdit* edit, const QObject* stepSource);
+
+  void RzTrackBar1Change(QObject* sender);                // every band gain slider
+  void RzEdit1Click(QObject* sender);                     // every value edit
+  void RzEdit1KeyPress(QObject* sender, QChar& key);      // a discarded key becomes null
+  void RzEdit1Exit();                                     // acts on CurrentEqEdit
+  void ReadBypassState();
+  void CheckBox11Click(QObject* sender);                  // every band bypass box
+  void RzButton22Click(QObject* sender);                  // RzButton22 and RzButton23
+  void RzButton7Click();                                  // "EQ Reset"
+
+ private:
+  struct BandSlot {
+    int eq = -1;
+    int slot = -1;
+  };
+  // Equaliser and slot of a band's slider or value edit; eq -1 for any other control.
+  BandSlot FindBand(const QObject* control) const;
+  // Step sources and the connections of the band controls; run once at creation.
+  void SetUpEqualiser();
+  // Clicks, keys and focus losses of the value edits. A member, so that it is gone before the
+  // edits are destroyed and a focus loss then never reaches a half-destroyed window.
+  std::unique_ptr<QObject> valueEditEvents_;
 };
 
 }  // namespace ui

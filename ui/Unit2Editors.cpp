@@ -1,7 +1,5 @@
 // The editor handlers of the parameter window: steppers and the held arrow, mode selectors,
 // value, volume and balance sliders, input buttons, phase buttons and OFF/ON pairs.
-#include <QTabWidget>
-
 #include "ui/Unit2.h"
 
 namespace ui {
@@ -168,20 +166,6 @@ void TForm2::RzButton20Click(QObject* sender) {
     if (Pause) Pause(1000);
     if (OnSystemResetReconnect) OnSystemResetReconnect();
   }
-}
-
-void TForm2::RzPageControl1Change() {
-  const int page = RzPageControl1->currentIndex();
-  ShownEq = page >= 0 && page < 3 ? page : 0;
-  WheelTarget = 0;
-  if (page == 3) {
-    SystemPage->show();
-    SystemPage->raise();
-    return;
-  }
-  SystemPage->hide();
-  UpdateEqCurves();
-  RzPageControl2->setCurrentIndex(ShownEq);
 }
 
 }  // namespace ui
