@@ -147,6 +147,7 @@ void TForm1::FormShow() {
   HideWindow(core::ChildWindow::System);
   HideWindow(core::ChildWindow::Parameter);
   program_.linkControl->Button1Click();
+  program_.form2->ClearBandLabels();
   switch (program_.ReadLanguageFile()) {
     case core::LanguageChoice::English: N5Click(English1); break;
     case core::LanguageChoice::Chinese: N5Click(N5); break;

@@ -36,6 +36,7 @@ TForm2::TForm2(core::Params& params, QWidget* parent) : QWidget(parent), params_
   RzPageControl2->setCurrentIndex(ShownEq);
   core::WriteEqDefaults(params_.image());
   params_.SetView(this);
+  FormShow();  // created visible: the first showing happens at once
 }
 
 TForm2::~TForm2() { params_.SetView(nullptr); }

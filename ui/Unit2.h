@@ -2,6 +2,7 @@
 // channel volumes, the chart area and the channel function strip, and every editor's handler.
 #pragma once
 
+#include <QPointF>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +15,8 @@
 
 #include "core/Catalogue.h"
 #include "core/Params.h"
+#include "eq/Paremetic.h"
+#include "ui/DisChart.h"
 #include "ui/Widgets.h"
 
 class QComboBox;
@@ -95,7 +98,6 @@ class TForm2 : public QWidget, public core::IParamView {
   // --- Named areas ---------------------------------------------------------------------------
   QTabWidget* RzPageControl1 = nullptr;
   QTabWidget* RzPageControl2 = nullptr;
-  QWidget* Chart2 = nullptr;
   HintGroupBox* SystemPage = nullptr;
   HintGroupBox* RzGroupBox3 = nullptr;
   HintGroupBox* RzGroupBox4 = nullptr;
@@ -212,6 +214,63 @@ class TForm2 : public QWidget, public core::IParamView {
   // Clicks, keys and focus losses of the value edits. A member, so that it is gone before the
   // edits are destroyed and a focus loss then never reaches a half-destroyed window.
   std::unique_ptr<QObject> valueEditEvents_;
+
+  // --- chart ---
+  // The response chart: its series, the curves of the shown equaliser, the band markers and
+  // editing by dragging them, the wheel and the step buttons (Unit2Chart.cpp).
+ public:
+  ChartWidget* Chart2 = nullptr;
+  QString LastGainText, LastQText;  // texts to label with in place of the stored values, once
+
+  // First showing, run once at creation: the chart grid and labels, the flags cleared.
+  void FormShow();
+
+  // The two-line label at the band of a band value or high-pass address.
+  void ShowBandLabel(std::uint16_t address);
+  void ClearBandLabels();
+  // The bypass caption of the shown equaliser, from its bypass buttons' hints.
+  void ShowBypassCaption();
+  // The 16 markers afresh for the shown equaliser, at (0, 0) until the next curve update.
+  void RebuildMarkers();
+  // Curves and markers of equaliser eq from the image; the drawing part of UpdateEqCurves,
+  // run after the bypass state is read.
+  void DrawEqCurves(int eq);
+
+  // Chart editing.
+  struct PendingValue {
+    std::uint16_t address = 0;
+    std::int32_t value = 0;
+  };
+  bool DragArmed = false;        // a marker is pressed and the button not yet released
+  int PickedPoint = 0;           // chart point last pressed; 15 is the high-pass marker
+  int SelectedBand = 0;          // band last dragged, from 0 in the shown equaliser
+  bool PendingBandSend = false;  // a band drag moved: its last values go out again on release
+  PendingValue PendingFreq, PendingGain;
+  bool CurvesStale = false;      // set by a drag step, cleared by every curve computation
+
+  void Chart2ClickSeries(ChartSeries* series, int index, Qt::MouseButton button);
+  void MusicSeries2Click(Qt::MouseButton button);
+  void Chart2MouseMove(QPointF pos);  // widget pixels of the chart
+  void Chart2MouseUp(Qt::MouseButton button);
+  // The wheel anywhere over the window; true when it was used.
+  bool FormMouseWheel(int wheelDelta);
+  // Steps CurrentEqEdit by the step source's tag (AddBtn up, ReduceBtn down).
+  void AddBtnClick(QObject* stepSource);
+
+  // Stored gain of a drag to gain y dB: whole decibels, halves to even, -12..+12 dB.
+  static std::int32_t DragGainValue(double y);
+  // Frequency in Hz of a drag to chart x, limited to lo..hi.
+  static std::int32_t DragFreqValue(double x, int lo, int hi);
+
+  static constexpr int DragEndPauseMs = 20;
+
+ private:
+  void BuildChart();  // creates Chart2 and its series in place; part of the layout
+  void FillMarkers(bool effect);
+  Chart2Series chartSeries_{};
+  eq::EqCurveCalculator curveCalculator_;
+  std::unique_ptr<QObject> wheelFilter_;
+  bool formShown_ = false;
 };
 
 }  // namespace ui

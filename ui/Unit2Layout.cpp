@@ -448,14 +448,7 @@ void TForm2::BuildLayout() {
 
   BuildTabRow();
 
-  auto* chart = new QFrame(this);
-  chart->setObjectName("Chart2");
-  chart->setGeometry(0, 305, ClientWidth, 260);
-  chart->setAutoFillBackground(true);
-  QPalette black = chart->palette();
-  black.setColor(QPalette::Window, Qt::black);
-  chart->setPalette(black);
-  Chart2 = chart;
+  BuildChart();
 
   BuildFunctionStrip();
   BuildSystemPage();

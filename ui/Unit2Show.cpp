@@ -66,6 +66,7 @@ void TForm2::ShowBypassBoxes() {
 void TForm2::UpdateEqCurves() {
   if (params_.Refreshing) return;  // a refresh draws once, at its end
   ReadBypassState();                // band and equaliser bypass as the boxes and flags say
+  DrawEqCurves(ShownEq);
   if (OnEqCurvesUpdate) OnEqCurvesUpdate(ShownEq);
 }
 

@@ -308,7 +308,7 @@ TEST_F(Form2Test, TheSystemTabCoversChartStripAndButtonsAndTheOtherTabsShowTheir
   EXPECT_EQ(form->ShownEq, 0);
   // The panel is 1030 pixels wide in the 1032-pixel window: a pixel of frame at either side.
   const QRect covered = form->SystemPage->geometry().adjusted(-1, 0, 1, 0);
-  for (QWidget* w : {form->Chart2, static_cast<QWidget*>(form->RzPageControl2), static_cast<QWidget*>(form->RzButton7)})
+  for (QWidget* w : {static_cast<QWidget*>(form->Chart2), static_cast<QWidget*>(form->RzPageControl2), static_cast<QWidget*>(form->RzButton7)})
     EXPECT_TRUE(covered.contains(w->geometry())) << w->objectName().toStdString();
   EXPECT_FALSE(covered.intersects(W<QWidget>("MusicVolBar")->geometry()));
   EXPECT_TRUE(W<QWidget>("MusicVolBar")->isVisible());

@@ -1,0 +1,131 @@
+// Cost of one band-drag step on the parameter window: the mouse move, the band stored and sent,
+// the curves recomputed and the chart repainted into a 1032 x 260 image; and the repaint alone.
+#include <benchmark/benchmark.h>
+
+// Built only where the Qt side is (its include paths come with the window library).
+#if __has_include(<QApplication>)
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "Figures.h"
+#include "core/Link.h"
+#include "core/Params.h"
+#include "core/SerialPort.h"
+#include "core/Timer.h"
+#include "eq/Paremetic.h"
+#include "ui/ChartWidget.h"
+#include "ui/Unit2.h"
+
+namespace {
+
+// Created once and never destroyed: a static application object torn down at exit, after
+// windows were shown, crashes.
+void EnsureApplication() {
+  if (QCoreApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "ds521-bench";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+// An open port that counts and drops what it is given.
+class CountingPort final : public core::ISerialPort {
+ public:
+  void SetCommName(const std::string&) override {}
+  std::string CommName() const override { return "COM1"; }
+  void SetBaudRate(int) override {}
+  int BaudRate() const override { return 57600; }
+  core::OpenResult OpenPort() override { return core::OpenResult::Success(); }
+  void ClosePort() override {}
+  bool IsOpen() const override { return true; }
+  bool WriteBytes(const std::uint8_t*, std::size_t) override {
+    ++writes;
+    return true;
+  }
+  long writes = 0;
+};
+
+// The window on-line and shown, as it is while the user drags.
+struct DragWindow {
+  DragWindow() {
+    form.Pause = [](int) {};
+    form.BindControlAddresses();
+    params.RefreshView(0);
+    link.LinkState = core::LinkOnline;
+    form.show();
+    QApplication::processEvents();
+  }
+
+  ui::ChartWidget& chart() { return *form.Chart2; }
+  void Mouse(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, pos, chart().mapToGlobal(pos), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&chart(), &event);
+  }
+  QPointF Pixel(double hz, double dB) { return {chart().XPixel(eq::FreqToX(hz)), chart().YPixel(dB)}; }
+  void Paint(QImage& image) {
+    QPainter painter(&image);
+    chart().Paint(painter);
+  }
+
+  core::ParamImage image;
+  CountingPort port;
+  core::ManualTimer probe;
+  core::Link link{image, port, probe};
+  core::Params params{image, link};
+  ui::TForm2 form{params};
+};
+
+// Music band 7 pressed and dragged back and forth; every step changes its frequency and its
+// whole-decibel gain, the costliest kind of step (the slider's handling stores, sends, redraws
+// and labels the band).
+void BM_DragStep(benchmark::State& state) {
+  EnsureApplication();
+  DragWindow w;
+  QImage canvas(ui::TForm2::ClientWidth, 260, QImage::Format_ARGB32_Premultiplied);
+  ui::ChartSeries* markers = w.chart().Series("MusicSeries2");
+  w.Mouse(QEvent::MouseButtonPress, QPointF(w.chart().XPixel(markers->X(6)), w.chart().YPixel(markers->Y(6))),
+          Qt::LeftButton, Qt::LeftButton);
+  if (!w.form.DragArmed) state.SkipWithError("the marker was not picked");
+  const QPointF targets[2] = {w.Pixel(900, 3), w.Pixel(1200, -5)};
+  int k = 0;
+  const long writesBefore = w.port.writes;
+  for (auto _ : state) {
+    w.Mouse(QEvent::MouseMove, targets[k], Qt::NoButton, Qt::LeftButton);
+    k ^= 1;
+    w.Paint(canvas);
+    benchmark::DoNotOptimize(canvas.constBits());
+  }
+  if (w.port.writes == writesBefore) state.SkipWithError("the drag sent nothing");
+  w.Mouse(QEvent::MouseButtonRelease, targets[k], Qt::LeftButton, Qt::NoButton);
+}
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
+
+// The repaint of the dragged chart alone.
+void BM_DragPaint(benchmark::State& state) {
+  EnsureApplication();
+  DragWindow w;
+  QImage canvas(ui::TForm2::ClientWidth, 260, QImage::Format_ARGB32_Premultiplied);
+  ui::ChartSeries* markers = w.chart().Series("MusicSeries2");
+  w.Mouse(QEvent::MouseButtonPress, QPointF(w.chart().XPixel(markers->X(6)), w.chart().YPixel(markers->Y(6))),
+          Qt::LeftButton, Qt::LeftButton);
+  w.Mouse(QEvent::MouseMove, w.Pixel(900, 3), Qt::NoButton, Qt::LeftButton);
+  for (auto _ : state) {
+    w.Paint(canvas);
+    benchmark::DoNotOptimize(canvas.constBits());
+  }
+  w.Mouse(QEvent::MouseButtonRelease, w.Pixel(900, 3), Qt::LeftButton, Qt::NoButton);
+}
+BENCHMARK(BM_DragPaint)->Unit(benchmark::kMicrosecond);
+
+const bool registered = [] {
+  bench::AddFigure("drag_step_ms", [] { return bench::Recorded("BM_DragStep") / 1e6; });
+  bench::AddFigure("drag_paint_ms", [] { return bench::Recorded("BM_DragPaint") / 1e6; });
+  return true;
+}();
+
+}  // namespace
+
+#endif  // __has_include(<QApplication>)
