@@ -497,6 +497,16 @@ TEST_F(EqBands, PageChangeChoosesTheShownEqualiserAndTheSystemPageShowsNone) {
   EXPECT_TRUE(form->SystemPage->isVisibleTo(form.get()));
   EXPECT_TRUE(curveUpdates.empty());
   EXPECT_EQ(form->RzPageControl2->currentIndex(), 2);  // the strip is covered, not switched
+  // The markers are rebuilt and, with no curve update, stay at (0, 0), outside the chart.
+  ui::ChartSeries* markers = form->Chart2->Series("MusicSeries2");
+  ASSERT_TRUE(markers);
+  ASSERT_EQ(markers->Count(), 16);
+  for (int i = 0; i < markers->Count(); ++i) {
+    EXPECT_EQ(markers->X(i), 0) << i;
+    EXPECT_EQ(markers->Y(i), 0) << i;
+  }
+  EXPECT_EQ(markers->Label(0), "1");
+  EXPECT_EQ(markers->Label(15), "HPF");
 
   ShowPage(1);
   EXPECT_EQ(form->ShownEq, 1);
