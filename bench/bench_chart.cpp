@@ -11,21 +11,13 @@
 #include <memory>
 
 #include "Figures.h"
+#include "QtApplication.h"
 #include "ui/ChartWidget.h"
 #include "ui/DisChart.h"
 
 namespace {
 
-// One application object for the whole run, shared with any other window benchmark. Never
-// destroyed: a static one torn down at exit, after windows were shown, crashes.
-void EnsureApplication() {
-  if (QCoreApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "ds521-bench";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
+using bench::EnsureApplication;
 
 struct ChartFixture {
   ChartFixture() {

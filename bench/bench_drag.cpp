@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include "Figures.h"
+#include "QtApplication.h"
 #include "core/Link.h"
 #include "core/Params.h"
 #include "core/SerialPort.h"
@@ -20,16 +21,7 @@
 
 namespace {
 
-// Created once and never destroyed: a static application object torn down at exit, after
-// windows were shown, crashes.
-void EnsureApplication() {
-  if (QCoreApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "ds521-bench";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
+using bench::EnsureApplication;
 
 // An open port that counts and drops what it is given.
 class CountingPort final : public core::ISerialPort {

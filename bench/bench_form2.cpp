@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Figures.h"
+#include "QtApplication.h"
 #include "core/Link.h"
 #include "core/Params.h"
 #include "core/SerialPort.h"
@@ -17,14 +18,7 @@
 
 namespace {
 
-void EnsureApplication() {
-  if (QCoreApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "ds521-bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-}
+using bench::EnsureApplication;
 
 // An open port that drops what it is given: the refresh must send nothing anyway.
 class NullPort final : public core::ISerialPort {
