@@ -305,8 +305,13 @@ void ChartWidget::Paint(QPainter& painter) {
                            label.text);
   }
 
+  // Lines stay inside the plot frame, as a chart component clips its series; point marks and
+  // their labels may stand outside it.
   for (const auto& series : series_) {
+    const bool line = series->kind_ != SeriesKind::Points;
+    if (line) painter.setClipRect(plot_.adjusted(0, 0, 1, 1));
     DrawSeries(painter, *series);
+    if (line) painter.setClipping(false);
     DrawLabels(painter, *series);
   }
 }
