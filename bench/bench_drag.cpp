@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include "Figures.h"
+#include "CountingPort.h"
 #include "QtApplication.h"
 #include "core/Link.h"
 #include "core/Params.h"
@@ -22,23 +23,7 @@
 namespace {
 
 using bench::EnsureApplication;
-
-// An open port that counts and drops what it is given.
-class CountingPort final : public core::ISerialPort {
- public:
-  void SetCommName(const std::string&) override {}
-  std::string CommName() const override { return "COM1"; }
-  void SetBaudRate(int) override {}
-  int BaudRate() const override { return 57600; }
-  core::OpenResult OpenPort() override { return core::OpenResult::Success(); }
-  void ClosePort() override {}
-  bool IsOpen() const override { return true; }
-  bool WriteBytes(const std::uint8_t*, std::size_t) override {
-    ++writes;
-    return true;
-  }
-  long writes = 0;
-};
+using CountingPort = bench::CountingPort;
 
 // The window on-line and shown, as it is while the user drags.
 struct DragWindow {

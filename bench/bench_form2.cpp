@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Figures.h"
+#include "CountingPort.h"
 #include "QtApplication.h"
 #include "core/Link.h"
 #include "core/Params.h"
@@ -19,23 +20,7 @@
 namespace {
 
 using bench::EnsureApplication;
-
-// An open port that drops what it is given: the refresh must send nothing anyway.
-class NullPort final : public core::ISerialPort {
- public:
-  void SetCommName(const std::string&) override {}
-  std::string CommName() const override { return "COM1"; }
-  void SetBaudRate(int) override {}
-  int BaudRate() const override { return 57600; }
-  core::OpenResult OpenPort() override { return core::OpenResult::Success(); }
-  void ClosePort() override {}
-  bool IsOpen() const override { return true; }
-  bool WriteBytes(const std::uint8_t*, std::size_t) override {
-    ++writes;
-    return true;
-  }
-  int writes = 0;
-};
+using NullPort = bench::CountingPort;
 
 struct Model {
   core::ParamImage image;
