@@ -5,7 +5,8 @@ AEC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/setup.sh
 source "$AEC_ROOT/scripts/setup.sh"
 
-aec_install "${AEC_PACKAGES[@]}"
+# A CJK font, without which the Chinese texts show as boxes.
+aec_install "${AEC_PACKAGES[@]}" fonts-wqy-microhei
 aec_build build
 
 BIN="$AEC_ROOT/build/bin"
