@@ -108,8 +108,7 @@ TEST_F(Form2Catalogue, EveryNamedAddressIsShownInItsFormatAndEachUserEditSendsOn
       default:
         ADD_FAILURE() << "kind not covered";
     }
-    // EqGain stores through the equaliser's own slider handler, not yet connected.
-    if (stores && def.kind != core::Kind::EqGain) {
+    if (stores) {
       EXPECT_EQ(Stored(def.address), v);
     }
     shown.insert(def.kind);
