@@ -156,6 +156,24 @@ TEST_F(ShellTest, ChildWindowsHideInsteadOfClosing) {
   EXPECT_TRUE(frame().IsShown(ChildWindow::System)) << "the window still exists";
 }
 
+TEST_F(ShellTest, BadBaudTextIsReportedWithoutStoppingThePortCheck) {
+  Start();
+  program->BaudBox()->setCurrentText("57k6");
+  link().PortCheckTick();  // scans
+  link().PortCheckTick();  // tries COM1 with the baud list's text
+  EXPECT_EQ(port.BaudRate(), 57600) << "the last good rate is kept";
+  ASSERT_EQ(dialogs.notices.size(), 1u);
+  EXPECT_TRUE(dialogs.notices[0].text.contains("57k6"));
+  EXPECT_TRUE(dialogs.messages.empty()) << "nothing modal";
+  EXPECT_TRUE(program->linkTimer1.IsActive()) << "the check goes on";
+  link().PortCheckTick();
+  EXPECT_EQ(dialogs.notices.size(), 1u) << "told once";
+  program->BaudBox()->setCurrentText("115200");
+  program->PortBox()->setCurrentIndex(0);
+  link().RzComboBox1Change();
+  EXPECT_EQ(port.BaudRate(), 115200);
+}
+
 TEST_F(ShellTest, AboutBoxNamesTheProgram) {
   Start();
   frame().aborat1Click();
