@@ -1,7 +1,6 @@
 // Layout of the system window and its delivery diagnostics.
 #include "ui/Unit3.h"
 
-#include <QCloseEvent>
 
 namespace ui {
 
@@ -47,13 +46,6 @@ TForm3::TForm3(Program& program, QWidget* parent) : QWidget(parent), program_(pr
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName("Edit1");
   Edit1->setGeometry(90, 400, 190, 22);
-}
-
-void TForm3::closeEvent(QCloseEvent* event) {
-  // Never destroyed: a close request only hides the window (the frame re-enables the
-  // parameter window).
-  event->ignore();
-  hide();
 }
 
 void TForm3::ShowDelivery(const std::uint8_t* bytes, std::uint16_t length) {

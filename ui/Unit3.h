@@ -41,9 +41,6 @@ class TForm3 : public QWidget {
   QLineEdit* Edit1;          // bytes of the latest 7-byte delivery, below the visible area
   QLineEdit* Edit2;          // length of the latest delivery
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   bool LoadPreset();  // false when the load was cancelled or refused
   void ShowPresetMessage(const QString& text);
