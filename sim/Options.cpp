@@ -59,6 +59,9 @@ microphone, 13-20 effect; each fault strikes once):
   --silent-after-blocks K  after K blocks of a download answer nothing at all (no blocks,
                            replies or probe answers) until the next connection request
   --reject-upload K        answer "resend" (reply 2) to uploaded block K
+  --silent-after-upload K  after K accepted blocks of an upload answer nothing at all (no
+                           replies or probe answers, nothing stored) until the next
+                           connection request
   --no-probe-replies       never answer a presence probe (every time, not once)
   --unplug-after SECONDS   close the device after SECONDS, as if the cable were pulled,
                            and exit
@@ -131,6 +134,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         parsed.error = "--silent-after-blocks: \"" + text + "\" is no count 0 to 21";
         ok = false;
       }
+    } else if (arg == "--silent-after-upload") {
+      ok = block(o.faults.silentAfterUploads);
     } else if (arg == "--reject-upload") {
       ok = block(o.faults.rejectUpload);
     } else if (arg == "--no-probe-replies") {

@@ -180,6 +180,10 @@ void Processor::HandleCommand(const std::uint8_t* frame, Time now) {
 }
 
 void Processor::HandleUpload(const std::uint8_t* frame, std::size_t size, Time now) {
+  if (uploadsAccepted_ == faults_.silentAfterUploads) {
+    faults_.silentAfterUploads = -1;
+    silent_ = true;
+  }
   if (silent_) return;
   if (core::Checksum(frame, size - 1) != frame[size - 1]) {
     Reply(core::ReplyResend, now);
@@ -200,6 +204,7 @@ void Processor::HandleUpload(const std::uint8_t* frame, std::size_t size, Time n
   for (int j = 0; j < core::ModeBlockSize; ++j)
     updated[core::CellIndex(id.group, id.mode, j)] = frame[5 + 2 * j] << 8 | frame[6 + 2 * j];
   Store(updated);
+  ++uploadsAccepted_;
   Reply(core::ReplyNext, now);
 }
 
@@ -212,6 +217,7 @@ void Processor::Store(const core::ParamImage& image) {
 void Processor::StartDownload(Time now) {
   offered_ = 0;
   blocksThisDownload_ = 0;
+  uploadsAccepted_ = 0;
   resendAt_.reset();
   OfferBlock(now);
 }

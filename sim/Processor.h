@@ -27,6 +27,7 @@ struct Faults {
   int splitBlock = -1;         // send this block in two parts with a pause between them
   int silentAfterBlocks = -1;  // after this many blocks of a download answer nothing at all
   int rejectUpload = -1;       // answer "resend" to this uploaded block
+  int silentAfterUploads = -1;  // after this many accepted blocks of an upload answer nothing at all
   bool noProbeReplies = false;  // never answer a presence probe (not once: always)
 };
 
@@ -113,6 +114,7 @@ class Processor {
   int offered_ = -1;                // block waiting for its acknowledgement, -1 outside a download
   int blocksThisDownload_ = 0;      // block frames sent since the connection request
   bool silent_ = false;             // the silence fault holds until the next connection request
+  int uploadsAccepted_ = 0;         // uploaded blocks stored since start or the last connection request
   std::optional<Time> resendAt_;    // the block whose acknowledgement was lost goes out again
   int downloadsCompleted_ = 0;
   std::uint64_t revision_ = 0;

@@ -325,6 +325,41 @@ TEST_F(ProcessorTest, SilentAfterBlocksAnswersNothingUntilTheNextConnectionReque
   EXPECT_EQ(P().DownloadsCompleted(), 1);
 }
 
+TEST_F(ProcessorTest, SilentAfterUploadStoresAndAnswersNothingUntilTheNextConnectionRequest) {
+  sim::Faults faults;
+  faults.silentAfterUploads = 2;
+  faults.rejectUpload = 1;
+  Make(faults);
+  core::ParamImage image = factory_;
+  for (int number = 0; number < core::BlockTotal; ++number) {
+    const core::BlockId id = core::UploadBlockId(number);
+    image[core::CellIndex(id.group, id.mode, 7)] = 2000 + number;
+  }
+  // A rejected block is no accepted one: the silence comes after blocks 0 and 1 are stored.
+  Send(BlockOf(image, 0, core::BlockToDevice));
+  EXPECT_EQ(Drain(), Reply(core::ReplyNext));
+  Send(BlockOf(image, 1, core::BlockToDevice));
+  EXPECT_EQ(Drain(), Reply(core::ReplyResend));
+  Send(BlockOf(image, 1, core::BlockToDevice));
+  EXPECT_EQ(Drain(), Reply(core::ReplyNext));
+  Send(BlockOf(image, 2, core::BlockToDevice));
+  Send(BlockOf(image, 2, core::BlockToDevice));
+  Send(Probe);
+  EXPECT_TRUE(Drain(20s).empty());
+  EXPECT_EQ(P().Memory().Cell(1, 0, 7), 2001);
+  EXPECT_EQ(P().Memory().Cell(1, 1, 7), factory_.Cell(1, 1, 7)) << "block 2 was not stored";
+
+  // A connection request ends the silence; the fault struck once, so uploads are answered again.
+  Send(ConnectRequest);
+  EXPECT_EQ(Drain(), BlockOf(P().Memory(), 0));
+  Send(Command(core::ConnectAddress, 2));
+  for (int number = 2; number < 5; ++number) {
+    Send(BlockOf(image, number, core::BlockToDevice));
+    EXPECT_EQ(Drain(), Reply(core::ReplyNext)) << number;
+  }
+  EXPECT_EQ(P().Memory().Cell(1, 1, 7), 2002);
+}
+
 TEST_F(ProcessorTest, FramesAreFoundInAnyChunkingAndNoiseIsSkipped) {
   Make({}, false);
   Bytes stream = {0x00, 0x13, 0xFC, 0x42};  // noise, including a lone start byte
