@@ -1,0 +1,358 @@
+// The link's faults end to end: the whole program (windows offscreen, the real serial
+// component) against ds521-sim with its fault options. Each scenario ends in the link state the
+// program promises, the window thread never held for long, and the image holding only values
+// the processor sent.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "FaultHarness.h"
+#include "SimProcess.h"
+#include "core/Catalogue.h"
+#include "core/Frames.h"
+#include "core/Preset.h"
+#include "sim/Factory.h"
+#include "sim/StateFile.h"
+#include "ui/Unit3.h"
+
+namespace {
+
+using e2e::LoggedFrame;
+
+std::vector<std::uint8_t> Frame(std::uint16_t address, std::int32_t value) {
+  const auto f = core::MakeCommandFrame(core::CmdWriteValue, address, value);
+  return {f.begin(), f.end()};
+}
+const std::vector<std::uint8_t> ResendRequest = Frame(core::FlowAddress, 2);
+const std::vector<std::uint8_t> Acknowledgement = Frame(core::FlowAddress, 1);
+
+int Count(const std::vector<LoggedFrame>& log, const std::string& kind, const std::vector<std::uint8_t>& bytes) {
+  return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const LoggedFrame& f) { return f.kind == kind && f.bytes == bytes; }));
+}
+// The block frames one side sent: "tx" from the processor, "rx" uploaded by the PC.
+std::vector<LoggedFrame> Blocks(const std::vector<LoggedFrame>& log, const std::string& kind) {
+  std::vector<LoggedFrame> blocks;
+  for (const LoggedFrame& f : log)
+    if (f.kind == kind && f.bytes.size() == core::BlockFrameSize) blocks.push_back(f);
+  return blocks;
+}
+
+void ExpectSameBlocks(const core::ParamImage& got, const core::ParamImage& expected, const char* what) {
+  for (int number = 0; number < core::BlockTotal; ++number) {
+    const core::BlockId id = core::UploadBlockId(number);
+    for (int j = 0; j < core::ModeBlockSize; ++j)
+      ASSERT_EQ(got.Cell(id.group, id.mode, j), expected.Cell(id.group, id.mode, j))
+          << what << ": block " << number << " offset " << j;
+  }
+}
+
+// The longest hold of the window thread in a scenario, reported and bounded.
+void ExpectResponsive(const e2e::Heartbeat& beat, const char* scenario) {
+  std::printf("window thread, %s: longest gap %lld ms over %d beats\n", scenario,
+              static_cast<long long>(beat.LongestGapMs()), beat.Beats());
+  EXPECT_LT(beat.LongestGapMs(), e2e::LongestAllowedHoldMs) << scenario;
+  EXPECT_GT(beat.Beats(), 0) << scenario;
+}
+
+// A simulator and the program connected to it through the system page, up to the end of the
+// download; the heartbeat starts once the windows exist.
+struct Session {
+  explicit Session(std::vector<std::string> faults, bool keepMemory = false)
+      : state(keepMemory ? NewStatePath() : std::string()), sim(WithState(std::move(faults), state)) {}
+  ~Session() {
+    pc.reset();
+    if (!state.empty()) std::filesystem::remove(state);
+  }
+  bool Start() {
+    if (!sim.Started()) return false;
+    pc = std::make_unique<e2e::ProgramOnPort>(std::vector<std::string>{sim.LinkPath()});
+    beat.Restart();
+    pc->ConnectTo(sim.LinkPath());
+    return true;
+  }
+  bool WaitOnline() {
+    return QTest::qWaitFor([&] { return pc->Caption().endsWith("[On-line]"); }, 30000);
+  }
+  bool WaitMessage() {
+    return QTest::qWaitFor([&] { return !pc->dialogs.script.messages.empty(); }, 30000);
+  }
+  // Every cell of rows 0..3 is one the program started with or one the processor holds.
+  void ExpectOnlyProcessorValues(const core::ParamImage* also = nullptr) {
+    const core::ParamImage& image = pc->program->image;
+    const int cell = also ? e2e::CellFromNowhere(image, {&pc->startImage, &factory, also})
+                          : e2e::CellFromNowhere(image, {&pc->startImage, &factory});
+    EXPECT_EQ(cell, -1) << "cell " << cell << " holds " << (cell >= 0 ? image[cell] : 0);
+  }
+  ui::Program& P() { return *pc->program; }
+
+  // The processor's memory as it saves it after every change, read back.
+  core::ParamImage Memory() const {
+    core::ParamImage memory = sim::FactorySettings();
+    EXPECT_EQ(sim::LoadStateFile(state, memory), "");
+    return memory;
+  }
+
+  static std::string NewStatePath() {
+    static int made = 0;
+    return (std::filesystem::temp_directory_path() /
+            ("ds521-faults-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + ".txt"))
+        .string();
+  }
+  static std::vector<std::string> WithState(std::vector<std::string> options, const std::string& state) {
+    if (!state.empty()) options.insert(options.end(), {"--state", state});
+    return options;
+  }
+
+  const core::ParamImage factory = sim::FactorySettings();
+  const std::string state;  // the simulator's memory file; none unless asked for
+  e2e::SimProcess sim;
+  std::unique_ptr<e2e::ProgramOnPort> pc;
+  e2e::Heartbeat beat;
+};
+
+// --- Downloads ---------------------------------------------------------------------------
+
+TEST(FaultScenarios, CorruptedBlockIsAskedForAgainAndTheDownloadCompletes) {
+  Session s({"--corrupt-block", "4"});
+  ASSERT_TRUE(s.Start()) << s.sim.Error();
+  ASSERT_TRUE(s.WaitOnline()) << s.pc->Caption().toStdString();
+  EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"});
+  EXPECT_EQ(s.P().link.LinkState, core::LinkOnline);
+  EXPECT_TRUE(s.P().form1->IsShown(core::ChildWindow::Parameter));
+  EXPECT_FALSE(s.P().form1->IsShown(core::ChildWindow::Link));
+  ExpectSameBlocks(s.P().image, s.factory, "image");
+  s.ExpectOnlyProcessorValues();
+
+  // Block 4 came twice, the bad copy answered by the one resend request, the good one acknowledged.
+  const auto log = s.sim.Log();
+  const auto sent = Blocks(log, "tx");
+  ASSERT_EQ(sent.size(), 22u);
+  EXPECT_EQ(sent[4].bytes[3], 1) << "music";
+  EXPECT_EQ(sent[4].bytes[2], 3) << "mode 3";
+  EXPECT_TRUE(std::equal(sent[4].bytes.begin(), sent[4].bytes.end() - 1, sent[5].bytes.begin()));
+  EXPECT_NE(sent[4].bytes.back(), sent[5].bytes.back()) << "the first copy has a wrong checksum";
+  EXPECT_EQ(Count(log, "rx", ResendRequest), 1);
+  EXPECT_EQ(Count(log, "rx", Acknowledgement), 21);
+  const auto resend = std::find_if(log.begin(), log.end(), [](const LoggedFrame& f) { return f.bytes == ResendRequest; });
+  EXPECT_GT(resend->seconds, sent[4].seconds);
+  EXPECT_LE(resend->seconds, sent[5].seconds);
+  ExpectResponsive(s.beat, "corrupted block");
+}
+
+TEST(FaultScenarios, LostAcknowledgementCountsABlockTwiceAndTheDownloadFails) {
+  Session s({"--drop-ack", "3"});
+  ASSERT_TRUE(s.Start()) << s.sim.Error();
+  ASSERT_TRUE(s.WaitMessage());
+  EXPECT_EQ(s.pc->Messages(), QStringList{"Connect Error!"});
+  EXPECT_EQ(s.pc->dialogs.script.messages[0].title, "Error");
+  EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
+  EXPECT_EQ(s.P().link.LinkState, core::LinkOffline);
+  EXPECT_FALSE(s.P().form1->IsShown(core::ChildWindow::Link));
+  EXPECT_FALSE(s.P().form1->IsShown(core::ChildWindow::Parameter));
+  EXPECT_FALSE(s.P().frameTimer1.IsActive());
+  EXPECT_FALSE(s.P().linkTimer2.IsActive());
+  // Every block arrived and was acknowledged, block 3 twice: music counted one too many.
+  EXPECT_EQ(s.P().link.BlockCount, (core::BlockCounts{1, 7, 6, 8}));
+  const auto log = s.sim.Log();
+  EXPECT_EQ(Blocks(log, "tx").size(), 22u);
+  EXPECT_EQ(Count(log, "rx", Acknowledgement), 22);
+  EXPECT_EQ(Count(log, "rx", ResendRequest), 0);
+  ExpectSameBlocks(s.P().image, s.factory, "image");
+  s.ExpectOnlyProcessorValues();
+  ExpectResponsive(s.beat, "lost acknowledgement");
+}
+
+TEST(FaultScenarios, BlockSplitOverTwoDeliveriesIsAskedForAgainAndTheDownloadCompletes) {
+  Session s({"--split-block", "9"});
+  ASSERT_TRUE(s.Start()) << s.sim.Error();
+  ASSERT_TRUE(s.WaitOnline()) << s.pc->Caption().toStdString();
+  EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"});
+  ExpectSameBlocks(s.P().image, s.factory, "image");
+  s.ExpectOnlyProcessorValues();
+  const auto log = s.sim.Log();
+  EXPECT_EQ(Count(log, "rx", ResendRequest), 1) << "the first part is refused, the second ignored";
+  EXPECT_EQ(Count(log, "rx", Acknowledgement), 21);
+  EXPECT_EQ(Blocks(log, "tx").size(), 21u) << "the split block's parts are logged as two writes";
+  ExpectResponsive(s.beat, "split block");
+}
+
+// --- Uploads -----------------------------------------------------------------------------
+
+// A preset differing from the processor in every block, with values each control can show (a
+// value outside a control's range would come back clamped from the refresh after the upload):
+// every mode of a channel takes the next mode's settings, and the system block changes in a
+// cell no control shows.
+core::ParamImage PresetFor(const core::ParamImage& image) {
+  core::ParamImage preset = image;
+  for (int group = core::MusicGroup; group <= core::EffectGroup; ++group) {
+    const int modes = core::HighestMode[static_cast<std::size_t>(group)] + 1;
+    for (int mode = 0; mode < modes; ++mode)
+      for (int j = 0; j < core::ModeBlockSize; ++j)
+        preset[core::CellIndex(group, mode, j)] = image.Cell(group, (mode + 1) % modes, j);
+  }
+  int unshown = 0;
+  while (core::FindParam(static_cast<std::uint16_t>(unshown)) != nullptr) ++unshown;
+  preset[core::CellIndex(core::SystemGroup, 0, unshown)] = image.Cell(core::SystemGroup, 0, unshown) + 1;
+  return preset;
+}
+
+void StartImport(Session& s, const core::ParamImage& preset) {
+  const QString file = QString::fromStdString(s.sim.Folder()) + "/upload.dat";
+  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(file.toStdString()), preset).ok);
+  s.pc->dialogs.script.files = {file};
+  s.pc->dialogs.script.answers = {true};
+  s.P().form3->RzButton11Click();
+  ASSERT_FALSE(s.P().form3->PresetAborted);
+  ASSERT_TRUE(s.P().frameTimer2.IsActive());
+}
+
+TEST(FaultScenarios, RejectedUploadBlockIsSentAgainAndTheUploadCompletes) {
+  Session s({"--reject-upload", "7"}, true);
+  ASSERT_TRUE(s.Start()) << s.sim.Error();
+  ASSERT_TRUE(s.WaitOnline());
+  const core::ParamImage preset = PresetFor(s.P().image);
+  StartImport(s, preset);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.P().frameTimer2.IsActive(); }, 30000));
+
+  EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"}) << "no time-out";
+  EXPECT_FALSE(s.P().form1->IsShown(core::ChildWindow::Link));
+  EXPECT_TRUE(s.P().linkTimer2.IsActive()) << "the presence probe runs again";
+  EXPECT_TRUE(s.pc->Caption().endsWith("[On-line]"));
+  EXPECT_EQ(s.P().link.LinkState, core::LinkOnline);
+
+  // Blocks 0..20 in upload order, block 7 twice in a row.
+  const auto uploaded = Blocks(s.sim.Log(), "rx");
+  ASSERT_EQ(uploaded.size(), 22u);
+  for (std::size_t i = 0; i < uploaded.size(); ++i) {
+    const int number = static_cast<int>(i <= 7 ? i : i - 1);
+    const core::BlockId id = core::UploadBlockId(number);
+    const auto expected = core::MakeBlockFrame(core::BlockToDevice, preset, id.group, id.mode);
+    EXPECT_EQ(uploaded[i].bytes, std::vector<std::uint8_t>(expected.begin(), expected.end())) << "frame " << i;
+  }
+  QTest::qWait(300);  // the state file follows the last accepted block
+  ExpectSameBlocks(s.Memory(), preset, "processor memory");
+  ExpectSameBlocks(s.P().image, preset, "image");
+  s.ExpectOnlyProcessorValues(&preset);
+  ExpectResponsive(s.beat, "rejected upload block");
+}
+
+TEST(FaultScenarios, ProcessorFallingSilentMidUploadGivesTimeOutOnTheFiftyFirstTick) {
+  constexpr int AcceptedBlocks = 5;
+  Session s({"--silent-after-upload", std::to_string(AcceptedBlocks)}, true);
+  ASSERT_TRUE(s.Start()) << s.sim.Error();
+  ASSERT_TRUE(s.WaitOnline());
+  const core::ParamImage preset = PresetFor(s.P().image);
+  StartImport(s, preset);
+
+  // Block 5 reaches the processor and gets no answer; the upload timer keeps ticking meanwhile.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Blocks(s.sim.Log(), "rx").size() == AcceptedBlocks + 1; }, 20000));
+  QTest::qWait(700);
+  ASSERT_EQ(s.P().linkControl->UploadBlockIndex, AcceptedBlocks);
+  ASSERT_TRUE(s.P().frameTimer2.IsActive());
+
+  // The remaining ticks of the 300 ms timer are driven here instead of waited out. Counted from
+  // the tick that handled the last reply, the 51st gives up.
+  s.P().frameTimer2.Stop();
+  const int ticked = s.P().linkControl->UploadTicks;
+  ASSERT_GE(ticked, 1);
+  ASSERT_LT(ticked, core::UploadTickLimit);
+  for (int tick = ticked + 1; tick <= core::UploadTickLimit; ++tick) {
+    s.P().linkControl->UploadTick();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(s.pc->dialogs.script.messages.size() == 1u) << "no time-out after 50 ticks";
+  s.P().linkControl->UploadTick();
+  EXPECT_EQ(s.pc->Messages(), (QStringList{"Connection is successful!", "Time out!"}));
+  EXPECT_EQ(s.pc->dialogs.script.messages.back().title, "Information");
+  EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
+  EXPECT_EQ(s.P().link.LinkState, core::LinkOnline) << "edits are still sent";
+  EXPECT_FALSE(s.P().frameTimer2.IsActive());
+  EXPECT_FALSE(s.P().linkTimer2.IsActive());
+  EXPECT_FALSE(s.P().form1->IsShown(core::ChildWindow::Link));
+
+  // The processor holds the five accepted blocks of the preset and its own values elsewhere.
+  const auto uploaded = Blocks(s.sim.Log(), "rx");
+  EXPECT_EQ(uploaded.size(), AcceptedBlocks + 1u) << "nothing sent again after the silence";
+  core::ParamImage expected = s.factory;
+  for (int number = 0; number < AcceptedBlocks; ++number) {
+    const core::BlockId id = core::UploadBlockId(number);
+    for (int j = 0; j < core::ModeBlockSize; ++j)
+      expected[core::CellIndex(id.group, id.mode, j)] = preset.Cell(id.group, id.mode, j);
+  }
+  ExpectSameBlocks(s.Memory(), expected, "processor memory");
+  s.ExpectOnlyProcessorValues(&preset);
+
+  // An edit after the time-out still goes out, as LinkState is on-line.
+  s.P().params.SendParam(0x0010, 77);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(s.sim.Log(), "rx", Frame(0x0010, 77)) == 1; }, 5000));
+  ExpectResponsive(s.beat, "silent upload");
+}
+
+// --- The processor unplugged ---------------------------------------------------------------
+
+TEST(FaultScenarios, UnpluggedProcessorIsReportedOnceAndGoesOfflineAfterTheProbesWithoutBusyLoop) {
+  Session s({"--unplug-after", "9"});
+  ASSERT_TRUE(s.sim.Started()) << s.sim.Error();
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  ASSERT_TRUE(s.Start());
+  QSignalSpy failed(&s.pc->comm, &TComm::PortFailed);
+  ASSERT_TRUE(s.WaitOnline());
+  std::printf("on-line %lld ms after the simulator started (it unplugs at 9000 ms)\n",
+              static_cast<long long>(sinceStart.elapsed()));
+  ASSERT_TRUE(s.sim.Running()) << "on-line before the unplug";
+  ASSERT_TRUE(s.P().linkTimer2.IsActive());
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.pc->comm.IsOpen(); }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !s.sim.Running(); }, 5000));
+
+  // While the device is gone nothing spins: the process's CPU time over 1.5 s of waiting.
+  QElapsedTimer wall;
+  const double cpuBefore = e2e::ProcessCpuSeconds();
+  wall.start();
+  QTest::qWait(1500);
+  const double cpu = e2e::ProcessCpuSeconds() - cpuBefore;
+  const double share = cpu / (static_cast<double>(wall.elapsed()) / 1000.0);
+  std::printf("CPU while the port is gone: %.3f s over %lld ms (%.1f %%)\n", cpu,
+              static_cast<long long>(wall.elapsed()), 100.0 * share);
+  EXPECT_LT(share, 0.25);
+  EXPECT_EQ(failed.count(), 1) << "one report, however many errors the device raised";
+  EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"}) << "nothing told before the probes";
+
+  // The 5 s probe ticks are driven here: the eighth without an answer takes the link off-line.
+  s.P().linkTimer2.Stop();
+  core::Link& link = s.P().link;
+  const int ticksLeft = core::ProbeMissLimit - (link.PresenceAnswer ? 0 : link.ProbeMisses);
+  ASSERT_GE(ticksLeft, 1);
+  for (int tick = 1; tick < ticksLeft; ++tick) s.P().linkControl->PresenceProbeTick();
+  EXPECT_EQ(s.pc->Messages().size(), 1) << "still on-line after " << ticksLeft - 1 << " probe ticks";
+  EXPECT_TRUE(s.pc->Caption().endsWith("[On-line]"));
+  s.P().linkControl->PresenceProbeTick();
+  EXPECT_EQ(s.pc->Messages(), (QStringList{"Connection is successful!", "Device Off-line!"}));
+  EXPECT_EQ(s.pc->dialogs.script.messages.back().title, "Error");
+  EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
+  EXPECT_EQ(link.LinkState, core::LinkOffline);
+  EXPECT_FALSE(s.P().form1->IsShown(core::ChildWindow::Parameter));
+  EXPECT_FALSE(s.P().linkTimer2.IsActive());
+  EXPECT_EQ(link.BlockCount, (core::BlockCounts{0, 0, 0, 0}));
+  EXPECT_EQ(failed.count(), 1);
+
+  // Connecting again to the vanished device: off-line at once, without a message.
+  s.P().form2->RzButton13->click();
+  EXPECT_EQ(s.pc->Messages().size(), 2);
+  EXPECT_FALSE(s.P().frameTimer1.IsActive());
+  EXPECT_NE(s.P().linkControl->LastOpenFailure, "");
+  QTest::qWait(100);
+  ExpectSameBlocks(s.P().image, s.factory, "image");
+  s.ExpectOnlyProcessorValues();
+  ExpectResponsive(s.beat, "unplugged");
+}
+
+}  // namespace
