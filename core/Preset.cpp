@@ -220,6 +220,10 @@ PresetReadResult ParsePresetData(std::span<const std::string> lines, std::vector
   if (count == 0) return Fail(PresetStatus::Damaged, "damaged file: it has no trailer line");
   std::int32_t told = 0;
   if (PresetReadResult r = NumberAfterBlank(lines, count - 1, told); !r.ok()) return r;
+  // A file cut short at a line end has a data line last, and a data line whose cell holds 0
+  // carries its own line number second: it would pass the count below as a trailer.
+  if (SplitText(lines[count - 1], ' ')[0] != "Intoal:")
+    return Fail(PresetStatus::Damaged, "damaged file: the last line " + Quote(lines[count - 1]) + " is no trailer");
   if (static_cast<std::int64_t>(told) + 1 != static_cast<std::int64_t>(count))
     return Fail(PresetStatus::Damaged, "damaged file: the last line counts " + std::to_string(told) +
                                            " lines before it, but there are " + std::to_string(count - 1));
