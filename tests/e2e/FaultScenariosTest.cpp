@@ -7,115 +7,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <algorithm>
-#include <cstdio>
-#include <filesystem>
-
-#include <unistd.h>
-
 #include "FaultHarness.h"
-#include "SimProcess.h"
 #include "core/Catalogue.h"
-#include "core/Frames.h"
 #include "core/Preset.h"
-#include "sim/Factory.h"
-#include "sim/StateFile.h"
 #include "ui/Unit3.h"
 
 namespace {
 
-using e2e::LoggedFrame;
-
-std::vector<std::uint8_t> Frame(std::uint16_t address, std::int32_t value) {
-  const auto f = core::MakeCommandFrame(core::CmdWriteValue, address, value);
-  return {f.begin(), f.end()};
-}
-const std::vector<std::uint8_t> ResendRequest = Frame(core::FlowAddress, 2);
-const std::vector<std::uint8_t> Acknowledgement = Frame(core::FlowAddress, 1);
-
-int Count(const std::vector<LoggedFrame>& log, const std::string& kind, const std::vector<std::uint8_t>& bytes) {
-  return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const LoggedFrame& f) { return f.kind == kind && f.bytes == bytes; }));
-}
-// The block frames one side sent: "tx" from the processor, "rx" uploaded by the PC.
-std::vector<LoggedFrame> Blocks(const std::vector<LoggedFrame>& log, const std::string& kind) {
-  std::vector<LoggedFrame> blocks;
-  for (const LoggedFrame& f : log)
-    if (f.kind == kind && f.bytes.size() == core::BlockFrameSize) blocks.push_back(f);
-  return blocks;
-}
-
-void ExpectSameBlocks(const core::ParamImage& got, const core::ParamImage& expected, const char* what) {
-  for (int number = 0; number < core::BlockTotal; ++number) {
-    const core::BlockId id = core::UploadBlockId(number);
-    for (int j = 0; j < core::ModeBlockSize; ++j)
-      ASSERT_EQ(got.Cell(id.group, id.mode, j), expected.Cell(id.group, id.mode, j))
-          << what << ": block " << number << " offset " << j;
-  }
-}
-
-// The longest hold of the window thread in a scenario, reported and bounded.
-void ExpectResponsive(const e2e::Heartbeat& beat, const char* scenario) {
-  std::printf("window thread, %s: longest gap %lld ms over %d beats\n", scenario,
-              static_cast<long long>(beat.LongestGapMs()), beat.Beats());
-  EXPECT_LT(beat.LongestGapMs(), e2e::LongestAllowedHoldMs) << scenario;
-  EXPECT_GT(beat.Beats(), 0) << scenario;
-}
-
-// A simulator and the program connected to it through the system page, up to the end of the
-// download; the heartbeat starts once the windows exist.
-struct Session {
-  explicit Session(std::vector<std::string> faults, bool keepMemory = false)
-      : state(keepMemory ? NewStatePath() : std::string()), sim(WithState(std::move(faults), state)) {}
-  ~Session() {
-    pc.reset();
-    if (!state.empty()) std::filesystem::remove(state);
-  }
-  bool Start() {
-    if (!sim.Started()) return false;
-    pc = std::make_unique<e2e::ProgramOnPort>(std::vector<std::string>{sim.LinkPath()});
-    beat.Restart();
-    pc->ConnectTo(sim.LinkPath());
-    return true;
-  }
-  bool WaitOnline() {
-    return QTest::qWaitFor([&] { return pc->Caption().endsWith("[On-line]"); }, 30000);
-  }
-  bool WaitMessage() {
-    return QTest::qWaitFor([&] { return !pc->dialogs.script.messages.empty(); }, 30000);
-  }
-  // Every cell of rows 0..3 is one the program started with or one the processor holds.
-  void ExpectOnlyProcessorValues(const core::ParamImage* also = nullptr) {
-    const core::ParamImage& image = pc->program->image;
-    const int cell = also ? e2e::CellFromNowhere(image, {&pc->startImage, &factory, also})
-                          : e2e::CellFromNowhere(image, {&pc->startImage, &factory});
-    EXPECT_EQ(cell, -1) << "cell " << cell << " holds " << (cell >= 0 ? image[cell] : 0);
-  }
-  ui::Program& P() { return *pc->program; }
-
-  // The processor's memory as it saves it after every change, read back.
-  core::ParamImage Memory() const {
-    core::ParamImage memory = sim::FactorySettings();
-    EXPECT_EQ(sim::LoadStateFile(state, memory), "");
-    return memory;
-  }
-
-  static std::string NewStatePath() {
-    static int made = 0;
-    return (std::filesystem::temp_directory_path() /
-            ("ds521-faults-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + ".txt"))
-        .string();
-  }
-  static std::vector<std::string> WithState(std::vector<std::string> options, const std::string& state) {
-    if (!state.empty()) options.insert(options.end(), {"--state", state});
-    return options;
-  }
-
-  const core::ParamImage factory = sim::FactorySettings();
-  const std::string state;  // the simulator's memory file; none unless asked for
-  e2e::SimProcess sim;
-  std::unique_ptr<e2e::ProgramOnPort> pc;
-  e2e::Heartbeat beat;
-};
+using namespace e2e;
 
 // --- Downloads ---------------------------------------------------------------------------
 

@@ -1,0 +1,232 @@
+// Faults outside the wire, end to end: a port another program holds, port names that are no
+// serial device (a FIFO, a folder, a plain file, nothing at all), and preset files that are cut
+// short, garbled or point outside the image, with saves that fail. The program refuses each,
+// says so, sends nothing and keeps the window thread free.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "FaultHarness.h"
+#include "core/Preset.h"
+#include "ui/Unit3.h"
+
+namespace {
+
+using namespace e2e;
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// --- Ports ----------------------------------------------------------------------------------
+
+TEST(FaultPorts, PortHeldByAnotherProgramIsSkippedByTheCheckAndRefusedByConnect) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  TComm holder;  // opens the device as another program would, with the same exclusive lock
+  holder.SetCommName(sim.LinkPath());
+  ASSERT_TRUE(holder.OpenPort().ok);
+
+  ProgramOnPort pc({sim.LinkPath()});
+  Heartbeat beat;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.dialogs.script.messages.empty(); }, 10000));
+  ui::Program& p = *pc.program;
+  EXPECT_EQ(pc.Messages(), QStringList{"Not Find Device!"});
+  EXPECT_EQ(pc.dialogs.script.messages[0].title, "Error");
+  EXPECT_EQ(p.PortBox()->count(), 0) << "the held port is not listed";
+  EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
+  EXPECT_EQ(p.link.LinkState, core::LinkOffline);
+  EXPECT_FALSE(p.linkTimer1.IsActive());
+  EXPECT_FALSE(p.form1->IsShown(core::ChildWindow::Link));
+  EXPECT_FALSE(pc.comm.IsOpen());
+
+  // Connecting to it on the system page: off-line without a message.
+  pc.ConnectTo(sim.LinkPath());
+  EXPECT_EQ(pc.Messages().size(), 1);
+  EXPECT_NE(p.linkControl->LastOpenFailure.find("in use"), std::string::npos) << p.linkControl->LastOpenFailure;
+  EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
+  EXPECT_FALSE(p.frameTimer1.IsActive());
+  EXPECT_FALSE(p.form1->IsShown(core::ChildWindow::Parameter));
+  QTest::qWait(200);
+  EXPECT_TRUE(sim.Log().empty()) << "nothing reached the processor";
+  ExpectResponsive(beat, "port held by another program");
+
+  // Once the other program lets go, the same button reaches the processor.
+  holder.ClosePort();
+  p.form2->RzButton13->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Caption().endsWith("[On-line]"); }, 30000));
+  EXPECT_EQ(pc.Messages(), (QStringList{"Not Find Device!", "Connection is successful!"}));
+}
+
+TEST(FaultPorts, PortNamesThatAreNoSerialDeviceNeverHoldTheWindowThread) {
+  std::string folder = (std::filesystem::temp_directory_path() / "ds521-ports-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const std::string fifo = folder + "/fifo", dir = folder + "/folder", file = folder + "/file",
+                    missing = folder + "/missing";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // opening it for reading alone would wait for a writer
+  std::filesystem::create_directory(dir);
+  WriteBytes(file, "not a device");
+  const std::vector<std::string> names = {fifo, dir, file, missing};
+
+  ProgramOnPort pc(names);
+  Heartbeat beat;
+  ui::Program& p = *pc.program;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.dialogs.script.messages.empty(); }, 10000));
+  EXPECT_EQ(pc.Messages(), QStringList{"Not Find Device!"});
+  EXPECT_EQ(p.PortBox()->count(), 0);
+
+  for (const std::string& name : names) {
+    QElapsedTimer took;
+    took.start();
+    pc.ConnectTo(name);
+    std::printf("connect to %s: %lld ms, %s\n", name.c_str(), static_cast<long long>(took.elapsed()),
+                p.linkControl->LastOpenFailure.c_str());
+    EXPECT_LT(took.elapsed(), LongestAllowedHoldMs) << name;
+    EXPECT_NE(p.linkControl->LastOpenFailure, "") << name;
+    EXPECT_FALSE(pc.comm.IsOpen()) << name;
+    EXPECT_EQ(pc.Messages().size(), 1) << name << ": a failed open is told by the caption only";
+    EXPECT_TRUE(pc.Caption().endsWith("[Off-line]")) << name;
+    EXPECT_FALSE(p.frameTimer1.IsActive()) << name;
+  }
+  QTest::qWait(100);
+  ExpectResponsive(beat, "FIFO, folder, plain file and missing device as ports");
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(ReadBytes(file), "not a device") << "nothing written into a port that failed to open";
+  EXPECT_TRUE(p.image == pc.startImage);
+  std::filesystem::remove_all(folder);
+}
+
+// --- Preset files -----------------------------------------------------------------------
+
+// Lines of a file without their CR LF.
+std::vector<std::string> FileLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", start);
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const auto& l : lines) bytes += l + "\r\n";
+  return bytes;
+}
+
+TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeepTheOldFile) {
+  Session s({});
+  ASSERT_TRUE(s.Start()) << s.sim.Error();
+  ASSERT_TRUE(s.WaitOnline());
+  testing_support::ScriptedDialogs& dialogs = s.pc->dialogs.script;
+  ui::TForm3& form3 = *s.P().form3;
+  const QString folder = QString::fromStdString(s.sim.Folder());
+
+  // The program saves its image: the file every later failure must leave alone.
+  const QString good = folder + QStringLiteral("/现场 preset.dat");
+  dialogs.files = {good};
+  form3.RzButton12Click();
+  ASSERT_EQ(dialogs.MessageTexts().back(), QStringLiteral("预设成功保存在") + good);
+  const std::string goodPath = good.toStdString();
+  const std::string goodBytes = ReadBytes(goodPath);
+  const std::vector<std::string> lines = FileLines(goodBytes);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(core::PresetLineCount));
+
+  struct BadFile {
+    const char* what;
+    std::string bytes;
+    QString message;  // the whole text, or for a reading error what it must name
+    bool asked;       // the question comes after the header check, before the data is read
+  };
+  std::vector<std::string> shorter(lines.begin(), lines.end() - 10);
+  std::vector<std::string> garbled = lines;
+  garbled[500][5] = 'G';
+  const QString garbledPair = QString::fromStdString("\"" + garbled[500].substr(4, 2) + "\"");
+  std::vector<std::string> outside = lines;
+  outside[700] = core::EncodePresetLine(std::to_string(core::PresetAddressLimit ^ 700) + " " + std::to_string(700 ^ 5));
+  std::vector<std::string> cut(lines.begin(), lines.begin() + 900);
+  cut.push_back(lines[900].substr(0, 2));  // one byte of a line: a number without its blank
+  std::string cutBytes = Joined(cut);
+  cutBytes.resize(cutBytes.size() - 2);  // and no line end: the file stops there
+  const std::vector<BadFile> files = {
+      {"truncated", Joined(shorter), QStringLiteral("数据文件损坏!"), true},
+      {"cut inside a line", cutBytes, QStringLiteral("has no number after a blank"), true},
+      {"bad character", Joined(garbled), garbledPair + QStringLiteral(" is not a hexadecimal number"), false},
+      {"address outside the image", Joined(outside), QStringLiteral("数据文件损坏!"), true},
+  };
+  const core::ParamImage before = s.P().image;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const BadFile& bad = files[i];
+    const QString path = folder + QStringLiteral("/bad %1.dat").arg(i);
+    WriteBytes(path.toStdString(), bad.bytes);
+    const std::size_t shown = dialogs.messages.size(), asked = dialogs.questions.size();
+    dialogs.files = {path};
+    dialogs.answers = {true};
+    form3.RzButton11Click();
+    EXPECT_TRUE(form3.PresetAborted) << bad.what;
+    ASSERT_EQ(dialogs.messages.size(), shown + 1) << bad.what;
+    const QString text = dialogs.messages.back().text;
+    if (bad.message.startsWith(QStringLiteral("数据"))) {
+      EXPECT_EQ(text, bad.message) << bad.what;
+      EXPECT_EQ(dialogs.messages.back().title, "Audio Effect") << bad.what;
+    } else {
+      EXPECT_TRUE(text.startsWith(path + "\n")) << bad.what << ": " << text.toStdString();
+      EXPECT_TRUE(text.contains(bad.message)) << bad.what << ": " << text.toStdString();
+    }
+    EXPECT_EQ(dialogs.questions.size(), asked + (bad.asked ? 1 : 0)) << bad.what;
+    EXPECT_TRUE(s.P().image == before) << bad.what << ": image touched";
+    EXPECT_FALSE(s.P().frameTimer2.IsActive()) << bad.what;
+    EXPECT_FALSE(s.P().form1->IsShown(core::ChildWindow::Link)) << bad.what;
+    EXPECT_EQ(s.P().link.LinkState, core::LinkOnline) << bad.what;
+  }
+  QTest::qWait(400);
+  // The processor heard only the download's exchange and presence probes: no block, no value.
+  const auto log = s.sim.Log();
+  for (const LoggedFrame& f : log) {
+    if (f.kind != "rx") continue;
+    EXPECT_TRUE(f.bytes == Frame(core::ConnectAddress, 1) || f.bytes == Acknowledgement ||
+                f.bytes == Frame(core::FlowAddress, 3))
+        << "frame of " << f.bytes.size() << " bytes sent";
+  }
+
+  // Saves that cannot succeed: into a folder that does not exist, onto a folder.
+  const QString missingFolder = folder + QStringLiteral("/no such folder/p.dat");
+  const QString ontoFolder = folder + QStringLiteral("/a folder.dat");
+  ASSERT_TRUE(std::filesystem::create_directory(ontoFolder.toStdString()));
+  s.P().image[core::CellIndex(core::MusicGroup, 0, 0)] += 1;  // what a save now writes differs
+  const auto filesBefore = std::distance(std::filesystem::directory_iterator(folder.toStdString()), {});
+  for (const QString& target : {missingFolder, ontoFolder}) {
+    const std::size_t shown = dialogs.messages.size();
+    dialogs.files = {target};
+    form3.RzButton12Click();
+    ASSERT_EQ(dialogs.messages.size(), shown + 1) << target.toStdString();
+    EXPECT_TRUE(dialogs.messages.back().text.startsWith(QStringLiteral("预设保存失败："))) << target.toStdString();
+    EXPECT_EQ(dialogs.messages.back().kind, ui::MessageKind::Error);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.toStdString()), {}), filesBefore)
+      << "no file left behind";
+  EXPECT_TRUE(std::filesystem::is_directory(ontoFolder.toStdString()));
+  EXPECT_TRUE(std::filesystem::is_empty(ontoFolder.toStdString()));
+  EXPECT_EQ(ReadBytes(goodPath), goodBytes) << "the saved preset is as it was";
+  core::ParamImage reread;
+  ASSERT_TRUE(core::ReadPresetFile(core::PathFromUtf8(goodPath), reread).ok());
+  ExpectSameBlocks(reread, before, "the saved preset read back");
+  s.P().image[core::CellIndex(core::MusicGroup, 0, 0)] -= 1;
+  s.ExpectOnlyProcessorValues();
+  ExpectResponsive(s.beat, "bad preset files and failed saves");
+}
+
+}  // namespace
