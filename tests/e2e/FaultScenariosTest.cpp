@@ -166,7 +166,7 @@ TEST(FaultScenarios, ProcessorFallingSilentMidUploadGivesTimeOutOnTheFiftyFirstT
     s.P().linkControl->UploadTick();
     QCoreApplication::processEvents();
   }
-  EXPECT_TRUE(s.pc->dialogs.script.messages.size() == 1u) << "no time-out after 50 ticks";
+  EXPECT_EQ(s.pc->dialogs.script.messages.size(), 1u) << "no time-out after 50 ticks";
   s.P().linkControl->UploadTick();
   EXPECT_EQ(s.pc->Messages(), (QStringList{"Connection is successful!", "Time out!"}));
   EXPECT_EQ(s.pc->dialogs.script.messages.back().title, "Information");
