@@ -158,6 +158,20 @@ TEST(PresetRead, RemovedLineIsDamagedAndStoresNothing) {
   EXPECT_EQ(target, SentinelImage());
 }
 
+TEST(PresetRead, FileCutShortAfterAZeroCellIsDamaged) {
+  // A data line of a cell holding 0 reads "a n": its second number is its own line number,
+  // so as the last line of a cut file it would count the lines before it like a trailer.
+  ParamImage source = VariedImage();
+  source[Flat(1, 10)] = 0;
+  std::vector<std::string> plain = Decoded(core::BuildPresetLines(source));
+  const int cut = 2 + core::PresetCellsOfGroup(0) + 10;  // the line of music cell 10
+  ASSERT_EQ(core::SplitText(plain[static_cast<std::size_t>(cut)], ' ')[1], std::to_string(cut));
+  plain.resize(static_cast<std::size_t>(cut) + 1);
+  ParamImage target = SentinelImage();
+  EXPECT_EQ(core::ApplyPresetLines(plain, target).status, PresetStatus::Damaged);
+  EXPECT_EQ(target, SentinelImage());
+}
+
 TEST(PresetRead, ShortenedFileWithMatchingTrailerUpdatesOnlyItsCells) {
   const ParamImage source = VariedImage();
   std::vector<std::string> plain = Decoded(core::BuildPresetLines(source));
