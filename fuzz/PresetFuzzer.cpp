@@ -104,6 +104,7 @@ PresetStatus Reference(std::string_view text, core::ParamImage& image) {
   const std::size_t count = lines.size();
   std::int32_t told = 0;
   if (!NumberAfterBlank(lines[count - 1], told)) return PresetStatus::ParseError;
+  if (Pieces(lines[count - 1])[0] != "Intoal:") return PresetStatus::Damaged;  // a data line is no trailer
   if (static_cast<std::int64_t>(told) + 1 != static_cast<std::int64_t>(count)) return PresetStatus::Damaged;
 
   core::ParamImage result = image;
