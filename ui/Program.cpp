@@ -4,7 +4,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 
-#include "core/Catalogue.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -19,8 +18,7 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   linkControl = std::make_unique<core::LinkControl>(
       link, params, core::LinkTimers{frameTimer1, frameTimer2, linkTimer1, linkTimer2}, *form1);
 
-  // The parameter window, holding the equaliser defaults before anything is shown.
-  core::WriteEqDefaults(image);
+  // The parameter window; its creation writes the equaliser defaults into every mode block.
   form2 = new TForm2(params);
   params.SetView(form2);
   form1->AddChild(form2, false);
