@@ -41,6 +41,12 @@ struct DragWindow {
     QMouseEvent event(type, pos, chart().mapToGlobal(pos), button, held, Qt::NoModifier);
     QApplication::sendEvent(&chart(), &event);
   }
+  // Presses the left button on marker `index` of the music equaliser.
+  void PressMarker(int index) {
+    ui::ChartSeries* markers = chart().Series("MusicSeries2");
+    Mouse(QEvent::MouseButtonPress, QPointF(chart().XPixel(markers->X(index)), chart().YPixel(markers->Y(index))),
+          Qt::LeftButton, Qt::LeftButton);
+  }
   QPointF Pixel(double hz, double dB) { return {chart().XPixel(eq::FreqToX(hz)), chart().YPixel(dB)}; }
   void Paint(QImage& image) {
     QPainter painter(&image);
@@ -62,9 +68,7 @@ void BM_DragStep(benchmark::State& state) {
   EnsureApplication();
   DragWindow w;
   QImage canvas(ui::TForm2::ClientWidth, 260, QImage::Format_ARGB32_Premultiplied);
-  ui::ChartSeries* markers = w.chart().Series("MusicSeries2");
-  w.Mouse(QEvent::MouseButtonPress, QPointF(w.chart().XPixel(markers->X(6)), w.chart().YPixel(markers->Y(6))),
-          Qt::LeftButton, Qt::LeftButton);
+  w.PressMarker(6);
   if (!w.form.DragArmed) state.SkipWithError("the marker was not picked");
   const QPointF targets[2] = {w.Pixel(900, 3), w.Pixel(1200, -5)};
   int k = 0;
@@ -85,9 +89,7 @@ void BM_DragPaint(benchmark::State& state) {
   EnsureApplication();
   DragWindow w;
   QImage canvas(ui::TForm2::ClientWidth, 260, QImage::Format_ARGB32_Premultiplied);
-  ui::ChartSeries* markers = w.chart().Series("MusicSeries2");
-  w.Mouse(QEvent::MouseButtonPress, QPointF(w.chart().XPixel(markers->X(6)), w.chart().YPixel(markers->Y(6))),
-          Qt::LeftButton, Qt::LeftButton);
+  w.PressMarker(6);
   w.Mouse(QEvent::MouseMove, w.Pixel(900, 3), Qt::NoButton, Qt::LeftButton);
   for (auto _ : state) {
     w.Paint(canvas);
