@@ -9,8 +9,8 @@
 #include <string_view>
 #include <thread>
 
-#include "ui/Program.h"
-#include "ui/TComm.h"
+#include "ui/windows/Program.h"
+#include "ui/platform/QtSerialPort.h"
 
 #ifdef AEC_HAVE_SIM
 #include "sim/Factory.h"
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
 
   ui::ProgramOptions options;
   for (const QString& p : parser.values(portOption)) options.firstPorts.push_back(p.toStdString());
-  options.systemPorts = [] { return TComm::PortNames(); };
+  options.systemPorts = [] { return QtSerialPort::PortNames(); };
   options.languageFolder = QCoreApplication::applicationDirPath();
   options.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   }
 #endif
 
-  TComm comm;
+  QtSerialPort comm;
   ui::QtDialogs dialogs;
   ui::Program program(comm, dialogs, options);
   program.Show();

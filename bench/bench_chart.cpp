@@ -12,8 +12,8 @@
 
 #include "Figures.h"
 #include "QtApplication.h"
-#include "ui/ChartWidget.h"
-#include "ui/DisChart.h"
+#include "ui/widgets/ChartWidget.h"
+#include "ui/widgets/ResponseChart.h"
 
 namespace {
 
@@ -22,21 +22,21 @@ using bench::EnsureApplication;
 struct ChartFixture {
   ChartFixture() {
     chart.resize(1032, 260);
-    series = ui::SetupChart2Series(chart);
+    series = ui::SetUpResponseChart(chart);
     ui::DrawChartGrid(chart);
     for (int x = 1; x <= 256; ++x)
-      series.MusicSeries1->Add(x, 9 * std::sin(x / 20.0) * std::exp(-((x - 150) * (x - 150)) / 8000.0));
+      series.firstCurve->Add(x, 9 * std::sin(x / 20.0) * std::exp(-((x - 150) * (x - 150)) / 8000.0));
     for (int i = 0; i < 15; ++i)
-      series.MusicSeries2->Add(23 + 15 * i, (i % 5) * 2 - 4, QColor(255, 0, 0), QString::number(i + 1));
-    series.MusicSeries2->Add(23, 0, QColor(255, 0, 0), "HPF");
-    series.Series2->SetPoint(0, 150.63, 6.9);
-    series.Series2->SetLabel(0, "Fre:1000.0Hz");
-    series.Series2->SetPoint(1, 150.63, 9.4);
-    series.Series2->SetLabel(1, "G:3.5dB Q:1.0");
+      series.bandMarkers->Add(23 + 15 * i, (i % 5) * 2 - 4, QColor(255, 0, 0), QString::number(i + 1));
+    series.bandMarkers->Add(23, 0, QColor(255, 0, 0), "HPF");
+    series.bandLabels->SetPoint(0, 150.63, 6.9);
+    series.bandLabels->SetLabel(0, "Fre:1000.0Hz");
+    series.bandLabels->SetPoint(1, 150.63, 9.4);
+    series.bandLabels->SetLabel(1, "G:3.5dB Q:1.0");
     ui::ShowBypassCaption(chart, 0, "EQ BYPASS");
   }
   ui::ChartWidget chart;
-  ui::Chart2Series series{};
+  ui::ResponseChartSeries series{};
 };
 
 // What a drag step asks of the chart: a moved marker, a refilled curve, a full repaint.
@@ -47,9 +47,9 @@ void BM_ChartPaint(benchmark::State& state) {
   double shift = 0;
   for (auto _ : state) {
     shift = shift > 10 ? 0 : shift + 0.5;
-    f.series.MusicSeries2->SetPoint(6, 140 + shift, 3.5);
-    f.series.MusicSeries1->Clear();
-    for (int x = 1; x <= 256; ++x) f.series.MusicSeries1->Add(x, 6 * std::sin((x + shift) / 20.0));
+    f.series.bandMarkers->SetPoint(6, 140 + shift, 3.5);
+    f.series.firstCurve->Clear();
+    for (int x = 1; x <= 256; ++x) f.series.firstCurve->Add(x, 6 * std::sin((x + shift) / 20.0));
     QPainter painter(&image);
     f.chart.Paint(painter);
     painter.end();

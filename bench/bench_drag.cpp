@@ -16,9 +16,9 @@
 #include "core/Params.h"
 #include "core/SerialPort.h"
 #include "core/Timer.h"
-#include "eq/Paremetic.h"
-#include "ui/ChartWidget.h"
-#include "ui/Unit2.h"
+#include "eq/EqResponse.h"
+#include "ui/widgets/ChartWidget.h"
+#include "ui/windows/ParameterWindow.h"
 
 namespace {
 
@@ -28,15 +28,15 @@ using CountingPort = bench::CountingPort;
 // The window on-line and shown, as it is while the user drags.
 struct DragWindow {
   DragWindow() {
-    form.Pause = [](int) {};
-    form.BindControlAddresses();
+    window.Pause = [](int) {};
+    window.BindControlAddresses();
     params.RefreshView(0);
     link.LinkState = core::LinkOnline;
-    form.show();
+    window.show();
     QApplication::processEvents();
   }
 
-  ui::ChartWidget& chart() { return *form.Chart2; }
+  ui::ChartWidget& chart() { return *window.chart; }
   void Mouse(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons held) {
     QMouseEvent event(type, pos, chart().mapToGlobal(pos), button, held, Qt::NoModifier);
     QApplication::sendEvent(&chart(), &event);
@@ -58,7 +58,7 @@ struct DragWindow {
   core::ManualTimer probe;
   core::Link link{image, port, probe};
   core::Params params{image, link};
-  ui::TForm2 form{params};
+  ui::ParameterWindow window{params};
 };
 
 // Music band 7 pressed and dragged back and forth; every step changes its frequency and its
@@ -67,9 +67,9 @@ struct DragWindow {
 void BM_DragStep(benchmark::State& state) {
   EnsureApplication();
   DragWindow w;
-  QImage canvas(ui::TForm2::ClientWidth, 260, QImage::Format_ARGB32_Premultiplied);
+  QImage canvas(ui::ParameterWindow::ClientWidth, 260, QImage::Format_ARGB32_Premultiplied);
   w.PressMarker(6);
-  if (!w.form.DragArmed) state.SkipWithError("the marker was not picked");
+  if (!w.window.DragArmed) state.SkipWithError("the marker was not picked");
   const QPointF targets[2] = {w.Pixel(900, 3), w.Pixel(1200, -5)};
   int k = 0;
   const long writesBefore = w.port.writes;
@@ -88,7 +88,7 @@ BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
 void BM_DragPaint(benchmark::State& state) {
   EnsureApplication();
   DragWindow w;
-  QImage canvas(ui::TForm2::ClientWidth, 260, QImage::Format_ARGB32_Premultiplied);
+  QImage canvas(ui::ParameterWindow::ClientWidth, 260, QImage::Format_ARGB32_Premultiplied);
   w.PressMarker(6);
   w.Mouse(QEvent::MouseMove, w.Pixel(900, 3), Qt::NoButton, Qt::LeftButton);
   for (auto _ : state) {

@@ -132,7 +132,7 @@ void LinkControl::ShowLinkStatus(int code) {
   }
 }
 
-void LinkControl::RzComboBox1Change() {
+void LinkControl::OnPortChosen() {
   ISerialPort& port = link_.port();
   port.ClosePort();
   port.SetCommName(view_.PortText());
@@ -183,7 +183,7 @@ void LinkControl::DisconnectAction() {
   ShowLinkStatus(StatusOffline);  // the port stays open
 }
 
-void LinkControl::Disconnect1Click() {
+void LinkControl::DisconnectFromMenu() {
   view_.Pause(5);
   link_.SendCommand(CmdWriteValue, ConnectAddress, 2);
   view_.Pause(10);

@@ -53,10 +53,10 @@ class ILinkView {
   // Showing makes a window visible on top of the other child windows, not moved or resized.
   virtual void ShowWindow(ChildWindow window) = 0;
   virtual void HideWindow(ChildWindow window) = 0;
-  // The link window's Label2 and RzProgressBar1 (0..100).
+  // The link window's progressLabel and progressBar (0..100).
   virtual void SetProgressText(const std::string& text) = 0;
   virtual void SetProgress(int percent) = 0;
-  // The system page's port list RzComboBox1 and baud list RzComboBox2.
+  // The system page's port list portBox and baud list baudBox.
   virtual std::string PortText() const = 0;
   virtual std::string BaudText() const = 0;
   virtual void SetPortItems(const std::vector<std::string>& names) = 0;
@@ -92,13 +92,13 @@ class LinkControl {
   // Applies one link status to the timers, the windows, LinkState and the caption.
   void ShowLinkStatus(int code);
 
-  // The port chosen in RzComboBox1: close the port, take its name and the baud of RzComboBox2.
-  void RzComboBox1Change();
+  // The port chosen in portBox: close the port, take its name and the baud of baudBox.
+  void OnPortChosen();
   // The system page's connect and disconnect buttons on the chosen port.
   void ConnectAction();
   void DisconnectAction();
   // Menu "断开": one notice on the port as it is, then the disconnect action.
-  void Disconnect1Click();
+  void DisconnectFromMenu();
   // The frame's closing notice after the user confirmed quitting.
   void ClosingNotice();
 
@@ -110,9 +110,9 @@ class LinkControl {
   void UploadTick();
 
   // Link window creation: clears the check state.
-  void FormCreate();
+  void ResetPortCheck();
   // Starts the port check ("Check", the menu's connect, start-up).
-  void Button1Click();
+  void StartPortCheck();
   // Port check tick (link window Timer1).
   void PortCheckTick();
   // Fills the port list with every candidate that opens.

@@ -4,13 +4,13 @@
 
 namespace core {
 
-void LinkControl::FormCreate() {
+void LinkControl::ResetPortCheck() {
   PortsScanned = false;
   link_.FrameSeen = false;
   link_.ProbeMisses = 0;
 }
 
-void LinkControl::Button1Click() {
+void LinkControl::StartPortCheck() {
   PortsScanned = false;
   link_.LinkState = LinkOffline;
   link_.ProbeMisses = 0;
@@ -47,7 +47,7 @@ void LinkControl::PortCheckTick() {
   }
 
   view_.SelectPort(PortCheckIndex);
-  RzComboBox1Change();
+  OnPortChosen();
   (void)port.OpenPort();  // a port that will not open is skipped: the request below is lost
   view_.Pause(100);
   link_.SendCommand(CmdWriteValue, ConnectAddress, 1);

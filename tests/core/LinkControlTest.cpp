@@ -330,23 +330,23 @@ TEST_F(LinkControlTest, ChoosingAPortClosesItAndTakesNameAndBaud) {
   ASSERT_TRUE(port.OpenPort());
   view.portText = "COM3";
   view.baudText = "115200";
-  control.RzComboBox1Change();
+  control.OnPortChosen();
   EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(port.CommName(), "COM3");
   EXPECT_EQ(port.BaudRate(), 115200);
 
   // A text that is no number keeps the last good rate and is told once, however often chosen.
   view.baudText = "fast";
-  control.RzComboBox1Change();
-  control.RzComboBox1Change();
+  control.OnPortChosen();
+  control.OnPortChosen();
   EXPECT_EQ(port.BaudRate(), 115200);
   EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "bad baud fast kept 115200"), 1);
 
   view.baudText = "9600";
-  control.RzComboBox1Change();
+  control.OnPortChosen();
   EXPECT_EQ(port.BaudRate(), 9600);
   view.baudText = "fast";
-  control.RzComboBox1Change();
+  control.OnPortChosen();
   EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "bad baud fast kept 9600"), 1);
 }
 
@@ -381,7 +381,7 @@ TEST_F(LinkControlTest, ConnectOnAMissingPortGoesOfflineWithoutMessage) {
   view.ShowWindow(ChildWindow::Parameter);
   download.Start();
   probe.Start();
-  control.RzComboBox1Change();
+  control.OnPortChosen();
   control.ConnectAction();
 
   EXPECT_TRUE(port.written.empty());
@@ -396,7 +396,7 @@ TEST_F(LinkControlTest, ConnectOnAMissingPortGoesOfflineWithoutMessage) {
 TEST_F(LinkControlTest, MenuDisconnectSendsTheNoticeTwiceAroundAReopen) {
   GoOnline();
   port.log.clear();
-  control.Disconnect1Click();
+  control.DisconnectFromMenu();
 
   EXPECT_EQ(port.written, (std::vector<Bytes>{DisconnectNotice, DisconnectNotice}));
   EXPECT_EQ(port.log, (std::vector<std::string>{"write", "close", "open COM1", "write"}));
@@ -621,7 +621,7 @@ TEST_F(LinkControlTest, PortCheckTriesEachFoundPortOncePerTick) {
     machine.SetOnReceiveData([&](const std::uint8_t* b, std::uint16_t n) { pcLink.ReceiveData(b, n); });
     Processor device(machine, c.processorOn);
 
-    pc.Button1Click();
+    pc.StartPortCheck();
     EXPECT_EQ(Timers(), "--C-");
     EXPECT_EQ(pcView.label, "Check Port");
     EXPECT_TRUE(pcView.Visible(ChildWindow::Link));
@@ -684,7 +684,7 @@ TEST_F(LinkControlTest, BadBaudTextDoesNotStopThePortCheck) {
   port.present = {"COM1", "COM2"};
   view.candidates = {"COM1", "COM2", "COM3"};
   view.baudText = "57,600";
-  control.Button1Click();
+  control.StartPortCheck();
   control.PortCheckTick();
   control.PortCheckTick();
   EXPECT_EQ(view.label, "Port:COM1");
@@ -750,7 +750,7 @@ TEST_F(LinkControlTest, PortCheckStartClearsProbeStateAndStopsTheProbe) {
   link.ProbeMisses = 6;
   link.FrameSeen = true;
   control.PortsScanned = true;
-  control.Button1Click();
+  control.StartPortCheck();
   EXPECT_EQ(link.ProbeMisses, 0);
   EXPECT_FALSE(link.FrameSeen);
   EXPECT_FALSE(control.PortsScanned);

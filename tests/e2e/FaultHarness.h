@@ -30,10 +30,10 @@
 #include "core/ParamImage.h"
 #include "sim/Factory.h"
 #include "sim/StateFile.h"
-#include "ui/Program.h"
-#include "ui/TComm.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
+#include "ui/windows/Program.h"
+#include "ui/platform/QtSerialPort.h"
+#include "ui/windows/MainFrame.h"
+#include "ui/windows/ParameterWindow.h"
 
 namespace e2e {
 
@@ -110,20 +110,20 @@ struct ProgramOnPort {
     options.languageFolder = QDir::tempPath() + "/aec-e2e-no-language";
     program = std::make_unique<ui::Program>(comm, dialogs, options);
     startImage = program->image;
-    program->form1->show();
+    program->mainFrame->show();
   }
   // The user picks `port` on the system page and presses "连接", without waiting for a check.
   void ConnectTo(const std::string& port) {
     QComboBox* box = program->PortBox();
     box->addItem(QString::fromStdString(port));
     box->setCurrentIndex(box->count() - 1);
-    program->linkControl->RzComboBox1Change();
-    program->form2->RzButton13->click();
+    program->linkControl->OnPortChosen();
+    program->parameterWindow->connectButton->click();
   }
-  QString Caption() const { return program->form1->windowTitle(); }
+  QString Caption() const { return program->mainFrame->windowTitle(); }
   QStringList Messages() const { return dialogs.script.MessageTexts(); }
 
-  TComm comm;
+  QtSerialPort comm;
   PausingDialogs dialogs;
   std::unique_ptr<ui::Program> program;
   core::ParamImage startImage;

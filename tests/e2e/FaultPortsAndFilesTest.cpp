@@ -13,7 +13,7 @@
 
 #include "FaultHarness.h"
 #include "core/Preset.h"
-#include "ui/Unit3.h"
+#include "ui/windows/SystemWindow.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 TEST(FaultPorts, PortHeldByAnotherProgramIsSkippedByTheCheckAndRefusedByConnect) {
   SimProcess sim;
   ASSERT_TRUE(sim.Started()) << sim.Error();
-  TComm holder;  // opens the device as another program would, with the same exclusive lock
+  QtSerialPort holder;  // opens the device as another program would, with the same exclusive lock
   holder.SetCommName(sim.LinkPath());
   ASSERT_TRUE(holder.OpenPort().ok);
 
@@ -48,8 +48,8 @@ TEST(FaultPorts, PortHeldByAnotherProgramIsSkippedByTheCheckAndRefusedByConnect)
   EXPECT_EQ(p.PortBox()->count(), 0) << "the held port is not listed";
   EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
   EXPECT_EQ(p.link.LinkState, core::LinkOffline);
-  EXPECT_FALSE(p.linkTimer1.IsActive());
-  EXPECT_FALSE(p.form1->IsShown(core::ChildWindow::Link));
+  EXPECT_FALSE(p.portCheckTimer.IsActive());
+  EXPECT_FALSE(p.mainFrame->IsShown(core::ChildWindow::Link));
   EXPECT_FALSE(pc.comm.IsOpen());
 
   // Connecting to it on the system page: off-line without a message.
@@ -57,15 +57,15 @@ TEST(FaultPorts, PortHeldByAnotherProgramIsSkippedByTheCheckAndRefusedByConnect)
   EXPECT_EQ(pc.Messages().size(), 1);
   EXPECT_NE(p.linkControl->LastOpenFailure.find("in use"), std::string::npos) << p.linkControl->LastOpenFailure;
   EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
-  EXPECT_FALSE(p.frameTimer1.IsActive());
-  EXPECT_FALSE(p.form1->IsShown(core::ChildWindow::Parameter));
+  EXPECT_FALSE(p.downloadTimer.IsActive());
+  EXPECT_FALSE(p.mainFrame->IsShown(core::ChildWindow::Parameter));
   QTest::qWait(200);
   EXPECT_TRUE(sim.Log().empty()) << "nothing reached the processor";
   ExpectResponsive(beat, "port held by another program");
 
   // Once the other program lets go, the same button reaches the processor.
   holder.ClosePort();
-  p.form2->RzButton13->click();
+  p.parameterWindow->connectButton->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Caption().endsWith("[On-line]"); }, 30000));
   EXPECT_EQ(pc.Messages(), (QStringList{"Not Find Device!", "Connection is successful!"}));
 }
@@ -98,7 +98,7 @@ TEST(FaultPorts, PortNamesThatAreNoSerialDeviceNeverHoldTheWindowThread) {
     EXPECT_FALSE(pc.comm.IsOpen()) << name;
     EXPECT_EQ(pc.Messages().size(), 1) << name << ": a failed open is told by the caption only";
     EXPECT_TRUE(pc.Caption().endsWith("[Off-line]")) << name;
-    EXPECT_FALSE(p.frameTimer1.IsActive()) << name;
+    EXPECT_FALSE(p.downloadTimer.IsActive()) << name;
   }
   QTest::qWait(100);
   ExpectResponsive(beat, "FIFO, folder, plain file and missing device as ports");
@@ -132,13 +132,13 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
   ASSERT_TRUE(s.Start()) << s.sim.Error();
   ASSERT_TRUE(s.WaitOnline());
   testing_support::ScriptedDialogs& dialogs = s.pc->dialogs.script;
-  ui::TForm3& form3 = *s.P().form3;
+  ui::SystemWindow& systemWindow = *s.P().systemWindow;
   const QString folder = QString::fromStdString(s.sim.Folder());
 
   // The program saves its image: the file every later failure must leave alone.
   const QString good = folder + QStringLiteral("/现场 preset.dat");
   dialogs.files = {good};
-  form3.RzButton12Click();
+  systemWindow.SavePreset();
   ASSERT_EQ(dialogs.MessageTexts().back(), QStringLiteral("预设成功保存在") + good);
   const std::string goodPath = good.toStdString();
   const std::string goodBytes = ReadBytes(goodPath);
@@ -175,8 +175,8 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
     const std::size_t shown = dialogs.messages.size(), asked = dialogs.questions.size();
     dialogs.files = {path};
     dialogs.answers = {true};
-    form3.RzButton11Click();
-    EXPECT_TRUE(form3.PresetAborted) << bad.what;
+    systemWindow.LoadPreset();
+    EXPECT_TRUE(systemWindow.PresetAborted) << bad.what;
     ASSERT_EQ(dialogs.messages.size(), shown + 1) << bad.what;
     const QString text = dialogs.messages.back().text;
     if (bad.message.startsWith(QStringLiteral("数据"))) {
@@ -188,8 +188,8 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
     }
     EXPECT_EQ(dialogs.questions.size(), asked + (bad.asked ? 1 : 0)) << bad.what;
     EXPECT_TRUE(s.P().image == before) << bad.what << ": image touched";
-    EXPECT_FALSE(s.P().frameTimer2.IsActive()) << bad.what;
-    EXPECT_FALSE(s.P().form1->IsShown(core::ChildWindow::Link)) << bad.what;
+    EXPECT_FALSE(s.P().uploadTimer.IsActive()) << bad.what;
+    EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Link)) << bad.what;
     EXPECT_EQ(s.P().link.LinkState, core::LinkOnline) << bad.what;
   }
   QTest::qWait(400);
@@ -211,7 +211,7 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
   for (const QString& target : {missingFolder, ontoFolder}) {
     const std::size_t shown = dialogs.messages.size();
     dialogs.files = {target};
-    form3.RzButton12Click();
+    systemWindow.SavePreset();
     ASSERT_EQ(dialogs.messages.size(), shown + 1) << target.toStdString();
     EXPECT_TRUE(dialogs.messages.back().text.startsWith(QStringLiteral("预设保存失败："))) << target.toStdString();
     EXPECT_EQ(dialogs.messages.back().kind, ui::MessageKind::Error);

@@ -10,7 +10,7 @@
 #include "FaultHarness.h"
 #include "core/Catalogue.h"
 #include "core/Preset.h"
-#include "ui/Unit3.h"
+#include "ui/windows/SystemWindow.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ TEST(FaultScenarios, CorruptedBlockIsAskedForAgainAndTheDownloadCompletes) {
   ASSERT_TRUE(s.WaitOnline()) << s.pc->Caption().toStdString();
   EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"});
   EXPECT_EQ(s.P().link.LinkState, core::LinkOnline);
-  EXPECT_TRUE(s.P().form1->IsShown(core::ChildWindow::Parameter));
-  EXPECT_FALSE(s.P().form1->IsShown(core::ChildWindow::Link));
+  EXPECT_TRUE(s.P().mainFrame->IsShown(core::ChildWindow::Parameter));
+  EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Link));
   ExpectSameBlocks(s.P().image, s.factory, "image");
   s.ExpectOnlyProcessorValues();
 
@@ -53,10 +53,10 @@ TEST(FaultScenarios, LostAcknowledgementCountsABlockTwiceAndTheDownloadFails) {
   EXPECT_EQ(s.pc->dialogs.script.messages[0].title, "Error");
   EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
   EXPECT_EQ(s.P().link.LinkState, core::LinkOffline);
-  EXPECT_FALSE(s.P().form1->IsShown(core::ChildWindow::Link));
-  EXPECT_FALSE(s.P().form1->IsShown(core::ChildWindow::Parameter));
-  EXPECT_FALSE(s.P().frameTimer1.IsActive());
-  EXPECT_FALSE(s.P().linkTimer2.IsActive());
+  EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Link));
+  EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Parameter));
+  EXPECT_FALSE(s.P().downloadTimer.IsActive());
+  EXPECT_FALSE(s.P().presenceTimer.IsActive());
   // Every block arrived and was acknowledged, block 3 twice: music counted one too many.
   EXPECT_EQ(s.P().link.BlockCount, (core::BlockCounts{1, 7, 6, 8}));
   const auto log = s.sim.Log();
@@ -107,9 +107,9 @@ void StartImport(Session& s, const core::ParamImage& preset) {
   ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(file.toStdString()), preset).ok);
   s.pc->dialogs.script.files = {file};
   s.pc->dialogs.script.answers = {true};
-  s.P().form3->RzButton11Click();
-  ASSERT_FALSE(s.P().form3->PresetAborted);
-  ASSERT_TRUE(s.P().frameTimer2.IsActive());
+  s.P().systemWindow->LoadPreset();
+  ASSERT_FALSE(s.P().systemWindow->PresetAborted);
+  ASSERT_TRUE(s.P().uploadTimer.IsActive());
 }
 
 TEST(FaultScenarios, RejectedUploadBlockIsSentAgainAndTheUploadCompletes) {
@@ -118,11 +118,11 @@ TEST(FaultScenarios, RejectedUploadBlockIsSentAgainAndTheUploadCompletes) {
   ASSERT_TRUE(s.WaitOnline());
   const core::ParamImage preset = PresetFor(s.P().image);
   StartImport(s, preset);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.P().frameTimer2.IsActive(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.P().uploadTimer.IsActive(); }, 30000));
 
   EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"}) << "no time-out";
-  EXPECT_FALSE(s.P().form1->IsShown(core::ChildWindow::Link));
-  EXPECT_TRUE(s.P().linkTimer2.IsActive()) << "the presence probe runs again";
+  EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Link));
+  EXPECT_TRUE(s.P().presenceTimer.IsActive()) << "the presence probe runs again";
   EXPECT_TRUE(s.pc->Caption().endsWith("[On-line]"));
   EXPECT_EQ(s.P().link.LinkState, core::LinkOnline);
 
@@ -154,11 +154,11 @@ TEST(FaultScenarios, ProcessorFallingSilentMidUploadGivesTimeOutOnTheFiftyFirstT
   ASSERT_TRUE(QTest::qWaitFor([&] { return Blocks(s.sim.Log(), "rx").size() == AcceptedBlocks + 1; }, 20000));
   QTest::qWait(700);
   ASSERT_EQ(s.P().linkControl->UploadBlockIndex, AcceptedBlocks);
-  ASSERT_TRUE(s.P().frameTimer2.IsActive());
+  ASSERT_TRUE(s.P().uploadTimer.IsActive());
 
   // The remaining ticks of the 300 ms timer are driven here instead of waited out. Counted from
   // the tick that handled the last reply, the 51st gives up.
-  s.P().frameTimer2.Stop();
+  s.P().uploadTimer.Stop();
   const int ticked = s.P().linkControl->UploadTicks;
   ASSERT_GE(ticked, 1);
   ASSERT_LT(ticked, core::UploadTickLimit);
@@ -172,9 +172,9 @@ TEST(FaultScenarios, ProcessorFallingSilentMidUploadGivesTimeOutOnTheFiftyFirstT
   EXPECT_EQ(s.pc->dialogs.script.messages.back().title, "Information");
   EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
   EXPECT_EQ(s.P().link.LinkState, core::LinkOnline) << "edits are still sent";
-  EXPECT_FALSE(s.P().frameTimer2.IsActive());
-  EXPECT_FALSE(s.P().linkTimer2.IsActive());
-  EXPECT_FALSE(s.P().form1->IsShown(core::ChildWindow::Link));
+  EXPECT_FALSE(s.P().uploadTimer.IsActive());
+  EXPECT_FALSE(s.P().presenceTimer.IsActive());
+  EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Link));
 
   // The processor holds the five accepted blocks of the preset and its own values elsewhere.
   const auto uploaded = Blocks(s.sim.Log(), "rx");
@@ -202,12 +202,12 @@ TEST(FaultScenarios, UnpluggedProcessorIsReportedOnceAndGoesOfflineAfterTheProbe
   QElapsedTimer sinceStart;
   sinceStart.start();
   ASSERT_TRUE(s.Start());
-  QSignalSpy failed(&s.pc->comm, &TComm::PortFailed);
+  QSignalSpy failed(&s.pc->comm, &QtSerialPort::PortFailed);
   ASSERT_TRUE(s.WaitOnline());
   std::printf("on-line %lld ms after the simulator started (it unplugs at 9000 ms)\n",
               static_cast<long long>(sinceStart.elapsed()));
   ASSERT_TRUE(s.sim.Running()) << "on-line before the unplug";
-  ASSERT_TRUE(s.P().linkTimer2.IsActive());
+  ASSERT_TRUE(s.P().presenceTimer.IsActive());
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return !s.pc->comm.IsOpen(); }, 20000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !s.sim.Running(); }, 5000));
@@ -226,7 +226,7 @@ TEST(FaultScenarios, UnpluggedProcessorIsReportedOnceAndGoesOfflineAfterTheProbe
   EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"}) << "nothing told before the probes";
 
   // The 5 s probe ticks are driven here: the eighth without an answer takes the link off-line.
-  s.P().linkTimer2.Stop();
+  s.P().presenceTimer.Stop();
   core::Link& link = s.P().link;
   const int ticksLeft = core::ProbeMissLimit - (link.PresenceAnswer ? 0 : link.ProbeMisses);
   ASSERT_GE(ticksLeft, 1);
@@ -238,15 +238,15 @@ TEST(FaultScenarios, UnpluggedProcessorIsReportedOnceAndGoesOfflineAfterTheProbe
   EXPECT_EQ(s.pc->dialogs.script.messages.back().title, "Error");
   EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
   EXPECT_EQ(link.LinkState, core::LinkOffline);
-  EXPECT_FALSE(s.P().form1->IsShown(core::ChildWindow::Parameter));
-  EXPECT_FALSE(s.P().linkTimer2.IsActive());
+  EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Parameter));
+  EXPECT_FALSE(s.P().presenceTimer.IsActive());
   EXPECT_EQ(link.BlockCount, (core::BlockCounts{0, 0, 0, 0}));
   EXPECT_EQ(failed.count(), 1);
 
   // Connecting again to the vanished device: off-line at once, without a message.
-  s.P().form2->RzButton13->click();
+  s.P().parameterWindow->connectButton->click();
   EXPECT_EQ(s.pc->Messages().size(), 2);
-  EXPECT_FALSE(s.P().frameTimer1.IsActive());
+  EXPECT_FALSE(s.P().downloadTimer.IsActive());
   EXPECT_NE(s.P().linkControl->LastOpenFailure, "");
   QTest::qWait(100);
   ExpectSameBlocks(s.P().image, s.factory, "image");

@@ -11,10 +11,10 @@
 #include "core/Frames.h"
 #include "core/Preset.h"
 #include "sim/Factory.h"
-#include "ui/Program.h"
-#include "ui/TComm.h"
-#include "ui/Unit1.h"
-#include "ui/Unit3.h"
+#include "ui/windows/Program.h"
+#include "ui/platform/QtSerialPort.h"
+#include "ui/windows/MainFrame.h"
+#include "ui/windows/SystemWindow.h"
 
 namespace {
 
@@ -29,11 +29,11 @@ struct RunningProgram {
     options.firstPorts = {port};  // no system ports: a test machine's own serial lines stay untouched
     options.languageFolder = QDir::tempPath() + "/aec-e2e-no-language";
     program = std::make_unique<ui::Program>(comm, dialogs, options);
-    program->form1->show();
+    program->mainFrame->show();
   }
-  QString Caption() const { return program->form1->windowTitle(); }
+  QString Caption() const { return program->mainFrame->windowTitle(); }
 
-  TComm comm;
+  QtSerialPort comm;
   testing_support::ScriptedDialogs dialogs;
   std::unique_ptr<ui::Program> program;
 };
@@ -49,7 +49,7 @@ TEST(ProgramEndToEnd, FindsTheProcessorGoesOnlineAndProbes) {
       << pc.Caption().toStdString();
   std::printf("start to [On-line]: %lld ms\n", static_cast<long long>(clock.elapsed()));
   EXPECT_EQ(pc.dialogs.MessageTexts(), QStringList{"Connection is successful!"});
-  EXPECT_TRUE(pc.program->form1->IsShown(core::ChildWindow::Parameter));
+  EXPECT_TRUE(pc.program->mainFrame->IsShown(core::ChildWindow::Parameter));
 
   // The image now holds the processor's settings, every block of them.
   const core::ParamImage factory = sim::FactorySettings();
@@ -96,11 +96,11 @@ TEST(ProgramEndToEnd, PresetLoadedOnlineReachesTheProcessorBlockByBlock) {
 
   pc.dialogs.files = {file};
   pc.dialogs.answers = {true};
-  pc.program->form3->RzButton11Click();
-  ASSERT_TRUE(pc.program->frameTimer2.IsActive());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.program->frameTimer2.IsActive(); }, 30000));
+  pc.program->systemWindow->LoadPreset();
+  ASSERT_TRUE(pc.program->uploadTimer.IsActive());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.program->uploadTimer.IsActive(); }, 30000));
   EXPECT_EQ(pc.dialogs.MessageTexts(), QStringList{"Connection is successful!"}) << "no time-out";
-  EXPECT_FALSE(pc.program->form1->IsShown(core::ChildWindow::Link));
+  EXPECT_FALSE(pc.program->mainFrame->IsShown(core::ChildWindow::Link));
 
   std::vector<std::vector<std::uint8_t>> uploaded;
   for (const auto& f : sim.Log())
@@ -122,7 +122,7 @@ TEST(ProgramEndToEnd, ProcessorFallingSilentMidDownloadGivesConnectError) {
   EXPECT_EQ(pc.dialogs.MessageTexts(), QStringList{"Connect Error!"});
   EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
   EXPECT_EQ(pc.program->link.LinkState, core::LinkOffline);
-  EXPECT_FALSE(pc.program->form1->IsShown(core::ChildWindow::Link));
+  EXPECT_FALSE(pc.program->mainFrame->IsShown(core::ChildWindow::Link));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The PC side over TComm and the core's receive path against a running ds521-sim: a full
+// The PC side over QtSerialPort and the core's receive path against a running ds521-sim: a full
 // download, recovery from faulty blocks, memory kept across runs, and a pulled cable.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "SimProcess.h"
 #include "core/Link.h"
 #include "sim/Factory.h"
-#include "ui/TComm.h"
+#include "ui/platform/QtSerialPort.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ class QuickPc {
   }
   void Write(std::uint16_t address, std::int32_t value) { link_.SendCommand(core::CmdWriteValue, address, value); }
 
-  TComm comm_;
+  QtSerialPort comm_;
   core::ManualTimer probe_;
   core::ParamImage image_;
   core::Link link_;
@@ -59,7 +59,7 @@ std::vector<std::uint8_t> Frame(std::uint16_t address, std::int32_t value) {
   return {f.begin(), f.end()};
 }
 
-TEST(SimEndToEnd, FullDownloadOverTComm) {
+TEST(SimEndToEnd, FullDownloadOverQtSerialPort) {
   e2e::SimProcess sim;
   ASSERT_TRUE(sim.Started()) << sim.Error();
   QuickPc pc(sim.LinkPath());  // the stable link works as a port name as well as the device
@@ -138,7 +138,7 @@ TEST(SimEndToEnd, UnplugIsReportedOnceAndClosesThePort) {
   ASSERT_TRUE(sim.Started()) << sim.Error();
   // By the link: a freed /dev/pts number may be taken at once by another test's terminal.
   QuickPc pc(sim.LinkPath());
-  QSignalSpy failed(&pc.comm_, &TComm::PortFailed);
+  QSignalSpy failed(&pc.comm_, &QtSerialPort::PortFailed);
   ASSERT_TRUE(pc.Open().ok);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !pc.comm_.IsOpen(); }, 10000));
   QTest::qWait(300);

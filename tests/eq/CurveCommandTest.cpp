@@ -11,7 +11,7 @@
 #include "CurveCommand.h"
 #include "core/Catalogue.h"
 #include "core/Preset.h"
-#include "eq/Paremetic.h"
+#include "eq/EqResponse.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "eq/FFTs.h"
+#include "eq/Fft.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ TEST(FftPermute, DigitReversedOrderOf6) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(out[static_cast<std::size_t>(i)].re, expected[i]) << i;
 }
 
-TEST(Complexs, Arithmetic) {
+TEST(ComplexNumbers, Arithmetic) {
   const Complex a = eq::ComplexMake(1, 2), b = eq::ComplexMake(3, -4);
   EXPECT_EQ(eq::ComplexAdd(a, b), eq::ComplexMake(4, -2));
   EXPECT_EQ(eq::ComplexSub(a, b), eq::ComplexMake(-2, 6));

@@ -10,24 +10,24 @@
 
 #include "ProgramFixture.h"
 #include "ScriptedDialogs.h"  // prints QString values in failures
-#include "Unit2Fixture.h"
-#include "eq/Paremetic.h"
-#include "ui/ChartWidget.h"
-#include "ui/Program.h"
-#include "ui/Unit2.h"
+#include "ParameterWindowFixture.h"
+#include "eq/EqResponse.h"
+#include "ui/widgets/ChartWidget.h"
+#include "ui/windows/Program.h"
+#include "ui/windows/ParameterWindow.h"
 
 namespace {
 
-using testing_support::Form2Test;
+using testing_support::ParameterWindowTest;
 
-class ChartEdit : public Form2Test {
+class ChartEdit : public ParameterWindowTest {
  protected:
   void SetUp() override {
-    Form2Test::SetUp();
+    ParameterWindowTest::SetUp();
     GoOnline();
   }
 
-  ui::ChartWidget& Chart() { return *form->Chart2; }
+  ui::ChartWidget& Chart() { return *window->chart; }
   ui::ChartSeries& Series(const char* name) {
     ui::ChartSeries* s = Chart().Series(name);
     EXPECT_NE(s, nullptr) << name;
@@ -59,7 +59,7 @@ class ChartEdit : public Form2Test {
   }
 
   void ShowPage(int page) {
-    form->RzPageControl1->setCurrentIndex(page);
+    window->channelTabs->setCurrentIndex(page);
     curveUpdates.clear();
   }
 
@@ -77,7 +77,7 @@ class ChartAtStartUp : public testing_support::ProgramFixture {};
 
 TEST_F(ChartAtStartUp, GridCurvesAndCaptionsAreInPlaceAndTheBandLabelsBlank) {
   Start();
-  ui::ChartWidget& chart = *program->form2->Chart2;
+  ui::ChartWidget& chart = *program->parameterWindow->chart;
   EXPECT_EQ(chart.Series("Series7")->Count(), 57);
   EXPECT_EQ(chart.Series("MusicSeries1")->Count(), 256);
   ui::ChartSeries& labels = *chart.Series("Series2");
@@ -90,10 +90,10 @@ TEST_F(ChartAtStartUp, GridCurvesAndCaptionsAreInPlaceAndTheBandLabelsBlank) {
 }
 
 TEST_F(ChartEdit, TheChartOnTheWindowHasItsGridOnceWithLimeDecadeLines) {
-  EXPECT_EQ(form->Chart2->objectName(), "Chart2");
-  EXPECT_EQ(form->Chart2->geometry(), QRect(0, 305, 1032, 260));
+  EXPECT_EQ(window->chart->objectName(), "Chart2");
+  EXPECT_EQ(window->chart->geometry(), QRect(0, 305, 1032, 260));
   EXPECT_EQ(Series("Series7").Count(), 57);
-  form->FormShow();  // a second showing must not add the grid again
+  window->OnFirstShow();  // a second showing must not add the grid again
   EXPECT_EQ(Series("Series7").Count(), 57);
   EXPECT_EQ(Series("Series8").Count(), 10);
 
@@ -108,7 +108,7 @@ TEST_F(ChartEdit, TheChartOnTheWindowHasItsGridOnceWithLimeDecadeLines) {
 
 TEST_F(ChartEdit, CurvesAndMarkersFollowTheStoredBands) {
   // Music band 7 at 1000 Hz, Q 1.0, +12 dB: the reference response of the band model.
-  form->Control<ui::TrackBar>("RzTrackBar9")->setValue(240);
+  window->Control<ui::TrackBar>("RzTrackBar9")->setValue(240);
   ui::ChartSeries& curve = Series("MusicSeries1");
   ASSERT_EQ(curve.Count(), 256);
   EXPECT_EQ(curve.X(0), 1);
@@ -161,13 +161,13 @@ TEST_F(ChartEdit, BandLabelStandsAboveAPositiveBandAndBelowANegativeOne) {
     const char* second;
     double freqY, secondY;
   };
-  auto* edit = form->Control<ui::HintEdit>("RzEdit7");  // music band 7 gain, at 1000 Hz
+  auto* edit = window->Control<ui::HintEdit>("RzEdit7");  // music band 7 gain, at 1000 Hz
   ui::ChartSeries& labels = Series("Series2");
   for (const Case& c : {Case{"3.5", "G:3.5dB Q:1.0", 6.9, 9.4}, Case{"0", "G:0.0dB Q:1.0", 3.4, 5.9},
                         Case{"-3.5", "G:-3.5dB Q:1.0", -6.9, -9.3}}) {
     SCOPED_TRACE(c.typed);
     edit->setText(c.typed);
-    form->RzEdit1Click(edit);
+    window->OnValueEditClicked(edit);
     EXPECT_EQ(labels.Label(0), "Fre:1000.0Hz");
     EXPECT_EQ(labels.Label(1), c.second);
     EXPECT_NEAR(labels.X(0), 150.63, 0.005);
@@ -182,11 +182,11 @@ TEST_F(ChartEdit, BandLabelStandsAboveAPositiveBandAndBelowANegativeOne) {
 TEST_F(ChartEdit, BypassCaptionsFollowTheShownEqualiser) {
   ui::ChartSeries& captions = Series("Series1");
   ShowPage(2);
-  form->RzButton22->click();  // first effect block bypassed
+  window->eqBypassButton->click();  // first effect block bypassed
   EXPECT_EQ(captions.Label(1), "ECHO-A BYPASS");
   EXPECT_NEAR(captions.X(1), eq::FreqToX(75), 1e-9);
   EXPECT_EQ(captions.Label(2), " ");
-  form->RzButton23->click();
+  window->eqBypassButtonB->click();
   EXPECT_EQ(captions.Label(2), "ECHO-B BYPASS");
   EXPECT_NEAR(captions.X(2), eq::FreqToX(4510), 1e-9);
   EXPECT_EQ(captions.Label(0), " ");
@@ -195,7 +195,7 @@ TEST_F(ChartEdit, BypassCaptionsFollowTheShownEqualiser) {
   EXPECT_EQ(captions.Label(0), " ");
   EXPECT_EQ(captions.Label(1), " ");
   EXPECT_EQ(captions.Label(2), " ");
-  form->RzButton22->click();
+  window->eqBypassButton->click();
   EXPECT_EQ(captions.Label(0), "EQ BYPASS");
   EXPECT_NEAR(captions.X(0), eq::FreqToX(510), 1e-9);
 }
@@ -210,24 +210,24 @@ TEST_F(ChartEdit, DragValuesAreWholeDecibelsAndLimitedFrequencies) {
   // Halves go to the even neighbour.
   for (const Case& c : {Case{2.5, 140}, {3.5, 160}, {-2.5, 100}, {-3.5, 80}, {0.5, 120}, {2.4, 140},
                         {12.6, 240}, {40, 240}, {-12.6, 0}, {-1e300, 0}})
-    EXPECT_EQ(ui::TForm2::DragGainValue(c.in), c.out) << c.in;
+    EXPECT_EQ(ui::ParameterWindow::DragGainValue(c.in), c.out) << c.in;
   for (const Case& c : {Case{eq::FreqToX(1000.2), 1000}, {eq::FreqToX(1000.5), 1000}, {eq::FreqToX(1001.5), 1002},
                         {0, 20}, {-1e9, 20}, {256, 20000}, {1e9, 20000}})
-    EXPECT_EQ(ui::TForm2::DragFreqValue(c.in, 20, 20000), c.out) << c.in;
+    EXPECT_EQ(ui::ParameterWindow::DragFreqValue(c.in, 20, 20000), c.out) << c.in;
 }
 
 TEST_F(ChartEdit, PressAndReleaseWithoutMovingSendsAndSelectsNothing) {
   const QPointF marker = MarkerPixel(6);
-  const int wheelTarget = form->WheelTarget;
+  const int wheelTarget = window->WheelTarget;
   Press(marker);
-  EXPECT_TRUE(form->DragArmed);
-  EXPECT_EQ(form->PickedPoint, 6);
+  EXPECT_TRUE(window->DragArmed);
+  EXPECT_EQ(window->PickedPoint, 6);
   Release(marker);
-  EXPECT_FALSE(form->DragArmed);
+  EXPECT_FALSE(window->DragArmed);
   EXPECT_TRUE(Sent().empty());
   EXPECT_TRUE(pauses.empty());
-  EXPECT_EQ(form->CurrentEqEdit, form->ExampleColorEdit);
-  EXPECT_EQ(form->WheelTarget, wheelTarget);
+  EXPECT_EQ(window->CurrentEqEdit, window->placeholderEdit);
+  EXPECT_EQ(window->WheelTarget, wheelTarget);
 }
 
 TEST_F(ChartEdit, BandDragStoresTheLimitedPositionAndSendsAgainOnRelease) {
@@ -266,8 +266,8 @@ TEST_F(ChartEdit, BandDragStoresTheLimitedPositionAndSendsAgainOnRelease) {
     EXPECT_EQ(Stored(0x0112), c.storedGain);
     EXPECT_EQ(Stored(0x0114), c.storedFreq);
     EXPECT_EQ(Only(Sent(), 0x0114), (std::vector<Frame>{{0x0114, c.storedFreq}}));
-    EXPECT_TRUE(form->PendingBandSend);
-    EXPECT_EQ(form->SelectedBand, 6);
+    EXPECT_TRUE(window->PendingBandSend);
+    EXPECT_EQ(window->SelectedBand, 6);
 
     // The marker follows the stored values, not the mouse.
     EXPECT_EQ(Markers().X(6), eq::RoundToInt(eq::FreqToX(c.storedFreq)));
@@ -275,12 +275,12 @@ TEST_F(ChartEdit, BandDragStoresTheLimitedPositionAndSendsAgainOnRelease) {
 
     pauses.clear();
     std::size_t writesAtPause = 0;
-    form->Pause = [&](int ms) {
+    window->Pause = [&](int ms) {
       pauses.push_back(ms);
       writesAtPause = port.written.size();
     };
     Release(target);
-    EXPECT_FALSE(form->PendingBandSend);
+    EXPECT_FALSE(window->PendingBandSend);
     const std::vector<Frame> onRelease = Sent();
     ASSERT_EQ(onRelease.size(), 3u);
     EXPECT_EQ(onRelease[0], Frame(0x0114, c.storedFreq));
@@ -288,8 +288,8 @@ TEST_F(ChartEdit, BandDragStoresTheLimitedPositionAndSendsAgainOnRelease) {
     EXPECT_EQ(onRelease[2], Frame(0x0113, 10));  // the Q edit applied again
     EXPECT_EQ(pauses, std::vector<int>{20});
     EXPECT_EQ(writesAtPause, 1u);  // between the frequency and the gain
-    EXPECT_EQ(form->CurrentEqEdit, form->Control("RzEdit27"));
-    EXPECT_EQ(form->WheelTarget, 1);
+    EXPECT_EQ(window->CurrentEqEdit, window->Control("RzEdit27"));
+    EXPECT_EQ(window->WheelTarget, 1);
   }
 }
 
@@ -315,7 +315,7 @@ TEST_F(ChartEdit, EachDragStepStoresWholeDecibelsAndComputesTheCurvesOnce) {
 
 TEST_F(ChartEdit, HighPassDragSendsItsFrequencyOnlyWhileMovingAndStaysOnTheZeroLine) {
   // A band label shown first: the high-pass drag must leave its second line alone.
-  form->RzEdit1Click(form->Control("RzEdit7"));
+  window->OnValueEditClicked(window->Control("RzEdit7"));
   ui::ChartSeries& labels = Series("Series2");
   const QString second = labels.Label(1);
   const QPointF secondAt(labels.X(1), labels.Y(1));
@@ -335,7 +335,7 @@ TEST_F(ChartEdit, HighPassDragSendsItsFrequencyOnlyWhileMovingAndStaysOnTheZeroL
   }
   EXPECT_EQ(labels.Label(1), second);
   EXPECT_EQ(QPointF(labels.X(1), labels.Y(1)), secondAt);
-  EXPECT_EQ(form->Control<ui::HintEdit>("Edit43")->text().toStdString(), "200.0Hz");
+  EXPECT_EQ(window->Control<ui::HintEdit>("Edit43")->text().toStdString(), "200.0Hz");
 
   Release(Pixel(eq::FreqToX(400), 5));
   EXPECT_TRUE(Sent().empty());
@@ -350,7 +350,7 @@ TEST_F(ChartEdit, OnlyALeftPressOnABandMarkerStartsADrag) {
   // The right button pans the gain range and drags nothing.
   const QPointF marker = MarkerPixel(6);
   Press(marker, Qt::RightButton);
-  EXPECT_FALSE(form->DragArmed);
+  EXPECT_FALSE(window->DragArmed);
   Move(marker + QPointF(40, 30), Qt::RightButton);
   Release(marker + QPointF(40, 30), Qt::RightButton);
   EXPECT_NE(Chart().LeftMin(), rangeMin);
@@ -361,7 +361,7 @@ TEST_F(ChartEdit, OnlyALeftPressOnABandMarkerStartsADrag) {
   ui::ChartSeries& scale = Series("Series8");
   const QPointF label(Chart().XPixel(scale.X(5)), Chart().YPixel(scale.Y(5)));
   Press(label);
-  EXPECT_FALSE(form->DragArmed);
+  EXPECT_FALSE(window->DragArmed);
   Move(label + QPointF(30, -60));
   Release(label + QPointF(30, -60));
   EXPECT_TRUE(Sent().empty());
@@ -380,17 +380,17 @@ TEST_F(ChartEdit, AfterAMicrophoneBandDragTheWheelStepsItsQ) {
   Press(MarkerPixel(2));  // band 3
   Move(Pixel(eq::FreqToX(150), 4));
   Release(Pixel(eq::FreqToX(150), 4));
-  EXPECT_EQ(form->CurrentEqEdit, form->Control("RzEdit63"));
+  EXPECT_EQ(window->CurrentEqEdit, window->Control("RzEdit63"));
   Sent();
 
-  QWidget* overASlider = form->Control("RzTrackBar15");
+  QWidget* overASlider = window->Control("RzTrackBar15");
   for (int delta : {120, 480, 1}) {  // one step per event, whatever its size
     const int before = Stored(0x0207);
     EXPECT_TRUE(Wheel(overASlider, delta));
     EXPECT_EQ(Stored(0x0207), before + 1);
   }
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0207, 11}, {0x0207, 12}, {0x0207, 13}}));
-  EXPECT_EQ(form->Control<ui::HintEdit>("RzEdit63")->text().toStdString(), "1.3");
+  EXPECT_EQ(window->Control<ui::HintEdit>("RzEdit63")->text().toStdString(), "1.3");
   EXPECT_TRUE(Wheel(&Chart(), -120));
   EXPECT_EQ(Stored(0x0207), 12);
   EXPECT_TRUE(Wheel(&Chart(), 0));  // no step
@@ -398,11 +398,11 @@ TEST_F(ChartEdit, AfterAMicrophoneBandDragTheWheelStepsItsQ) {
 }
 
 TEST_F(ChartEdit, TheWheelDoesNothingAfterAPageChange) {
-  form->RzEdit1Click(form->Control("RzEdit21"));
-  ASSERT_EQ(form->WheelTarget, 1);
+  window->OnValueEditClicked(window->Control("RzEdit21"));
+  ASSERT_EQ(window->WheelTarget, 1);
   ShowPage(1);
   Sent();
-  ui::TrackBar* slider = form->Control<ui::TrackBar>("RzTrackBar15");
+  ui::TrackBar* slider = window->Control<ui::TrackBar>("RzTrackBar15");
   const int position = slider->value();
   Wheel(slider, 120);  // left to the toolkit
   Wheel(&Chart(), -120);
@@ -411,9 +411,9 @@ TEST_F(ChartEdit, TheWheelDoesNothingAfterAPageChange) {
 }
 
 TEST_F(ChartEdit, TheWheelMovesTheClickedSliderOnePositionPerEvent) {
-  ui::TrackBar* slider = form->Control<ui::TrackBar>("RzTrackBar3");  // music band 3 gain
-  form->RzTrackBar40Click(slider);
-  ASSERT_EQ(form->WheelTarget, 2);
+  ui::TrackBar* slider = window->Control<ui::TrackBar>("RzTrackBar3");  // music band 3 gain
+  window->OnSliderClicked(slider);
+  ASSERT_EQ(window->WheelTarget, 2);
   Sent();
   EXPECT_TRUE(Wheel(&Chart(), 360));
   EXPECT_EQ(slider->value(), 121);
@@ -424,8 +424,8 @@ TEST_F(ChartEdit, TheWheelMovesTheClickedSliderOnePositionPerEvent) {
 }
 
 TEST_F(ChartEdit, AValueEditWithTwoMinusSignsGetsItsClickedTextBack) {
-  auto* edit = form->Control<ui::HintEdit>("RzEdit12");  // music band 2 frequency
-  form->RzEdit1Click(edit);
+  auto* edit = window->Control<ui::HintEdit>("RzEdit12");  // music band 2 frequency
+  window->OnValueEditClicked(edit);
   Sent();
   edit->setText("--50");
   EXPECT_TRUE(Wheel(edit, 120));
@@ -443,7 +443,7 @@ TEST_F(ChartEdit, DISABLED_WriteChartScreenshot) {
   const QString dir = qEnvironmentVariable("AEC_SCREENSHOT_DIR");
   if (dir.isEmpty()) GTEST_SKIP() << "AEC_SCREENSHOT_DIR not set";
   QDir().mkpath(dir);
-  form->show();
+  window->show();
   struct Band {
     int index;
     double hz, dB;
@@ -461,7 +461,7 @@ TEST_F(ChartEdit, DISABLED_WriteChartScreenshot) {
   Move(Pixel(eq::FreqToX(2500), 6));
   Release(Pixel(eq::FreqToX(2500), 6));
   QApplication::processEvents();
-  EXPECT_TRUE(form->Chart2->grab().save(QDir(dir).filePath("chart-music.png")));
+  EXPECT_TRUE(window->chart->grab().save(QDir(dir).filePath("chart-music.png")));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <cmath>
 
-#include "ui/ChartWidget.h"
+#include "ui/widgets/ChartWidget.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "Unit2Fixture.h"
+#include "ParameterWindowFixture.h"
 
 namespace {
 
-using testing_support::Form2Test;
+using testing_support::ParameterWindowTest;
 
-class EqBands : public Form2Test {
+class EqBands : public ParameterWindowTest {
  protected:
   ui::HintEdit* Edit(const char* name) { return W<ui::HintEdit>(name); }
 
@@ -30,7 +30,7 @@ class EqBands : public Form2Test {
     QCoreApplication::sendEvent(w, &out);
   }
 
-  void ShowPage(int index) { form->RzPageControl1->setCurrentIndex(index); }
+  void ShowPage(int index) { window->channelTabs->setCurrentIndex(index); }
 
   std::vector<Frame> Repeated(Frame frame, int times) { return std::vector<Frame>(static_cast<std::size_t>(times), frame); }
 };
@@ -38,7 +38,7 @@ class EqBands : public Form2Test {
 TEST(KeepNumericChars, KeepsSignPointAndDigitsInOrder) {
   const std::pair<const char*, const char*> cases[] = {
       {"+3.5dB", "3.5"}, {"1000Hz", "1000"}, {"-12.0dB", "-12.0"}, {"G:1,2 Q", "12"}, {"abc", ""}, {"1-2", "1-2"}};
-  for (const auto& [text, kept] : cases) EXPECT_EQ(ui::TForm2::KeepNumericChars(text), kept) << text;
+  for (const auto& [text, kept] : cases) EXPECT_EQ(ui::ParameterWindow::KeepNumericChars(text), kept) << text;
 }
 
 // Typed values: the text written back, the slider, the stored integer and the frames. A gain
@@ -69,14 +69,14 @@ TEST_F(EqBands, TypedValuesAreClampedShownStoredAndSent) {
       {"RzEdit60", 0x022C, "1000.6", "1001Hz", 1001, 1, nullptr},
       {"RzEdit100", 0x031D, "999999999999999999999", "20000Hz", 20000, 1, nullptr},
   };
-  form->show();
+  window->show();
   GoOnline();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.edit) + " " + c.typed);
     ui::HintEdit* edit = Edit(c.edit);
     Click(edit);
-    EXPECT_EQ(form->CurrentEqEdit, edit);
-    EXPECT_EQ(form->WheelTarget, 1);
+    EXPECT_EQ(window->CurrentEqEdit, edit);
+    EXPECT_EQ(window->WheelTarget, 1);
     Sent();
     Retype(edit, c.typed);
     QTest::keyClick(edit, Qt::Key_Return);
@@ -86,7 +86,7 @@ TEST_F(EqBands, TypedValuesAreClampedShownStoredAndSent) {
     if (c.slider) {
       EXPECT_EQ(W<QSlider>(c.slider)->value(), c.stored);
     }
-    EXPECT_EQ(form->CurrentEqEdit, form->ExampleColorEdit);
+    EXPECT_EQ(window->CurrentEqEdit, window->placeholderEdit);
   }
 }
 
@@ -100,7 +100,7 @@ TEST_F(EqBands, EverySliderPositionStoresExactlyThatPosition) {
       W<QSlider>(band.gainSlider.c_str())->setValue(155);
       EXPECT_EQ(Edit(band.gainEdit.c_str())->text(), "3.5dB");
       EXPECT_EQ(Sent(), (std::vector<Frame>{{band.gain, 155}}));
-      EXPECT_EQ(form->CurrentEqEdit, Edit(band.gainEdit.c_str()));
+      EXPECT_EQ(window->CurrentEqEdit, Edit(band.gainEdit.c_str()));
     }
     const core::EqBand& last = core::EqBands(eq).back();
     auto* slider = W<QSlider>(last.gainSlider.c_str());
@@ -117,18 +117,18 @@ TEST_F(EqBands, EverySliderPositionStoresExactlyThatPosition) {
 // moves; Q and frequency straight into their edits, with nothing stored.
 TEST_F(EqBands, ShownBandValuesReachTheirControls) {
   GoOnline();
-  form->ShowParam(0x0200, 300);
+  window->ShowParam(0x0200, 300);
   EXPECT_EQ(W<QSlider>("RzTrackBar13")->value(), 240);
   EXPECT_EQ(Edit("RzEdit31")->text(), "12.0dB");
   EXPECT_EQ(Stored(0x0200), 240);
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0200, 240}}));
   Edit("RzEdit31")->setText("scribbled");
-  form->ShowParam(0x0200, 240);
+  window->ShowParam(0x0200, 240);
   EXPECT_EQ(Edit("RzEdit31")->text(), "scribbled");
   EXPECT_TRUE(Sent().empty());
 
-  form->ShowParam(0x031C, 37);  // effect band 10 Q
-  form->ShowParam(0x0311, 777);  // effect band 6 frequency
+  window->ShowParam(0x031C, 37);  // effect band 10 Q
+  window->ShowParam(0x0311, 777);  // effect band 6 frequency
   EXPECT_EQ(Edit("RzEdit111")->text(), "3.7");
   EXPECT_EQ(Edit("RzEdit96")->text(), "777Hz");
   EXPECT_EQ(Stored(0x031C), 10);
@@ -158,8 +158,8 @@ TEST_F(EqBands, StepsMoveByOneUnitAndStopAtTheEndsOfTheRanges) {
     SCOPED_TRACE(std::string(c.edit) + " " + c.text);
     ui::HintEdit* edit = Edit(c.edit);
     edit->setText(c.text);
-    const double v = ui::TForm2::KeepNumericChars(c.text).toDouble();
-    EXPECT_TRUE(form->ApplyEqValue(edit, c.up ? form->AddBtn : form->ReduceBtn, v));
+    const double v = ui::ParameterWindow::KeepNumericChars(c.text).toDouble();
+    EXPECT_TRUE(window->ApplyEqValue(edit, c.up ? window->stepUpSource : window->stepDownSource, v));
     EXPECT_EQ(edit->text(), c.shown);
     EXPECT_EQ(Stored(c.address), c.stored);
     EXPECT_EQ(Sent().back(), Frame(c.address, c.stored));
@@ -168,7 +168,7 @@ TEST_F(EqBands, StepsMoveByOneUnitAndStopAtTheEndsOfTheRanges) {
   EXPECT_EQ(W<QSlider>("RzTrackBar2")->value(), 119);
   // The third source does not step.
   Edit("RzEdit12")->setText("500Hz");
-  EXPECT_TRUE(form->ApplyEqValue(Edit("RzEdit12"), form->ExampleBtn, 500));
+  EXPECT_TRUE(window->ApplyEqValue(Edit("RzEdit12"), window->noStepSource, 500));
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0105, 500}}));
 }
 
@@ -176,18 +176,18 @@ TEST_F(EqBands, StepsMoveByOneUnitAndStopAtTheEndsOfTheRanges) {
 TEST_F(EqBands, AnEditWithoutAnAddressStoresNothing) {
   GoOnline();
   const core::ParamImage before = image;
-  EXPECT_FALSE(form->ApplyEqValue(form->ExampleColorEdit, form->AddBtn, 3.0));
+  EXPECT_FALSE(window->ApplyEqValue(window->placeholderEdit, window->stepUpSource, 3.0));
   EXPECT_TRUE(image == before);
   EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(EqBands, EnterAppliesAndTheLeavingThatFollowsDoesNothing) {
-  form->show();
+  window->show();
   GoOnline();
   ui::HintEdit* q = Edit("RzEdit63");  // microphone band 3 Q
   Click(q);
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0207, 10}}));  // the click re-sends the unchanged value
-  EXPECT_EQ(form->SavedEqText, "1.0");
+  EXPECT_EQ(window->SavedEqText, "1.0");
   Retype(q, "2.5");
   QTest::keyClick(q, Qt::Key_Return);
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0207, 25}}));
@@ -203,15 +203,15 @@ TEST_F(EqBands, EnterAppliesAndTheLeavingThatFollowsDoesNothing) {
   Leave(freq);
   EXPECT_EQ(freq->text(), "250Hz");
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0208, 250}}));
-  EXPECT_EQ(form->CurrentEqEdit, form->ExampleColorEdit);
+  EXPECT_EQ(window->CurrentEqEdit, window->placeholderEdit);
 }
 
 // With real focus: clicking the next edit leaves the first, which applies what was typed; the
 // click then makes the next edit current and re-sends its value.
 TEST_F(EqBands, ClickingTheNextEditAppliesTheTypedOne) {
-  form->show();
-  form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   GoOnline();
   ui::HintEdit* freq = Edit("RzEdit14");  // music band 4, 200 Hz
   ui::HintEdit* q = Edit("RzEdit24");
@@ -223,14 +223,14 @@ TEST_F(EqBands, ClickingTheNextEditAppliesTheTypedOne) {
   EXPECT_TRUE(q->hasFocus());
   EXPECT_EQ(freq->text(), "315Hz");
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x010B, 315}, {0x010A, 10}}));
-  EXPECT_EQ(form->CurrentEqEdit, q);
-  EXPECT_EQ(form->SavedEqText, "1.0");
+  EXPECT_EQ(window->CurrentEqEdit, q);
+  EXPECT_EQ(window->SavedEqText, "1.0");
 }
 
 // Texts that are no number after keeping the numeric characters put back the text the edit had
 // when it was clicked; nothing is stored or sent, and no message is shown.
 TEST_F(EqBands, RejectedTextsPutBackTheClickedTextAndSendNothing) {
-  form->show();
+  window->show();
   GoOnline();
   ui::HintEdit* freq = Edit("RzEdit81");  // effect band 1 frequency, 20 Hz
   ui::HintEdit* gain = Edit("RzEdit32");  // microphone band 2 gain
@@ -255,12 +255,12 @@ TEST_F(EqBands, RejectedTextsPutBackTheClickedTextAndSendNothing) {
   QTest::keyClick(freq, Qt::Key_Return);
   EXPECT_EQ(freq->text(), "20Hz");
   EXPECT_TRUE(Sent().empty());
-  EXPECT_EQ(form->CurrentEqEdit, form->ExampleColorEdit);
+  EXPECT_EQ(window->CurrentEqEdit, window->placeholderEdit);
 }
 
 // An edit typed into without a click first puts back its own text, not another edit's.
 TEST_F(EqBands, TypingIntoAnEditThatWasNotClickedPutsBackItsOwnText) {
-  form->show();
+  window->show();
   Click(Edit("RzEdit21"));  // a Q edit showing 1.0
   ui::HintEdit* gain = Edit("RzEdit3");
   gain->setText("0.0dB");
@@ -271,7 +271,7 @@ TEST_F(EqBands, TypingIntoAnEditThatWasNotClickedPutsBackItsOwnText) {
 }
 
 TEST_F(EqBands, OnlyBackspaceEnterMinusPointAndDigitsReachAnEdit) {
-  form->show();
+  window->show();
   GoOnline();
   ui::HintEdit* q = Edit("RzEdit25");
   Click(q);
@@ -289,7 +289,7 @@ TEST_F(EqBands, OnlyBackspaceEnterMinusPointAndDigitsReachAnEdit) {
 }
 
 TEST_F(EqBands, EmptyEditPutsBackTheClickedTextAndStaysCurrent) {
-  form->show();
+  window->show();
   GoOnline();
   ui::HintEdit* freq = Edit("RzEdit13");
   Click(freq);
@@ -297,7 +297,7 @@ TEST_F(EqBands, EmptyEditPutsBackTheClickedTextAndStaysCurrent) {
   Retype(freq, {});
   Leave(freq);
   EXPECT_EQ(freq->text(), "100Hz");
-  EXPECT_EQ(form->CurrentEqEdit, freq);
+  EXPECT_EQ(window->CurrentEqEdit, freq);
   EXPECT_TRUE(Sent().empty());
 }
 
@@ -326,22 +326,22 @@ TEST_F(EqBands, BypassBoxSendsItsFlagAndTakesTheBandOutOfTheCurve) {
     EXPECT_EQ(Sent(), (std::vector<Frame>{{c.flag, 1}}));
     EXPECT_EQ(Stored(c.flag), 1);
     EXPECT_EQ(box->hint(), "1");
-    EXPECT_EQ(form->BandActive[c.eq][c.slot], 0);
+    EXPECT_EQ(window->BandActive[c.eq][c.slot], 0);
     EXPECT_EQ(curveUpdates, std::vector<int>{c.eq});
     box->click();
     EXPECT_EQ(Sent(), (std::vector<Frame>{{c.flag, 0}}));
     EXPECT_EQ(box->hint(), "0");
-    EXPECT_EQ(form->BandActive[c.eq][c.slot], 1);
+    EXPECT_EQ(window->BandActive[c.eq][c.slot], 1);
   }
 }
 
 // On the chart: a bypassed band adds nothing to the curve but its marker stays at the band; the
 // equaliser bypass leaves only the high-pass and shows its caption.
 TEST_F(EqBands, BypassedBandLeavesTheCurveAndTheBypassButtonShowsItsCaption) {
-  form->ShowParam(0x0106, 240);  // music band 3, 100 Hz, +12 dB
-  ui::ChartSeries* curve = form->Chart2->Series("MusicSeries1");
-  ui::ChartSeries* markers = form->Chart2->Series("MusicSeries2");
-  ui::ChartSeries* captions = form->Chart2->Series("Series1");
+  window->ShowParam(0x0106, 240);  // music band 3, 100 Hz, +12 dB
+  ui::ChartSeries* curve = window->chart->Series("MusicSeries1");
+  ui::ChartSeries* markers = window->chart->Series("MusicSeries2");
+  ui::ChartSeries* captions = window->chart->Series("Series1");
   ASSERT_TRUE(curve && markers && captions);
   const int at = 75 - 1;  // the curve point at the band's x
   ASSERT_EQ(curve->Count(), 256);
@@ -377,8 +377,8 @@ TEST_F(EqBands, RefreshShowsBypassFlagsAndKeepsThem) {
   EXPECT_TRUE(W<QCheckBox>("CheckBox10")->isChecked());
   EXPECT_EQ(Stored(0x0238), 1);
   EXPECT_EQ(Stored(0x033B), 1);
-  EXPECT_EQ(form->BandActive[1][2], 0);
-  EXPECT_EQ(form->BandActive[2][9], 0);
+  EXPECT_EQ(window->BandActive[1][2], 0);
+  EXPECT_EQ(window->BandActive[2][9], 0);
   EXPECT_TRUE(Sent().empty());
 
   image[core::CellIndex(core::MicGroup, 0, 56)] = 0;
@@ -396,7 +396,7 @@ TEST_F(EqBands, BypassButtonsToggleTheShownEqualisersFlags) {
   for (const auto& [page, flag] : {std::pair{0, 0x0135}, std::pair{1, 0x0235}}) {
     SCOPED_TRACE(page);
     ShowPage(page);
-    EXPECT_FALSE(second->isVisibleTo(form.get()));
+    EXPECT_FALSE(second->isVisibleTo(window.get()));
     EXPECT_EQ(first->text(), "EQ Bypass");
     Sent();
     curveUpdates.clear();
@@ -410,7 +410,7 @@ TEST_F(EqBands, BypassButtonsToggleTheShownEqualisersFlags) {
   }
 
   ShowPage(2);
-  EXPECT_TRUE(second->isVisibleTo(form.get()));
+  EXPECT_TRUE(second->isVisibleTo(window.get()));
   Sent();
   first->click();
   second->click();
@@ -421,7 +421,7 @@ TEST_F(EqBands, BypassButtonsToggleTheShownEqualisersFlags) {
 
   // The music flag shows again on the music page; the effect button hides.
   ShowPage(0);
-  EXPECT_FALSE(second->isVisibleTo(form.get()));
+  EXPECT_FALSE(second->isVisibleTo(window.get()));
   EXPECT_EQ(first->hint(), "0");
   EXPECT_EQ(first->text(), "EQ Bypass");
 }
@@ -445,10 +445,10 @@ TEST_F(EqBands, EffectBlockCaptionsAndBypassButtonNamesFollowTheEffectMode) {
 // "EQ Reset": gains to 0 dB in band order with a pause after every band, then the high-pass
 // off; frequencies, Qs and flags stay.
 TEST_F(EqBands, EqResetSendsMovedGainsWithPausesThenTheHighPass) {
-  form->ShowParam(0x0103, 200);  // music band 2
-  form->ShowParam(0x010C, 30);   // music band 5
+  window->ShowParam(0x0103, 200);  // music band 2
+  window->ShowParam(0x010C, 30);   // music band 5
   params.SendParam(0x010D, 40);  // its Q
-  form->ShowParam(0x011E, 120);  // high-pass
+  window->ShowParam(0x011E, 120);  // high-pass
   W<QCheckBox>("CheckBox19")->click();
   GoOnline();
   std::vector<std::size_t> pausesAtWrite;
@@ -481,24 +481,24 @@ TEST_F(EqBands, EqResetWithFlatGainsSendsOnlyTheHighPass) {
 
 TEST_F(EqBands, PageChangeChoosesTheShownEqualiserAndTheSystemPageShowsNone) {
   GoOnline();
-  form->WheelTarget = 1;
+  window->WheelTarget = 1;
   ShowPage(2);
-  EXPECT_EQ(form->ShownEq, 2);
-  EXPECT_EQ(form->WheelTarget, 0);
-  EXPECT_EQ(form->RzPageControl2->currentIndex(), 2);
-  EXPECT_FALSE(form->SystemPage->isVisibleTo(form.get()));
+  EXPECT_EQ(window->ShownEq, 2);
+  EXPECT_EQ(window->WheelTarget, 0);
+  EXPECT_EQ(window->functionPages->currentIndex(), 2);
+  EXPECT_FALSE(window->SystemPage->isVisibleTo(window.get()));
   EXPECT_EQ(curveUpdates, std::vector<int>{2});
 
   curveUpdates.clear();
-  form->WheelTarget = 2;
+  window->WheelTarget = 2;
   ShowPage(3);
-  EXPECT_EQ(form->ShownEq, 0);
-  EXPECT_EQ(form->WheelTarget, 0);
-  EXPECT_TRUE(form->SystemPage->isVisibleTo(form.get()));
+  EXPECT_EQ(window->ShownEq, 0);
+  EXPECT_EQ(window->WheelTarget, 0);
+  EXPECT_TRUE(window->SystemPage->isVisibleTo(window.get()));
   EXPECT_TRUE(curveUpdates.empty());
-  EXPECT_EQ(form->RzPageControl2->currentIndex(), 2);  // the strip is covered, not switched
+  EXPECT_EQ(window->functionPages->currentIndex(), 2);  // the strip is covered, not switched
   // The markers are rebuilt and, with no curve update, stay at (0, 0), outside the chart.
-  ui::ChartSeries* markers = form->Chart2->Series("MusicSeries2");
+  ui::ChartSeries* markers = window->chart->Series("MusicSeries2");
   ASSERT_TRUE(markers);
   ASSERT_EQ(markers->Count(), 16);
   for (int i = 0; i < markers->Count(); ++i) {
@@ -509,9 +509,9 @@ TEST_F(EqBands, PageChangeChoosesTheShownEqualiserAndTheSystemPageShowsNone) {
   EXPECT_EQ(markers->Label(15), "HPF");
 
   ShowPage(1);
-  EXPECT_EQ(form->ShownEq, 1);
-  EXPECT_FALSE(form->SystemPage->isVisibleTo(form.get()));
-  EXPECT_EQ(form->RzPageControl2->currentIndex(), 1);
+  EXPECT_EQ(window->ShownEq, 1);
+  EXPECT_FALSE(window->SystemPage->isVisibleTo(window.get()));
+  EXPECT_EQ(window->functionPages->currentIndex(), 1);
   EXPECT_EQ(curveUpdates, std::vector<int>{1});
   EXPECT_TRUE(Sent().empty());
 }

@@ -9,9 +9,9 @@
 #include <map>
 
 #include "ProgramFixture.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
+#include "ui/windows/ParameterWindow.h"
+#include "ui/windows/SystemWindow.h"
+#include "ui/windows/LinkWindow.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ using testing_support::ProgramFixture;
 // Every visible text and hint of the four windows, keyed by object.
 std::map<const QObject*, QString> Texts(ui::Program& p) {
   std::map<const QObject*, QString> texts;
-  for (QWidget* window : {static_cast<QWidget*>(p.form1.get()), static_cast<QWidget*>(p.form2),
-                          static_cast<QWidget*>(p.form3), static_cast<QWidget*>(p.form4)}) {
+  for (QWidget* window : {static_cast<QWidget*>(p.mainFrame.get()), static_cast<QWidget*>(p.parameterWindow),
+                          static_cast<QWidget*>(p.systemWindow), static_cast<QWidget*>(p.linkWindow)}) {
     texts[window] = window->windowTitle();
     for (QObject* o : window->findChildren<QObject*>()) {
       QString t = o->property("hint").toString() + QLatin1Char('|');
@@ -51,48 +51,48 @@ class LanguageTest : public ProgramFixture {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
   }
-  QString Button(const char* name) { return program->form2->findChild<QAbstractButton*>(name)->text(); }
+  QString Button(const char* name) { return program->parameterWindow->findChild<QAbstractButton*>(name)->text(); }
 };
 
 TEST_F(LanguageTest, SwitchingToEnglishAndBackRestoresEveryText) {
   Start();
   const auto chinese = Texts(*program);
-  frame().N5Click(frame().English1);
+  frame().SwitchLanguage(frame().englishItem);
   EXPECT_TRUE(program->EnglishMode);
-  EXPECT_EQ(frame().Link1->title(), "Device");
-  EXPECT_EQ(frame().Open1->title(), "Control");
-  EXPECT_EQ(frame().help1->title(), "Help");
-  EXPECT_EQ(frame().Connect1->text(), "Connect");
-  EXPECT_EQ(frame().N2->text(), "Device.Control");
+  EXPECT_EQ(frame().deviceMenu->title(), "Device");
+  EXPECT_EQ(frame().controlMenu->title(), "Control");
+  EXPECT_EQ(frame().helpMenu->title(), "Help");
+  EXPECT_EQ(frame().connectItem->text(), "Connect");
+  EXPECT_EQ(frame().controllerItem->text(), "Device.Control");
   EXPECT_EQ(Button("RzButton11"), "Download");
   EXPECT_EQ(Button("RzButton12"), "Save to");
   EXPECT_EQ(Button("RzButton13"), "Connect");
   EXPECT_EQ(Button("RzButton14"), "Disconnect");
-  QTabWidget* tabs = program->form2->RzPageControl1;
+  QTabWidget* tabs = program->parameterWindow->channelTabs;
   EXPECT_EQ((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2), tabs->tabText(3)}),
             (QStringList{"Music", "Mic", "Effect", "System"}));
-  EXPECT_EQ(program->form2->findChild<QLineEdit*>("RzEdit107")->text(), "Mic");
+  EXPECT_EQ(program->parameterWindow->findChild<QLineEdit*>("RzEdit107")->text(), "Mic");
   EXPECT_EQ(frame().windowTitle(), "Audio Effect Controller") << "the bare title until the next status";
-  EXPECT_EQ(program->form3->windowTitle(), "System.Set");
-  EXPECT_EQ(program->form4->Label1->text(), "Audio Effect Controller");
-  EXPECT_EQ(program->form4->Label3->text(), "Please wait, this operation may take tens of seconds time.");
+  EXPECT_EQ(program->systemWindow->windowTitle(), "System.Set");
+  EXPECT_EQ(program->linkWindow->titleLabel->text(), "Audio Effect Controller");
+  EXPECT_EQ(program->linkWindow->waitLabel->text(), "Please wait, this operation may take tens of seconds time.");
   // Phase buttons keep their "+" and their state in the hint.
-  auto* phase = program->form2->findChild<QAbstractButton*>("RzButton4");
+  auto* phase = program->parameterWindow->findChild<QAbstractButton*>("RzButton4");
   ASSERT_NE(phase, nullptr);
   EXPECT_EQ(phase->text(), "+");
   EXPECT_EQ(phase->property("hint").toString(), chinese.at(phase).section('|', 0, 0));
   EXPECT_EQ(ReadFile(LanguageFile()), "E\r\n");
 
   const auto english = Texts(*program);
-  frame().N5Click(frame().English1);  // a second time: nothing changes
+  frame().SwitchLanguage(frame().englishItem);  // a second time: nothing changes
   EXPECT_EQ(Texts(*program), english);
 
-  frame().N5Click(frame().N5);
+  frame().SwitchLanguage(frame().chineseItem);
   EXPECT_FALSE(program->EnglishMode);
   auto back = Texts(*program);
   // Only the caption differs: it shows the bare title now.
   EXPECT_EQ(frame().windowTitle(), QStringLiteral("数字音频效果控制器"));
-  back[program->form1.get()] = chinese.at(program->form1.get());
+  back[program->mainFrame.get()] = chinese.at(program->mainFrame.get());
   EXPECT_EQ(back, chinese);
   EXPECT_EQ(ReadFile(LanguageFile()), "C\r\n");
   // The next link status appends the status to the title again.
@@ -103,7 +103,7 @@ TEST_F(LanguageTest, SwitchingToEnglishAndBackRestoresEveryText) {
 TEST_F(LanguageTest, ChineseWhileChineseDoesNothingAndWritesNoFile) {
   Start();
   const auto before = Texts(*program);
-  frame().N5Click(frame().N5);
+  frame().SwitchLanguage(frame().chineseItem);
   EXPECT_EQ(Texts(*program), before);
   EXPECT_FALSE(QFile::exists(LanguageFile()));
   EXPECT_FALSE(QFile::exists(QDir(ConfigFolder()).filePath("mod.dat")));
@@ -120,9 +120,9 @@ TEST_F(LanguageTest, StartUpFollowsOnlyAnExactLetter) {
     WriteLanguage(c.contents);
     Start();
     EXPECT_EQ(program->EnglishMode, c.english);
-    EXPECT_EQ(frame().Link1->title(), c.english ? "Device" : QStringLiteral("设备"));
-    EXPECT_EQ(program->form4->Label3->text().startsWith("Please wait"), c.english);
-    EXPECT_TRUE(program->form1->IsShown(core::ChildWindow::Link)) << "the port check runs in either language";
+    EXPECT_EQ(frame().deviceMenu->title(), c.english ? "Device" : QStringLiteral("设备"));
+    EXPECT_EQ(program->linkWindow->waitLabel->text().startsWith("Please wait"), c.english);
+    EXPECT_TRUE(program->mainFrame->IsShown(core::ChildWindow::Link)) << "the port check runs in either language";
   }
 }
 
@@ -136,7 +136,7 @@ TEST_F(LanguageTest, AnUnwritableProgramFolderRemembersInTheConfigurationFolder)
   options.languageFolder = scratch.filePath("not-a-folder/bin");  // cannot exist: a file is in the way
   options.configFolder = ConfigFolder();
   StartWith(options);
-  frame().N5Click(frame().English1);
+  frame().SwitchLanguage(frame().englishItem);
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(ReadFile(QDir(ConfigFolder()).filePath("mod.dat")), "E\r\n");
 
@@ -149,7 +149,7 @@ TEST_F(LanguageTest, AnUnwritableProgramFolderRemembersInTheConfigurationFolder)
   program.reset();
   options.configFolder = scratch.filePath("not-a-folder/config");
   StartWith(options);
-  frame().N5Click(frame().English1);
+  frame().SwitchLanguage(frame().englishItem);
   EXPECT_TRUE(program->EnglishMode);
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].title, "Error");
@@ -158,8 +158,8 @@ TEST_F(LanguageTest, AnUnwritableProgramFolderRemembersInTheConfigurationFolder)
 
 TEST_F(LanguageTest, AboutBoxShowsTheEnglishTitleAfterTheSwitch) {
   Start();
-  frame().N5Click(frame().English1);
-  frame().aborat1Click();
+  frame().SwitchLanguage(frame().englishItem);
+  frame().ShowAbout();
   ASSERT_FALSE(dialogs.messages.empty());
   EXPECT_TRUE(dialogs.messages.back().text.startsWith("   Audio Effect Controller "));
 }

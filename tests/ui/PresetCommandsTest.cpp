@@ -6,8 +6,8 @@
 
 #include "ProgramFixture.h"
 #include "core/Preset.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
+#include "ui/windows/ParameterWindow.h"
+#include "ui/windows/SystemWindow.h"
 
 namespace {
 
@@ -53,19 +53,19 @@ TEST_F(PresetCommandsTest, SavedFileLoadsBackOfflineAndIsShown) {
   const core::ParamImage saved = program->image;
   const QString path = Folder() + QStringLiteral("/设置 1");
   dialogs.files = {path};
-  program->form3->SavePreset();
+  program->systemWindow->SavePreset();
   EXPECT_EQ(dialogs.filters, QStringList{"*.dat (*.dat)"});
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("预设成功保存在") + path + ".dat");
   EXPECT_EQ(dialogs.messages[0].title, "information");
-  EXPECT_EQ(program->form3->Memo1->document()->blockCount(), core::PresetLineCount);
+  EXPECT_EQ(program->systemWindow->presetLines->document()->blockCount(), core::PresetLineCount);
 
   // Change everything, then import: every block comes back, and the controls show it.
   for (int flat = 0; flat < 4 * core::GroupRowSize; ++flat) program->image[flat] = 1;
   dialogs.files = {path + ".dat"};
   dialogs.answers = {true};
-  program->form3->RzButton11Click();
-  EXPECT_FALSE(program->form3->PresetAborted);
+  program->systemWindow->LoadPreset();
+  EXPECT_FALSE(program->systemWindow->PresetAborted);
   ASSERT_EQ(dialogs.questions.size(), 1u);
   EXPECT_EQ(dialogs.questions[0].text, QStringLiteral("是否下载这个文件：") + path + ".dat");
   for (int number = 0; number < core::BlockTotal; ++number) {
@@ -77,7 +77,7 @@ TEST_F(PresetCommandsTest, SavedFileLoadsBackOfflineAndIsShown) {
   }
   // Off-line: nothing sent, the view refreshed (the music "L/R out Bass" level of mode 0).
   EXPECT_TRUE(port.written.empty());
-  EXPECT_EQ(program->form2->findChild<QLineEdit*>("Edit7")->text(), "-11.2dB");
+  EXPECT_EQ(program->parameterWindow->findChild<QLineEdit*>("Edit7")->text(), "-11.2dB");
 }
 
 TEST_F(PresetCommandsTest, OnlineImportUploadsTheBlocksInOrder) {
@@ -91,8 +91,8 @@ TEST_F(PresetCommandsTest, OnlineImportUploadsTheBlocksInOrder) {
 
   dialogs.files = {path};
   dialogs.answers = {true};
-  program->form3->RzButton11Click();
-  EXPECT_TRUE(program->frameTimer2.IsActive());
+  program->systemWindow->LoadPreset();
+  EXPECT_TRUE(program->uploadTimer.IsActive());
   EXPECT_TRUE(frame().IsShown(core::ChildWindow::Link));
   const auto accept = [this] { port.Deliver({0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1}); };
   for (int number = 0; number < core::BlockTotal; ++number) {
@@ -104,7 +104,7 @@ TEST_F(PresetCommandsTest, OnlineImportUploadsTheBlocksInOrder) {
     accept();
     program->linkControl->UploadTick();
   }
-  EXPECT_FALSE(program->frameTimer2.IsActive());
+  EXPECT_FALSE(program->uploadTimer.IsActive());
   EXPECT_FALSE(frame().IsShown(core::ChildWindow::Link));
   EXPECT_EQ(port.written.size(), 21u) << "the final refresh sends nothing";
 }
@@ -151,13 +151,13 @@ TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
     if (!c.file.isEmpty()) dialogs.files = {c.file};
     dialogs.answers = {c.answer};
     program->EnglishMode = c.english;
-    program->form3->RzButton11Click();
-    EXPECT_TRUE(program->form3->PresetAborted);
+    program->systemWindow->LoadPreset();
+    EXPECT_TRUE(program->systemWindow->PresetAborted);
     EXPECT_EQ(dialogs.MessageTexts(), c.messages);
     EXPECT_EQ(static_cast<int>(dialogs.questions.size()), c.questions);
     EXPECT_EQ(program->image, before);
     EXPECT_TRUE(port.written.empty());
-    EXPECT_FALSE(program->frameTimer2.IsActive());
+    EXPECT_FALSE(program->uploadTimer.IsActive());
     if (c.messages.size() == 1 && c.what[0] == 'd') {
       EXPECT_EQ(dialogs.messages[0].title, "Audio Effect");
     }
@@ -173,28 +173,28 @@ TEST_F(PresetCommandsTest, SavingOverAFileAndFailingToSave) {
   old.close();
 
   dialogs.files = {path};
-  program->form3->SavePreset();
+  program->systemWindow->SavePreset();
   core::ParamImage loaded;
   EXPECT_TRUE(core::ReadPresetFile(core::PathFromUtf8(path.toStdString()), loaded).ok());
 
   // A folder that does not exist: the system's reason, no success message.
   dialogs.messages.clear();
   dialogs.files = {Folder() + "/missing/x.dat"};
-  program->form3->SavePreset();
+  program->systemWindow->SavePreset();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].kind, ui::MessageKind::Error);
   EXPECT_FALSE(dialogs.messages[0].text.startsWith(QStringLiteral("预设成功保存在")));
 
   // Cancelled: nothing written, nothing shown.
   dialogs.messages.clear();
-  program->form3->SavePreset();
+  program->systemWindow->SavePreset();
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(PresetCommandsTest, SystemPageButtonsRunTheCommands) {
   Start();
-  program->form2->RzButton12->click();
-  program->form2->RzButton11->click();
+  program->parameterWindow->savePresetButton->click();
+  program->parameterWindow->loadPresetButton->click();
   EXPECT_EQ(dialogs.filters.size(), 2) << "both buttons opened their dialog";
 }
 

@@ -9,8 +9,8 @@
 
 #include "../core/FakeSerialPort.h"
 #include "ScriptedDialogs.h"
-#include "ui/Program.h"
-#include "ui/Unit1.h"
+#include "ui/windows/Program.h"
+#include "ui/windows/MainFrame.h"
 
 namespace testing_support {
 
@@ -34,9 +34,9 @@ class ProgramFixture : public ::testing::Test {
   }
   void StartWith(const ui::ProgramOptions& options) {
     program = std::make_unique<ui::Program>(port, dialogs, options);
-    program->form1->show();  // the first showing runs the start-up actions
+    program->mainFrame->show();  // the first showing runs the start-up actions
   }
-  ui::TForm1& frame() { return *program->form1; }
+  ui::MainFrame& frame() { return *program->mainFrame; }
 };
 
 }  // namespace testing_support

@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "ui/Dialogs.h"
+#include "ui/platform/Dialogs.h"
 
 #include <ostream>
 

@@ -10,11 +10,11 @@
 #include "../core/FakeSerialPort.h"
 #include "ScriptedDialogs.h"
 #include "core/Frames.h"
-#include "ui/Program.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
+#include "ui/windows/Program.h"
+#include "ui/windows/MainFrame.h"
+#include "ui/windows/ParameterWindow.h"
+#include "ui/windows/SystemWindow.h"
+#include "ui/windows/LinkWindow.h"
 
 namespace {
 
@@ -36,9 +36,9 @@ class ShellTest : public ::testing::Test {
     options.firstPorts = std::move(ports);
     options.languageFolder = QDir::tempPath() + "/aec-shell-test-none";
     program = std::make_unique<ui::Program>(port, dialogs, options);
-    program->form1->show();  // the first showing runs the start-up actions
+    program->mainFrame->show();  // the first showing runs the start-up actions
   }
-  ui::TForm1& frame() { return *program->form1; }
+  ui::MainFrame& frame() { return *program->mainFrame; }
   core::LinkControl& link() { return *program->linkControl; }
   QString caption() { return frame().windowTitle(); }
 
@@ -59,10 +59,10 @@ TEST_F(ShellTest, StartUpHidesTheWorkingWindowsAndChecksPorts) {
   EXPECT_FALSE(frame().IsShown(ChildWindow::System));
   EXPECT_TRUE(frame().IsShown(ChildWindow::Link));
   EXPECT_EQ(caption(), QStringLiteral("数字音频效果控制器[Off-line]"));
-  EXPECT_TRUE(program->linkTimer1.IsActive());
-  EXPECT_EQ(program->form4->Label2->text(), "Check Port");
+  EXPECT_TRUE(program->portCheckTimer.IsActive());
+  EXPECT_EQ(program->linkWindow->progressLabel->text(), "Check Port");
   // "设备.控制器" does nothing while the check runs.
-  frame().N2Click();
+  frame().ShowController();
   EXPECT_FALSE(frame().IsShown(ChildWindow::Parameter));
 }
 
@@ -71,14 +71,14 @@ TEST_F(ShellTest, PortCheckFindsTheProcessorAndDownloadsEverything) {
   link().PortCheckTick();  // scans
   ASSERT_EQ(program->PortBox()->count(), 3);
   link().PortCheckTick();  // tries COM1: no answer
-  EXPECT_EQ(program->form4->Label2->text(), "Port:COM1");
+  EXPECT_EQ(program->linkWindow->progressLabel->text(), "Port:COM1");
   link().PortCheckTick();  // tries COM3
-  EXPECT_EQ(program->form4->RzProgressBar1->value(), 33);
+  EXPECT_EQ(program->linkWindow->progressBar->value(), 33);
   EXPECT_EQ(port.CommName(), "COM3");
   DeliverBlock(0);         // the processor answers with its first block
   link().PortCheckTick();  // sees the answer: the download runs on COM3
-  EXPECT_FALSE(program->linkTimer1.IsActive());
-  EXPECT_TRUE(program->frameTimer1.IsActive());
+  EXPECT_FALSE(program->portCheckTimer.IsActive());
+  EXPECT_TRUE(program->downloadTimer.IsActive());
 
   port.written.clear();
   for (int number = 1; number <= 21; ++number) {
@@ -88,10 +88,10 @@ TEST_F(ShellTest, PortCheckFindsTheProcessorAndDownloadsEverything) {
   EXPECT_EQ(Count(NextBlock), 21);
   EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Connection is successful!"});
   EXPECT_EQ(caption(), QStringLiteral("数字音频效果控制器[On-line]"));
-  EXPECT_EQ(program->form4->RzProgressBar1->value(), 99);
+  EXPECT_EQ(program->linkWindow->progressBar->value(), 99);
   EXPECT_TRUE(frame().IsShown(ChildWindow::Parameter));
   EXPECT_FALSE(frame().IsShown(ChildWindow::Link));
-  EXPECT_TRUE(program->linkTimer2.IsActive());
+  EXPECT_TRUE(program->presenceTimer.IsActive());
   EXPECT_EQ(program->image[core::CellIndex(3, 7, 0)], 120);
 
   // A probe answered, then seven silent ticks send a probe each, and the eighth gives up.
@@ -113,7 +113,7 @@ TEST_F(ShellTest, NoPortsMeansNotFindDevice) {
   EXPECT_EQ(dialogs.messages.back().title, "Error");
   EXPECT_FALSE(frame().IsShown(ChildWindow::Link));
   // Once the check has ended, "设备.控制器" shows the parameter window.
-  frame().N2Click();
+  frame().ShowController();
   EXPECT_TRUE(frame().IsShown(ChildWindow::Parameter));
   EXPECT_FALSE(frame().IsShown(ChildWindow::System));
 }
@@ -148,10 +148,10 @@ TEST_F(ShellTest, ClosingOfflineSendsNothing) {
 TEST_F(ShellTest, ChildWindowsHideInsteadOfClosing) {
   Start();
   frame().ShowWindow(ChildWindow::System);
-  program->form2->setEnabled(false);
-  program->form3->parentWidget()->close();
+  program->parameterWindow->setEnabled(false);
+  program->systemWindow->parentWidget()->close();
   EXPECT_FALSE(frame().IsShown(ChildWindow::System));
-  EXPECT_TRUE(program->form2->isEnabled());
+  EXPECT_TRUE(program->parameterWindow->isEnabled());
   frame().ShowWindow(ChildWindow::System);
   EXPECT_TRUE(frame().IsShown(ChildWindow::System)) << "the window still exists";
 }
@@ -165,18 +165,18 @@ TEST_F(ShellTest, BadBaudTextIsReportedWithoutStoppingThePortCheck) {
   ASSERT_EQ(dialogs.notices.size(), 1u);
   EXPECT_TRUE(dialogs.notices[0].text.contains("57k6"));
   EXPECT_TRUE(dialogs.messages.empty()) << "nothing modal";
-  EXPECT_TRUE(program->linkTimer1.IsActive()) << "the check goes on";
+  EXPECT_TRUE(program->portCheckTimer.IsActive()) << "the check goes on";
   link().PortCheckTick();
   EXPECT_EQ(dialogs.notices.size(), 1u) << "told once";
   program->BaudBox()->setCurrentText("115200");
   program->PortBox()->setCurrentIndex(0);
-  link().RzComboBox1Change();
+  link().OnPortChosen();
   EXPECT_EQ(port.BaudRate(), 115200);
 }
 
 TEST_F(ShellTest, AboutBoxNamesTheProgram) {
   Start();
-  frame().aborat1Click();
+  frame().ShowAbout();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].title, "about");
   EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("   数字音频效果控制器 ")));

@@ -9,7 +9,7 @@
 #include "core/Catalogue.h"
 #include "core/ParamImage.h"
 #include "core/Preset.h"
-#include "eq/Paremetic.h"
+#include "eq/EqResponse.h"
 
 namespace {
 

@@ -1,0 +1,676 @@
+// The mixed-radix transform: factorisation, permutation, passes and their kernels, and the
+// per-length tables (permutation, twiddles) prepared once and reused by later calls.
+#include "eq/Fft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+// Interleaving and splitting real and imaginary parts use SSE where every x86-64 has it.
+#if defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define AEC_FFT_SSE 1
+#endif
+
+namespace eq {
+
+FftLengthError::FftLengthError() : std::domain_error(FftLengthMessage) {}
+
+namespace {
+
+constexpr float C3a = -1.5f, C3b = 0.8660254f;
+constexpr float C51 = -1.25f, C52 = 0.559017f, C53 = -0.95105654f, C54 = -1.5388417f,
+                C55 = 0.36327127f;
+constexpr float C8 = 0.70710677f;
+
+#if defined(__GNUC__)
+#define AEC_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define AEC_INLINE __forceinline
+#else
+#define AEC_INLINE inline
+#endif
+
+// The fixed-radix kernels work on separate real and imaginary parts, so that a loop running
+// them over many groups vectorises.
+template <int R>
+struct Points {
+  float re[R];
+  float im[R];
+};
+
+// (a, b) <- (a + b, a - b)
+AEC_INLINE void AddSub(float& ar, float& ai, float& br, float& bi) {
+  const float sr = ar + br, si = ai + bi;
+  br = ar - br;
+  bi = ai - bi;
+  ar = sr;
+  ai = si;
+}
+
+AEC_INLINE void Kernel2(Points<2>& z) { AddSub(z.re[0], z.im[0], z.re[1], z.im[1]); }
+
+AEC_INLINE void Kernel3(Points<3>& z) {
+  const float tr = z.re[1] + z.re[2], ti = z.im[1] + z.im[2];
+  const float z0r = z.re[0] + tr, z0i = z.im[0] + ti;
+  const float mr = z0r + C3a * tr, mi = z0i + C3a * ti;
+  const float sr = C3b * (z.im[1] - z.im[2]), si = C3b * (z.re[2] - z.re[1]);
+  z.re[0] = z0r;
+  z.im[0] = z0i;
+  z.re[1] = mr + sr;
+  z.im[1] = mi + si;
+  z.re[2] = mr - sr;
+  z.im[2] = mi - si;
+}
+
+// Radix 4 on the points a, b, c, d of two arrays.
+AEC_INLINE void Kernel4(float* re, float* im, int a, int b, int c, int d) {
+  const float t1r = re[a] + re[c], t1i = im[a] + im[c];
+  const float t2r = re[b] + re[d], t2i = im[b] + im[d];
+  const float m2r = re[a] - re[c], m2i = im[a] - im[c];
+  const float dr = re[b] - re[d], di = im[b] - im[d];
+  const float m3r = di, m3i = -dr;  // -i (z1 - z3)
+  re[a] = t1r + t2r;
+  im[a] = t1i + t2i;
+  re[b] = m2r + m3r;
+  im[b] = m2i + m3i;
+  re[c] = t1r - t2r;
+  im[c] = t1i - t2i;
+  re[d] = m2r - m3r;
+  im[d] = m2i - m3i;
+}
+AEC_INLINE void Kernel4(Points<4>& z) { Kernel4(z.re, z.im, 0, 1, 2, 3); }
+
+// Radix 5 on the points i0..i4 of two arrays.
+AEC_INLINE void Kernel5(float* re, float* im, int i0, int i1, int i2, int i3, int i4) {
+  const float t1r = re[i1] + re[i4], t1i = im[i1] + im[i4];
+  const float t2r = re[i2] + re[i3], t2i = im[i2] + im[i3];
+  const float t3r = re[i1] - re[i4], t3i = im[i1] - im[i4];
+  const float t4r = re[i3] - re[i2], t4i = im[i3] - im[i2];
+  const float t5r = t1r + t2r, t5i = t1i + t2i;
+  const float a0r = re[i0] + t5r, a0i = im[i0] + t5i;
+  const float m1r = C51 * t5r, m1i = C51 * t5i;
+  const float m2r = C52 * (t1r - t2r), m2i = C52 * (t1i - t2i);
+  // i t = (-t.im, t.re)
+  const float m3r = C53 * -(t3i + t4i), m3i = C53 * (t3r + t4r);
+  const float m4r = C54 * -t4i, m4i = C54 * t4r;
+  const float m5r = C55 * -t3i, m5i = C55 * t3r;
+  const float s1r = a0r + m1r, s1i = a0i + m1i;
+  const float s2r = s1r + m2r, s2i = s1i + m2i;
+  const float s4r = s1r - m2r, s4i = s1i - m2i;
+  const float s3r = m3r - m4r, s3i = m3i - m4i;
+  const float s5r = m3r + m5r, s5i = m3i + m5i;
+  re[i0] = a0r;
+  im[i0] = a0i;
+  re[i1] = s2r + s3r;
+  im[i1] = s2i + s3i;
+  re[i2] = s4r + s5r;
+  im[i2] = s4i + s5i;
+  re[i3] = s4r - s5r;
+  im[i3] = s4i - s5i;
+  re[i4] = s2r - s3r;
+  im[i4] = s2i - s3i;
+}
+AEC_INLINE void Kernel5(Points<5>& z) { Kernel5(z.re, z.im, 0, 1, 2, 3, 4); }
+
+AEC_INLINE void Kernel8(Points<8>& z) {
+  float* re = z.re;
+  float* im = z.im;
+  Kernel4(re, im, 0, 2, 4, 6);  // a
+  Kernel4(re, im, 1, 3, 5, 7);  // b
+  float r, i;
+  r = re[3], i = im[3];  // b1
+  re[3] = C8 * (r + i);
+  im[3] = C8 * (i - r);
+  r = re[5], i = im[5];  // b2
+  re[5] = i;
+  im[5] = -r;
+  r = re[7], i = im[7];  // b3
+  re[7] = C8 * (i - r);
+  im[7] = C8 * -(r + i);
+  float orr[8], oi[8];
+  for (int k = 0; k < 4; ++k) {
+    orr[k] = re[2 * k] + re[2 * k + 1];
+    oi[k] = im[2 * k] + im[2 * k + 1];
+    orr[k + 4] = re[2 * k] - re[2 * k + 1];
+    oi[k + 4] = im[2 * k] - im[2 * k + 1];
+  }
+  for (int k = 0; k < 8; ++k) {
+    re[k] = orr[k];
+    im[k] = oi[k];
+  }
+}
+
+AEC_INLINE void Kernel10(Points<10>& z) {
+  float* re = z.re;
+  float* im = z.im;
+  Kernel5(re, im, 0, 2, 4, 6, 8);  // a
+  Kernel5(re, im, 5, 7, 9, 1, 3);  // b
+  // a[j] sits at 2j, b[j] at 5, 7, 9, 1, 3.
+  constexpr int A[5] = {0, 2, 4, 6, 8};
+  constexpr int B[5] = {5, 7, 9, 1, 3};
+  constexpr int Sum[5] = {0, 6, 2, 8, 4};
+  constexpr int Diff[5] = {5, 1, 7, 3, 9};
+  float orr[10], oi[10];
+  for (int j = 0; j < 5; ++j) {
+    orr[Sum[j]] = re[A[j]] + re[B[j]];
+    oi[Sum[j]] = im[A[j]] + im[B[j]];
+    orr[Diff[j]] = re[A[j]] - re[B[j]];
+    oi[Diff[j]] = im[A[j]] - im[B[j]];
+  }
+  for (int k = 0; k < 10; ++k) {
+    re[k] = orr[k];
+    im[k] = oi[k];
+  }
+}
+
+template <int R>
+AEC_INLINE void KernelFixed(Points<R>& z) {
+  if constexpr (R == 2) Kernel2(z);
+  else if constexpr (R == 3) Kernel3(z);
+  else if constexpr (R == 4) Kernel4(z);
+  else if constexpr (R == 5) Kernel5(z);
+  else if constexpr (R == 8) Kernel8(z);
+  else Kernel10(z);
+}
+
+// i * a and -i * a.
+inline Complex TimesI(Complex a) { return Complex{-a.im, a.re}; }
+inline Complex TimesMinusI(Complex a) { return Complex{a.im, -a.re}; }
+
+// Direct transform of an odd length r, pairing the terms k and r - k. trig[j] = w^j with
+// w = exp(-2 pi i / r); s and d hold (r - 1) / 2 + 1 values each.
+void KernelOdd(Complex* z, int r, const Complex* trig, Complex* s, Complex* d) {
+  const int half = (r - 1) / 2;
+  const Complex z0 = z[0];
+  Complex sum = z0;
+  for (int k = 1; k <= half; ++k) {
+    s[k] = ComplexAdd(z[k], z[r - k]);
+    d[k] = ComplexSub(z[k], z[r - k]);
+    sum = ComplexAdd(sum, s[k]);
+  }
+  z[0] = sum;
+  for (int m = 1; m <= half; ++m) {
+    Complex cs = z0;   // z0 + sum of cos * s[k]
+    Complex qd{};      // sum of sin * d[k]
+    int j = 0;
+    for (int k = 1; k <= half; ++k) {
+      j += m;
+      if (j >= r) j -= r;
+      const float c = trig[j].re, q = -trig[j].im;
+      cs = ComplexAdd(cs, ComplexScale(s[k], c));
+      qd = ComplexAdd(qd, ComplexScale(d[k], q));
+    }
+    z[m] = ComplexAdd(cs, TimesMinusI(qd));
+    z[r - m] = ComplexAdd(cs, TimesI(qd));
+  }
+}
+
+// Unit-circle tables, built by repeated complex multiplication in double precision so that
+// the error does not grow with the table length; two sines and cosines per table.
+// Powers of exp(-2 pi i / r), r entries.
+void BuildTrig(int r, Complex* out) {
+  const double a = 2.0 * std::numbers::pi / r;
+  const double wr = std::cos(a), wi = -std::sin(a);
+  double tr = 1.0, ti = 0.0;
+  for (int k = 0; k < r; ++k) {
+    out[k] = Complex{static_cast<float>(tr), static_cast<float>(ti)};
+    const double nr = tr * wr - ti * wi;
+    ti = ti * wr + tr * wi;
+    tr = nr;
+  }
+}
+// Twiddles of a pass: out[k * sofar + d] = u^(d k), u = exp(-2 pi i / (sofar radix)).
+void BuildTwiddles(int sofar, int radix, Complex* out) {
+  const double a = 2.0 * std::numbers::pi / (static_cast<double>(sofar) * radix);
+  const double ur = std::cos(a), ui = -std::sin(a);
+  double twr = 1.0, twi = 0.0;
+  for (int d = 0; d < sofar; ++d) {
+    double pr = 1.0, pi = 0.0;
+    for (int k = 0; k < radix; ++k) {
+      out[static_cast<std::size_t>(k) * sofar + d] =
+          Complex{static_cast<float>(pr), static_cast<float>(pi)};
+      const double nr = pr * twr - pi * twi;
+      pi = pi * twr + pr * twi;
+      pr = nr;
+    }
+    const double nr = twr * ur - twi * ui;
+    twi = twi * ur + twr * ui;
+    twr = nr;
+  }
+}
+
+// A fixed-radix pass in place on interleaved values (lengths with an odd prime factor, and
+// FftPass). With sofar = 1 the loop runs over the groups, otherwise over the data offsets d of
+// a group, whose points lie next to each other. The twiddles of d = 0 are exactly (1, 0), so
+// multiplying by them changes nothing.
+template <int R>
+void PassFixed(Complex* __restrict y, int sofar, int remain, const Complex* __restrict tw) {
+  if (sofar == 1) {
+    for (int g = 0; g < remain; ++g) {
+      Complex* p = y + static_cast<std::ptrdiff_t>(g) * R;
+      Points<R> z;
+      for (int k = 0; k < R; ++k) {
+        z.re[k] = p[k].re;
+        z.im[k] = p[k].im;
+      }
+      KernelFixed<R>(z);
+      for (int k = 0; k < R; ++k) {
+        p[k].re = z.re[k];
+        p[k].im = z.im[k];
+      }
+    }
+    return;
+  }
+  const std::ptrdiff_t s = sofar;
+  for (int g = 0; g < remain; ++g) {
+    Complex* __restrict base = y + static_cast<std::ptrdiff_t>(g) * s * R;
+#pragma GCC ivdep
+    for (std::ptrdiff_t d = 0; d < s; ++d) {
+      Points<R> z;
+      z.re[0] = base[d].re;
+      z.im[0] = base[d].im;
+      for (int k = 1; k < R; ++k) {
+        const float ar = base[d + k * s].re, ai = base[d + k * s].im;
+        const float br = tw[k * s + d].re, bi = tw[k * s + d].im;
+        z.re[k] = ar * br - ai * bi;
+        z.im[k] = ai * br + ar * bi;
+      }
+      KernelFixed<R>(z);
+      for (int k = 0; k < R; ++k) {
+        base[d + k * s].re = z.re[k];
+        base[d + k * s].im = z.im[k];
+      }
+    }
+  }
+}
+
+// Lengths made of the fixed radices only run on split real and imaginary arrays in which the
+// last factor's digit is the fastest index: a "lane" of W = fact[m] points. Then the
+// permutation reads contiguous runs of the input (the sources of one lane are consecutive),
+// passes 1..m-1 work on whole lanes at a time (the same twiddle for every lane), and the last
+// pass, which combines the lanes, runs after one transposition on contiguous data again.
+// Same passes, kernels and twiddles as above, in another memory order; the results are the
+// same bits.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define AEC_FFT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define AEC_FFT_CLONES
+#endif
+
+// W is the lane width when known at compile time, 0 when it is taken from `lanes`.
+template <int R, int W>
+AEC_FFT_CLONES void LanePass(float* __restrict re, float* __restrict im, int lanes, int sofar,
+                             int groups, const float* __restrict twr, const float* __restrict twi) {
+  const std::ptrdiff_t s = sofar, w = W > 0 ? W : lanes;
+  for (int g = 0; g < groups; ++g) {
+    const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(g) * s * R;
+    for (std::ptrdiff_t d = 0; d < s; ++d) {
+      float wr[R], wi[R];
+      for (int k = 0; k < R; ++k) {
+        wr[k] = sofar > 1 ? twr[k * s + d] : 1.0f;
+        wi[k] = sofar > 1 ? twi[k * s + d] : 0.0f;
+      }
+      float* __restrict rr = re + (base + d) * w;
+      float* __restrict ii = im + (base + d) * w;
+      const std::ptrdiff_t row = s * w;  // from point k to point k + 1 of the group
+#pragma GCC ivdep
+      for (std::ptrdiff_t l = 0; l < w; ++l) {
+        Points<R> z;
+        z.re[0] = rr[l];
+        z.im[0] = ii[l];
+        for (int k = 1; k < R; ++k) {
+          const float ar = rr[k * row + l], ai = ii[k * row + l];
+          z.re[k] = ar * wr[k] - ai * wi[k];
+          z.im[k] = ai * wr[k] + ar * wi[k];
+        }
+        KernelFixed<R>(z);
+        for (int k = 0; k < R; ++k) {
+          rr[k * row + l] = z.re[k];
+          ii[k * row + l] = z.im[k];
+        }
+      }
+    }
+  }
+}
+
+// Turns the lanes around: t[l * count + e] = x[e * W + l], in 4 x 4 blocks where SSE has
+// the shuffles for it.
+void TransposeLanes(const float* __restrict x, float* __restrict t, int count, int lanes) {
+  const std::ptrdiff_t m = count, w = lanes;
+#ifdef AEC_FFT_SSE
+  if (m % 4 == 0 && w % 4 == 0) {
+    for (std::ptrdiff_t e = 0; e < m; e += 4) {
+      for (std::ptrdiff_t l = 0; l < w; l += 4) {
+        __m128 r0 = _mm_loadu_ps(x + e * w + l), r1 = _mm_loadu_ps(x + (e + 1) * w + l);
+        __m128 r2 = _mm_loadu_ps(x + (e + 2) * w + l), r3 = _mm_loadu_ps(x + (e + 3) * w + l);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(t + l * m + e, r0);
+        _mm_storeu_ps(t + (l + 1) * m + e, r1);
+        _mm_storeu_ps(t + (l + 2) * m + e, r2);
+        _mm_storeu_ps(t + (l + 3) * m + e, r3);
+      }
+    }
+    return;
+  }
+#endif
+  for (std::ptrdiff_t e = 0; e < m; ++e)
+    for (std::ptrdiff_t l = 0; l < w; ++l) t[l * m + e] = x[e * w + l];
+}
+
+// The last pass on turned lanes: point k of group d is at k * count + d, as in the ordinary
+// layout, so the loop over d reads and writes contiguously.
+template <int R>
+AEC_FFT_CLONES void LastLanePass(const float* __restrict re, const float* __restrict im, int count,
+                                 const float* __restrict twr, const float* __restrict twi,
+                                 Complex* __restrict out) {
+  const std::ptrdiff_t m = count;
+#pragma GCC ivdep
+  for (std::ptrdiff_t d = 0; d < m; ++d) {
+    Points<R> z;
+    z.re[0] = re[d];
+    z.im[0] = im[d];
+    for (int k = 1; k < R; ++k) {
+      const float ar = re[k * m + d], ai = im[k * m + d];
+      const float br = twr[k * m + d], bi = twi[k * m + d];
+      z.re[k] = ar * br - ai * bi;
+      z.im[k] = ai * br + ar * bi;
+    }
+    KernelFixed<R>(z);
+    for (int k = 0; k < R; ++k) {
+      out[d + k * m].re = z.re[k];
+      out[d + k * m].im = z.im[k];
+    }
+  }
+}
+
+// Gathers the input into lanes: element e takes input[source[e] + l] for l = 0..W-1.
+void GatherLanes(const Complex* __restrict in, const int* __restrict source, int count, int lanes,
+                 float* __restrict re, float* __restrict im) {
+  const std::ptrdiff_t w = lanes;
+  for (int e = 0; e < count; ++e) {
+    const Complex* __restrict src = in + source[e];
+    float* __restrict rr = re + e * w;
+    float* __restrict ii = im + e * w;
+    std::ptrdiff_t l = 0;
+#ifdef AEC_FFT_SSE
+    for (; l + 4 <= w; l += 4) {
+      const __m128 a = _mm_loadu_ps(&src[l].re), b = _mm_loadu_ps(&src[l + 2].re);
+      _mm_storeu_ps(rr + l, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+      _mm_storeu_ps(ii + l, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+#endif
+    for (; l < w; ++l) {
+      rr[l] = src[l].re;
+      ii[l] = src[l].im;
+    }
+  }
+}
+
+template <template <int> class Pass, typename... Args>
+void ForRadix(int radix, Args&&... args) {
+  switch (radix) {
+    case 2: Pass<2>::Run(args...); break;
+    case 3: Pass<3>::Run(args...); break;
+    case 4: Pass<4>::Run(args...); break;
+    case 5: Pass<5>::Run(args...); break;
+    case 8: Pass<8>::Run(args...); break;
+    default: Pass<10>::Run(args...); break;
+  }
+}
+template <int R>
+struct LanePassOf {
+  static void Run(float* re, float* im, int lanes, int sofar, int groups, const float* twr, const float* twi) {
+    if (lanes == 8) LanePass<R, 8>(re, im, lanes, sofar, groups, twr, twi);
+    else if (lanes == 4) LanePass<R, 4>(re, im, lanes, sofar, groups, twr, twi);
+    else LanePass<R, 0>(re, im, lanes, sofar, groups, twr, twi);
+  }
+};
+template <int R>
+struct LastLanePassOf {
+  static void Run(const float* re, const float* im, int count, const float* twr, const float* twi,
+                  Complex* out) {
+    LastLanePass<R>(re, im, count, twr, twi, out);
+  }
+};
+
+void PassOdd(Complex* y, int sofar, int radix, int remain, const Complex* tw, const Complex* trig,
+             Complex* scratch) {
+  Complex* z = scratch;
+  Complex* s = z + radix;
+  Complex* d = s + radix / 2 + 1;
+  const std::ptrdiff_t st = sofar;
+  for (int g = 0; g < remain; ++g) {
+    Complex* base = y + static_cast<std::ptrdiff_t>(g) * st * radix;
+    for (std::ptrdiff_t off = 0; off < st; ++off) {
+      z[0] = base[off];
+      for (int k = 1; k < radix; ++k)
+        z[k] = off == 0 ? base[off + k * st] : ComplexMul(base[off + k * st], tw[k * st + off]);
+      KernelOdd(z, radix, trig, s, d);
+      for (int k = 0; k < radix; ++k) base[off + k * st] = z[k];
+    }
+  }
+}
+
+void RunPass(Complex* y, int sofar, int radix, int remain, const Complex* tw, const Complex* trig,
+             Complex* scratch) {
+  switch (radix) {
+    case 2: PassFixed<2>(y, sofar, remain, tw); break;
+    case 3: PassFixed<3>(y, sofar, remain, tw); break;
+    case 4: PassFixed<4>(y, sofar, remain, tw); break;
+    case 5: PassFixed<5>(y, sofar, remain, tw); break;
+    case 8: PassFixed<8>(y, sofar, remain, tw); break;
+    case 10: PassFixed<10>(y, sofar, remain, tw); break;
+    case 1: break;
+    default: PassOdd(y, sofar, radix, remain, tw, trig, scratch); break;
+  }
+}
+
+bool IsFixedRadix(int r) { return r == 2 || r == 3 || r == 4 || r == 5 || r == 8 || r == 10; }
+std::size_t OddScratchSize(int r) { return static_cast<std::size_t>(r) + 2 * (r / 2 + 1); }
+
+// The source index of every output position of the digit-reversed order.
+void PermutationSources(const FftFactors& f, std::vector<int>& source) {
+  const int n = f.n;
+  source.assign(static_cast<std::size_t>(n), 0);
+  std::array<int, MaxFactorCount + 2> count{};
+  int k = 0;
+  for (int i = 0; i < n - 1; ++i) {
+    source[static_cast<std::size_t>(i)] = k;
+    k += f.remain[1];
+    ++count[1];
+    int j = 1;
+    while (j <= f.count && count[j] >= f.fact[j]) {
+      count[j] = 0;
+      k = k - f.remain[j - 1] + f.remain[j + 1];
+      ++j;
+      ++count[j];
+    }
+  }
+  source[static_cast<std::size_t>(n - 1)] = n - 1;
+}
+
+// Everything a transform of one length needs, prepared once.
+struct FftPlan {
+  FftFactors factors;
+  std::vector<int> source;
+  std::vector<Complex> twiddles;  // the passes' tables one after the other
+  std::array<std::size_t, MaxFactorCount + 2> twiddleAt{};
+  std::vector<Complex> trig;  // odd-radix passes only
+  std::array<std::size_t, MaxFactorCount + 2> trigAt{};
+  std::vector<Complex> scratch;  // odd kernel's working values
+  std::vector<Complex> copy;     // the input of an in-place call
+  // The lane form, for lengths of fixed radices only.
+  bool lanes = false;
+  int laneWidth = 0, laneCount = 0;  // W = fact[m], n / W elements
+  std::vector<float> laneRe, laneIm, turnRe, turnIm, twRe, twIm;
+
+  explicit FftPlan(const FftFactors& f) : factors(f) {
+    PermutationSources(f, source);
+    std::size_t twTotal = 0, trigTotal = 0, scratchMax = 0;
+    for (int i = 1; i <= f.count; ++i) {
+      twiddleAt[i] = twTotal;
+      trigAt[i] = trigTotal;
+      if (f.sofar[i] > 1) twTotal += static_cast<std::size_t>(f.sofar[i]) * f.fact[i];
+      if (!IsFixedRadix(f.fact[i]) && f.fact[i] > 1) {
+        trigTotal += static_cast<std::size_t>(f.fact[i]);
+        scratchMax = std::max(scratchMax, OddScratchSize(f.fact[i]));
+      }
+    }
+    twiddles.resize(twTotal);
+    trig.resize(trigTotal);
+    scratch.resize(scratchMax);
+    copy.resize(static_cast<std::size_t>(f.n));
+    for (int i = 1; i <= f.count; ++i) {
+      if (f.sofar[i] > 1) BuildTwiddles(f.sofar[i], f.fact[i], twiddles.data() + twiddleAt[i]);
+      if (!IsFixedRadix(f.fact[i]) && f.fact[i] > 1) BuildTrig(f.fact[i], trig.data() + trigAt[i]);
+    }
+    lanes = f.count >= 2;
+    for (int i = 1; i <= f.count; ++i) lanes = lanes && IsFixedRadix(f.fact[i]);
+    if (lanes) {
+      laneWidth = f.fact[f.count];
+      laneCount = f.n / laneWidth;
+      source.resize(static_cast<std::size_t>(laneCount));
+      laneRe.resize(static_cast<std::size_t>(f.n));
+      laneIm.resize(static_cast<std::size_t>(f.n));
+      turnRe.resize(static_cast<std::size_t>(f.n));
+      turnIm.resize(static_cast<std::size_t>(f.n));
+      twRe.resize(twiddles.size());
+      twIm.resize(twiddles.size());
+      for (std::size_t i = 0; i < twiddles.size(); ++i) {
+        twRe[i] = twiddles[i].re;
+        twIm[i] = twiddles[i].im;
+      }
+      copy.clear();  // the lanes hold the input before the output is written
+    }
+  }
+
+  void RunLanes(const Complex* input, Complex* output) {
+    const FftFactors& f = factors;
+    GatherLanes(input, source.data(), laneCount, laneWidth, laneRe.data(), laneIm.data());
+    for (int i = 1; i < f.count; ++i)
+      ForRadix<LanePassOf>(f.fact[i], laneRe.data(), laneIm.data(), laneWidth, f.sofar[i],
+                           f.remain[i] / laneWidth, twRe.data() + twiddleAt[i], twIm.data() + twiddleAt[i]);
+    TransposeLanes(laneRe.data(), turnRe.data(), laneCount, laneWidth);
+    TransposeLanes(laneIm.data(), turnIm.data(), laneCount, laneWidth);
+    const int m = f.count;
+    ForRadix<LastLanePassOf>(f.fact[m], turnRe.data(), turnIm.data(), laneCount, twRe.data() + twiddleAt[m],
+                             twIm.data() + twiddleAt[m], output);
+  }
+};
+
+// The last few lengths used on this thread keep their plans.
+FftPlan& PlanFor(int n) {
+  constexpr int Slots = 4;
+  thread_local std::array<std::unique_ptr<FftPlan>, Slots> plans;
+  thread_local int next = 0;
+  for (auto& p : plans)
+    if (p && p->factors.n == n) return *p;
+  const FftFactors f = FftFactorize(n);
+  if (f.fact[1] > cMaxPrimeFactor) throw FftLengthError();
+  auto& slot = plans[static_cast<std::size_t>(next)];
+  next = (next + 1) % Slots;
+  slot = std::make_unique<FftPlan>(f);
+  return *slot;
+}
+
+}  // namespace
+
+FftFactors FftFactorize(int n) {
+  FftFactors f;
+  f.n = n;
+  if (n <= 0) return f;
+  std::array<int, MaxFactorCount + 2> list{};
+  int count = 0;
+  if (n == 1) {
+    list[count++] = 1;
+  } else {
+    int rest = n;
+    for (int r : {10, 8, 5, 4, 3, 2}) {
+      while (rest > 1 && rest % r == 0) {
+        rest /= r;
+        list[count++] = r;
+      }
+    }
+    // A lone 2 after an 8 makes two radix-4 passes instead of an 8 and a 2.
+    if (count > 0 && list[count - 1] == 2) {
+      for (int i = count - 2; i >= 0; --i) {
+        if (list[i] == 8) {
+          list[i] = 4;
+          list[count - 1] = 4;
+          break;
+        }
+      }
+    }
+    if (rest > 1) {
+      const int root = static_cast<int>(std::sqrt(static_cast<double>(rest)));
+      for (int k = 2; k <= root; ++k) {
+        while (rest % k == 0) {
+          rest /= k;
+          list[count++] = k;
+        }
+      }
+      if (rest > 1) list[count++] = rest;
+    }
+  }
+  f.count = count;
+  for (int i = 1; i <= count; ++i) f.fact[i] = list[count - i];
+  f.remain[0] = n;
+  f.sofar[1] = 1;
+  for (int i = 1; i <= count; ++i) {
+    f.sofar[i + 1] = f.sofar[i] * f.fact[i];
+    f.remain[i] = f.remain[i - 1] / f.fact[i];
+  }
+  return f;
+}
+
+void FftPermute(const FftFactors& factors, const Complex* input, Complex* output) {
+  if (factors.n <= 0) return;
+  std::vector<int> source;
+  PermutationSources(factors, source);
+  for (int i = 0; i < factors.n; ++i) output[i] = input[source[static_cast<std::size_t>(i)]];
+}
+
+void FftPass(Complex* y, int sofar, int radix, int remain) {
+  if (radix <= 1 || remain <= 0 || sofar <= 0) return;
+  std::vector<Complex> tw(sofar > 1 ? static_cast<std::size_t>(sofar) * radix : 0);
+  if (sofar > 1) BuildTwiddles(sofar, radix, tw.data());
+  std::vector<Complex> trig, scratch;
+  if (!IsFixedRadix(radix)) {
+    trig.resize(static_cast<std::size_t>(radix));
+    BuildTrig(radix, trig.data());
+    scratch.resize(OddScratchSize(radix));
+  }
+  RunPass(y, sofar, radix, remain, tw.data(), trig.data(), scratch.data());
+}
+
+void Fft(const Complex* input, Complex* output, int n) {
+  if (n <= 0) return;
+  if (n == 1) {
+    output[0] = input[0];
+    return;
+  }
+  FftPlan& plan = PlanFor(n);
+  if (plan.lanes) {
+    plan.RunLanes(input, output);
+    return;
+  }
+  const Complex* src = input;
+  const std::less<const Complex*> before;
+  const bool overlap = !before(input + n - 1, output) && !before(output + n - 1, input);
+  if (overlap) {
+    std::copy(input, input + n, plan.copy.begin());
+    src = plan.copy.data();
+  }
+  const int* source = plan.source.data();
+  for (int i = 0; i < n; ++i) output[i] = src[source[i]];
+  const FftFactors& f = plan.factors;
+  for (int i = 1; i <= f.count; ++i)
+    RunPass(output, f.sofar[i], f.fact[i], f.remain[i], plan.twiddles.data() + plan.twiddleAt[i],
+            plan.trig.data() + plan.trigAt[i], plan.scratch.data());
+}
+
+}  // namespace eq

@@ -1,0 +1,156 @@
+// The component widgets on their own: stepper range and mouse, clamping slider, colour button,
+// key scale.
+#include <gtest/gtest.h>
+
+#include <QFocusEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "ui/widgets/KeyScale.h"
+#include "ui/widgets/ControlWidgets.h"
+
+namespace {
+
+using ui::StepDirection;
+
+struct StepCase {
+  int min, max, start;
+  StepDirection direction;
+  int expected;
+  bool emitted;
+};
+
+class StepperSteps : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(StepperSteps, MovesByOneAndStopsAtTheEndsWithoutWrapping) {
+  const StepCase c = GetParam();
+  ui::Stepper stepper;
+  stepper.SetRange(c.min, c.max);
+  stepper.SetPosition(c.start);
+  QSignalSpy clicked(&stepper, &ui::Stepper::clicked);
+  stepper.ArrowClick(c.direction);
+  EXPECT_EQ(stepper.Position(), c.expected);
+  ASSERT_EQ(clicked.count(), c.emitted ? 1 : 0);
+  if (c.emitted) {
+    EXPECT_EQ(clicked[0][0].value<StepDirection>(), c.direction);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, StepperSteps,
+                         ::testing::Values(StepCase{0, 240, 120, StepDirection::Up, 121, true},
+                                           StepCase{0, 240, 120, StepDirection::Down, 119, true},
+                                           StepCase{0, 240, 240, StepDirection::Up, 240, false},
+                                           StepCase{0, 240, 0, StepDirection::Down, 0, false},
+                                           StepCase{20, 250, 20, StepDirection::Down, 20, false},
+                                           StepCase{0, 1, 1, StepDirection::Up, 1, false},
+                                           StepCase{0, 1, 0, StepDirection::Up, 1, true},
+                                           StepCase{0, 7, 3, StepDirection::None, 3, false}));
+
+TEST(Stepper, SetPositionClampsToTheRangeAndTellsWhetherItMoved) {
+  ui::Stepper stepper;
+  stepper.SetRange(20, 200);
+  EXPECT_EQ(stepper.Position(), 20);  // the range pulls the old position in
+  EXPECT_TRUE(stepper.SetPosition(500));
+  EXPECT_EQ(stepper.Position(), 200);
+  EXPECT_FALSE(stepper.SetPosition(300));
+  EXPECT_TRUE(stepper.SetPosition(-5));
+  EXPECT_EQ(stepper.Position(), 20);
+}
+
+TEST(Stepper, MousePressClicksTheArrowUnderItAndReportsPressAndRelease) {
+  ui::Stepper stepper;
+  stepper.SetRange(0, 10);
+  stepper.SetPosition(5);
+  QSignalSpy down(&stepper, &ui::Stepper::mouseDown);
+  QSignalSpy up(&stepper, &ui::Stepper::mouseUp);
+  QSignalSpy clicked(&stepper, &ui::Stepper::clicked);
+
+  const QPoint upperHalf(stepper.width() / 2, 2);
+  const QPoint lowerHalf(stepper.width() / 2, stepper.height() - 2);
+  QTest::mousePress(&stepper, Qt::LeftButton, {}, upperHalf);
+  EXPECT_EQ(stepper.Position(), 6);
+  EXPECT_EQ(down.count(), 1);
+  EXPECT_EQ(up.count(), 0);
+  QTest::mouseRelease(&stepper, Qt::LeftButton, {}, upperHalf);
+  EXPECT_EQ(up.count(), 1);
+
+  QTest::mousePress(&stepper, Qt::LeftButton, {}, lowerHalf);
+  QTest::mouseRelease(&stepper, Qt::LeftButton, {}, lowerHalf);
+  EXPECT_EQ(stepper.Position(), 5);
+  ASSERT_EQ(clicked.count(), 2);
+  EXPECT_EQ(clicked[1][0].value<StepDirection>(), StepDirection::Down);
+  EXPECT_EQ(down.count(), 2);
+  EXPECT_EQ(up.count(), 2);
+}
+
+TEST(TrackBar, ClampsAndReportsOnlyRealChanges) {
+  ui::TrackBar slider(Qt::Horizontal);
+  slider.setRange(0, 80);
+  QSignalSpy changed(&slider, &QSlider::valueChanged);
+  slider.setValue(300);
+  EXPECT_EQ(slider.value(), 80);
+  slider.setValue(80);
+  slider.setValue(81);
+  EXPECT_EQ(changed.count(), 1);
+  slider.setValue(-4);
+  EXPECT_EQ(slider.value(), 0);
+  EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(TrackBar, ReportsClickAndFocusLossAndLeavesTheWheelToTheWindow) {
+  ui::TrackBar slider(Qt::Horizontal);
+  slider.resize(120, 22);
+  slider.setRange(0, 80);
+  slider.setValue(40);
+  QSignalSpy clicked(&slider, &ui::TrackBar::clicked);
+  QSignalSpy exited(&slider, &ui::TrackBar::exited);
+
+  QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(60, 11));
+  EXPECT_EQ(clicked.count(), 1);
+
+  QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(&slider, &focusOut);
+  EXPECT_EQ(exited.count(), 1);
+
+  const int before = slider.value();
+  QWheelEvent wheel(QPointF(60, 11), QPointF(60, 11), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&slider, &wheel);
+  EXPECT_EQ(slider.value(), before);
+  EXPECT_FALSE(wheel.isAccepted());
+}
+
+TEST(ColorButton, KeepsColourCaptionAndHintAsData) {
+  ui::ColorButton button("OFF");
+  button.setHint("0");
+  button.SetColor(ui::ColorButton::Lime());
+  EXPECT_TRUE(button.IsLime());
+  EXPECT_EQ(button.palette().color(QPalette::Button), QColor(0, 255, 0));
+  button.SetColor(ui::ColorButton::Gray());
+  EXPECT_FALSE(button.IsLime());
+  EXPECT_EQ(button.property("color").value<QColor>(), QColor(128, 128, 128));
+  EXPECT_EQ(button.property("hint").toString(), "0");
+  EXPECT_EQ(button.text(), "OFF");
+  EXPECT_TRUE(button.toolTip().isEmpty());  // hints are never tooltips
+}
+
+TEST(KeyScale, ElevenMarksFromFiveFlatsToFiveSharpsOverTheSliderPositions) {
+  EXPECT_EQ(ui::KeyScale::Marks(),
+            QStringList({"b5", "b4", "b3", "b2", "b1", QString(QChar(0x266E)), "#1", "#2", "#3", "#4", "#5"}));
+  ui::KeyScale scale(6);
+  scale.resize(186, 16);
+  EXPECT_DOUBLE_EQ(scale.MarkX(0), 6.0);
+  EXPECT_DOUBLE_EQ(scale.MarkX(10), 180.0);
+  EXPECT_DOUBLE_EQ(scale.MarkX(5), 93.0);
+  const QImage image = scale.grab().toImage();
+  // Something is drawn over every mark.
+  for (int i = 0; i <= 10; ++i) {
+    const int x = static_cast<int>(scale.MarkX(i) + 0.5);
+    bool inked = false;
+    for (int y = 0; y < image.height() && !inked; ++y) inked = image.pixelColor(x, y) != image.pixelColor(0, 0);
+    EXPECT_TRUE(inked) << "mark " << i;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The serial component over QSerialPort.
+#include "ui/platform/QtSerialPort.h"
+
+#include <QSerialPortInfo>
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+namespace {
+
+// "ttyS2" before "ttyS10": runs of digits compare as numbers.
+bool NaturalLess(const std::string& a, const std::string& b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const bool da = std::isdigit(static_cast<unsigned char>(a[i])) != 0;
+    const bool db = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
+    if (da && db) {
+      std::size_t ei = i, ej = j;
+      while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+      while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+      const std::string na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
+      const auto sa = na.find_first_not_of('0'), sb = nb.find_first_not_of('0');
+      const std::string ta = sa == std::string::npos ? "" : na.substr(sa);
+      const std::string tb = sb == std::string::npos ? "" : nb.substr(sb);
+      if (ta.size() != tb.size()) return ta.size() < tb.size();
+      if (ta != tb) return ta < tb;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    if (a[i] != b[j]) return a[i] < b[j];
+    ++i;
+    ++j;
+  }
+  if ((a.size() - i) != (b.size() - j)) return a.size() - i < b.size() - j;
+  return a < b;  // equal up to leading zeros: still a strict order
+}
+
+}  // namespace
+
+QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
+  silence_.setSingleShot(true);
+  silence_.setInterval(SilenceMs);
+  connect(&silence_, &QTimer::timeout, this, &QtSerialPort::DeliverRest);
+  connect(&port_, &QSerialPort::readyRead, this, &QtSerialPort::OnReadyRead);
+  connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::OnError);
+}
+
+QtSerialPort::~QtSerialPort() { ClosePort(); }
+
+core::OpenResult QtSerialPort::OpenPort() {
+  const QString name = QString::fromStdString(commName_);
+  if (port_.isOpen()) return core::OpenResult::Failure(commName_ + " is already open");
+  port_.setPortName(name);
+  port_.setBaudRate(baudRate_);
+  port_.setDataBits(QSerialPort::Data8);
+  port_.setParity(QSerialPort::NoParity);
+  port_.setStopBits(QSerialPort::OneStop);
+  port_.setFlowControl(QSerialPort::NoFlowControl);
+  if (!port_.open(QIODevice::ReadWrite)) {
+    const QSerialPort::SerialPortError error = port_.error();
+    const std::string detail = port_.errorString().toStdString();
+    port_.clearError();
+    switch (error) {
+      case QSerialPort::DeviceNotFoundError:
+        return core::OpenResult::Failure(commName_ + ": no such port");
+      case QSerialPort::PermissionError:
+        return core::OpenResult::Failure(commName_ + ": in use by another program, or access denied (" + detail + ")");
+      case QSerialPort::OpenError:
+        return core::OpenResult::Failure(commName_ + " is already open");
+      default:
+        return core::OpenResult::Failure(commName_ + ": not a serial device (" + detail + ")");
+    }
+  }
+  // Both modem lines on. A pseudo-terminal has none and refuses; the port works without them.
+  port_.setDataTerminalReady(true);
+  port_.setRequestToSend(true);
+  // A freshly opened port starts empty, as a serial driver's does: bytes a pseudo-terminal
+  // kept while the port was closed belong to an exchange that is over.
+  port_.clear(QSerialPort::Input);
+  port_.clearError();
+  gathered_.clear();
+  return core::OpenResult::Success();
+}
+
+void QtSerialPort::ClosePort() {
+  silence_.stop();
+  gathered_.clear();
+  if (!port_.isOpen()) return;
+  // Bytes written just before closing (a disconnect notice) still go out, as they would from
+  // a writer thread; the wait is bounded like a write time-out.
+  if (port_.bytesToWrite() > 0) port_.waitForBytesWritten(SilenceMs);
+  port_.close();
+  port_.clearError();
+}
+
+bool QtSerialPort::WriteBytes(const std::uint8_t* bytes, std::size_t count) {
+  if (!port_.isOpen()) return false;
+  if (count == 0) return true;
+  const qint64 queued = port_.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(count));
+  // Hand the bytes to the system now, so that they leave even while the window thread then
+  // waits; what the system cannot take yet follows from the event loop, in order.
+  port_.flush();
+  return queued == static_cast<qint64>(count);
+}
+
+void QtSerialPort::OnReadyRead() {
+  gathered_.append(port_.readAll());
+  while (gathered_.size() >= static_cast<qsizetype>(MaxChunk)) Deliver(static_cast<qsizetype>(MaxChunk));
+  if (gathered_.isEmpty()) {
+    silence_.stop();
+  } else {
+    silence_.start();  // restarts: the chunk ends after 100 ms without a byte
+  }
+}
+
+void QtSerialPort::DeliverRest() {
+  if (!gathered_.isEmpty()) Deliver(gathered_.size());
+}
+
+void QtSerialPort::Deliver(qsizetype count) {
+  // Taken out first: the handler may close the port or write, and so change gathered_.
+  const QByteArray chunk = gathered_.left(count);
+  gathered_.remove(0, count);
+  RaiseReceiveData(reinterpret_cast<const std::uint8_t*>(chunk.constData()),
+                   static_cast<std::uint16_t>(chunk.size()));
+}
+
+void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
+  if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError &&
+      error != QSerialPort::WriteError)
+    return;
+  if (!port_.isOpen()) return;
+  const QString reason = port_.errorString();
+  silence_.stop();
+  gathered_.clear();
+  port_.close();
+  port_.clearError();
+  emit PortFailed(QString::fromStdString(commName_) + ": " + reason);
+}
+
+std::vector<std::string> QtSerialPort::ChoosePortNames(std::vector<PortEntry> ports) {
+  std::sort(ports.begin(), ports.end(), [](const PortEntry& a, const PortEntry& b) {
+    if (a.usb != b.usb) return a.usb;
+    return NaturalLess(a.location, b.location);
+  });
+  std::vector<std::string> names;
+  for (const PortEntry& p : ports) {
+    if (names.size() == MaxPortNames) break;
+    if (std::find(names.begin(), names.end(), p.location) == names.end()) names.push_back(p.location);
+  }
+  return names;
+}
+
+std::vector<std::string> QtSerialPort::PortNames() {
+#ifdef Q_OS_WIN
+  std::vector<std::string> names;
+  for (int n = 1; n <= 20; ++n) names.push_back("COM" + std::to_string(n));
+  return names;
+#else
+  std::vector<PortEntry> ports;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+    ports.push_back({info.systemLocation().toStdString(), info.hasVendorIdentifier()});
+  return ChoosePortNames(std::move(ports));
+#endif
+}

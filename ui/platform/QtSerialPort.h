@@ -1,0 +1,61 @@
+// QtSerialPort, the serial component over QSerialPort: 8N1, no flow control, DTR and RTS on, and
+// received bytes handed on in chunks that end after 100 ms of line silence or at 2048 bytes.
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "core/SerialPort.h"
+
+class QtSerialPort : public QObject, public core::ISerialPort {
+  Q_OBJECT
+
+ public:
+  static constexpr int SilenceMs = 100;
+
+  explicit QtSerialPort(QObject* parent = nullptr);
+  ~QtSerialPort() override;
+
+  void SetCommName(const std::string& name) override { commName_ = name; }
+  std::string CommName() const override { return commName_; }
+  void SetBaudRate(int baud) override { baudRate_ = baud; }
+  int BaudRate() const override { return baudRate_; }
+
+  core::OpenResult OpenPort() override;
+  void ClosePort() override;
+  bool IsOpen() const override { return port_.isOpen(); }
+  bool WriteBytes(const std::uint8_t* bytes, std::size_t count) override;
+
+  // Ports the user can choose: "COM1" to "COM20" on Windows; elsewhere the serial devices the
+  // system lists, USB adapters first, each part in natural name order, at most 20.
+  static std::vector<std::string> PortNames();
+  // The ordering and cap of PortNames over a given list of devices.
+  struct PortEntry {
+    std::string location;  // full device path
+    bool usb = false;
+  };
+  static std::vector<std::string> ChoosePortNames(std::vector<PortEntry> ports);
+  static constexpr std::size_t MaxPortNames = 20;
+
+ signals:
+  // The open port failed (an adapter pulled out, the other end of a pseudo-terminal gone):
+  // it has been closed. Raised once per failure, however many errors the device reports.
+  void PortFailed(const QString& reason);
+
+ private:
+  void OnReadyRead();
+  void OnError(QSerialPort::SerialPortError error);
+  void Deliver(qsizetype count);
+  void DeliverRest();
+
+  QSerialPort port_;
+  QTimer silence_;
+  QByteArray gathered_;
+  std::string commName_ = "COM1";
+  int baudRate_ = 57600;
+};

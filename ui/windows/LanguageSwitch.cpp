@@ -1,0 +1,175 @@
+// The language switch: captions and hints exchanged on the translatable controls, the few
+// texts set explicitly, and the remembered choice in "mod.dat".
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTabWidget>
+
+#include "core/LanguageFile.h"
+#include "ui/windows/Program.h"
+#include "ui/windows/MainFrame.h"
+#include "ui/windows/ParameterWindow.h"
+#include "ui/windows/SystemWindow.h"
+#include "ui/windows/LinkWindow.h"
+
+namespace ui {
+
+namespace {
+
+const QString ChineseTitle = QStringLiteral("数字音频效果控制器");
+const QString EnglishTitle = QStringLiteral("Audio Effect Controller");
+const QString ChineseWait = QStringLiteral("请稍等,此操作可能需要几十秒时间。    ");
+
+bool HasHint(const QObject* o) { return o->property("hint").isValid(); }
+
+void SwapTitle(QGroupBox* box) {
+  const QString hint = box->property("hint").toString();
+  box->setProperty("hint", box->title());
+  box->setTitle(hint);
+}
+void SwapText(QLabel* label) {
+  const QString hint = label->property("hint").toString();
+  label->setProperty("hint", label->text());
+  label->setText(hint);
+  // Labels size to their text; a longer translation grows to the right, under the controls
+  // beside it rather than cut off.
+  const int needed = label->sizeHint().width();
+  if (label->width() < needed && !label->wordWrap()) {
+    label->resize(needed, label->height());
+    label->lower();
+  }
+}
+void SwapText(QAbstractButton* button) {
+  const QString hint = button->property("hint").toString();
+  button->setProperty("hint", button->text());
+  button->setText(hint);
+}
+void SwapTabs(QTabWidget* tabs) {
+  for (int i = 0; i < tabs->count(); ++i) {
+    QWidget* page = tabs->widget(i);
+    const QString hint = page->property("hint").toString();
+    page->setProperty("hint", tabs->tabText(i));
+    tabs->setTabText(i, hint);
+  }
+}
+
+bool IsPackButtonWithText(const QObject* o) {
+  const QString name = o->objectName();
+  return name == "RzButton11" || name == "RzButton12" || name == "RzButton13" || name == "RzButton14";
+}
+
+}  // namespace
+
+void SwapCaptionsAndHints(QWidget* window) {
+  const bool parameterWindow = qobject_cast<ParameterWindow*>(window) != nullptr;
+  auto* frame = qobject_cast<MainFrame*>(window);
+  // The frame's own controls are its menu; the child windows inside it are swapped on their own.
+  QObject* root = frame ? static_cast<QObject*>(frame->menuBar()) : window;
+  for (QObject* o : root->findChildren<QObject*>()) {
+    if (!HasHint(o)) continue;
+    if (auto* label = qobject_cast<QLabel*>(o)) {
+      SwapText(label);
+    } else if (auto* box = qobject_cast<QGroupBox*>(o)) {
+      if (!frame) SwapTitle(box);
+    } else if (auto* button = qobject_cast<QPushButton*>(o)) {
+      // The coloured buttons' hints hold state (phase, on/off, bypass), not text; only the four
+      // preset and port buttons and the parameter window's plain buttons carry a translation.
+      const bool plain = QString(button->metaObject()->className()) == "QPushButton";
+      if (IsPackButtonWithText(button) || (parameterWindow && plain)) SwapText(button);
+    } else if (auto* menu = qobject_cast<QMenu*>(o)) {
+      const QString hint = menu->property("hint").toString();
+      menu->setProperty("hint", menu->title());
+      menu->setTitle(hint);
+    } else if (auto* action = qobject_cast<QAction*>(o)) {
+      const QString hint = action->property("hint").toString();
+      action->setProperty("hint", action->text());
+      action->setText(hint);
+    }
+  }
+  if (parameterWindow)
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) SwapTabs(tabs);
+}
+
+void MainFrame::SwitchLanguage(QAction* item) {
+  const bool english = item == englishItem;
+  if (english == program_.EnglishMode) return;
+
+  SwapCaptionsAndHints(program_.parameterWindow);
+  SwapCaptionsAndHints(this);
+  SwapCaptionsAndHints(program_.systemWindow);
+  program_.EnglishMode = english;
+
+  program_.AppTitle = english ? EnglishTitle : ChineseTitle;
+  static const char* const channelBoxes[] = {"RzEdit105", "RzEdit107", "RzEdit109"};
+  static const char* const chinese[] = {"音乐", "话筒", "效果"};
+  static const char* const englishNames[] = {"Music", "Mic", "Effect"};
+  for (int i = 0; i < 3; ++i)
+    if (auto* box = program_.parameterWindow->findChild<QLineEdit*>(channelBoxes[i]))
+      box->setText(english ? englishNames[i] : QString::fromUtf8(chinese[i]));
+  setWindowTitle(program_.AppTitle);
+  program_.systemWindow->setWindowTitle(english ? QStringLiteral("System.Set") : QStringLiteral("系统"));
+  if (auto* sub = program_.systemWindow->parentWidget()) sub->setWindowTitle(program_.systemWindow->windowTitle());
+  SetWaitText(english);
+  program_.linkWindow->titleLabel->setText(program_.AppTitle);
+
+  const QString error = program_.WriteLanguageFile(english);
+  if (!error.isEmpty())
+    program_.dialogs.Message(this, error, QStringLiteral("Error"), MessageKind::Error);
+}
+
+void MainFrame::SetWaitText(bool english) {
+  QLabel* label = program_.linkWindow->waitLabel;
+  label->setText(english ? label->property("hint").toString() : ChineseWait);
+}
+
+// --- the language file ---------------------------------------------------------------------
+
+namespace {
+QString LanguagePath(const QString& folder) {
+  return folder.isEmpty() ? QString() : QDir(folder).filePath(QString::fromLatin1(core::LanguageFileName));
+}
+}  // namespace
+
+core::LanguageChoice Program::ReadLanguageFile() const {
+  // The executable's folder first; a copy in the configuration folder stands in when that folder
+  // could not be written, so the newer of the two is the user's latest choice.
+  QString chosen;
+  QDateTime newest;
+  for (const QString& folder : {options.languageFolder, options.configFolder}) {
+    const QFileInfo info(LanguagePath(folder));
+    if (folder.isEmpty() || !info.isFile()) continue;
+    if (chosen.isEmpty() || info.lastModified() > newest) {
+      chosen = info.filePath();
+      newest = info.lastModified();
+    }
+  }
+  if (chosen.isEmpty()) return core::LanguageChoice::Unchanged;
+  QFile file(chosen);
+  if (!file.open(QIODevice::ReadOnly)) return core::LanguageChoice::Unchanged;
+  const QByteArray head = file.read(64);
+  return core::ParseLanguageFile(std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
+}
+
+QString Program::WriteLanguageFile(bool english) const {
+  const std::string text = core::LanguageFileText(english);
+  QStringList failures;
+  for (const QString& folder : {options.languageFolder, options.configFolder}) {
+    if (folder.isEmpty()) continue;
+    QDir().mkpath(folder);
+    QSaveFile file(LanguagePath(folder));
+    if (file.open(QIODevice::WriteOnly) && file.write(text.data(), static_cast<qint64>(text.size())) == qint64(text.size()) &&
+        file.commit())
+      return {};
+    failures << file.fileName() + QStringLiteral(": ") + file.errorString();
+  }
+  return QStringLiteral("The language could not be remembered.\n") + failures.join(QLatin1Char('\n'));
+}
+
+}  // namespace ui

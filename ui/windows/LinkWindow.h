@@ -1,0 +1,23 @@
+// The link window "PC<<--->>Device": what the port check and the transfers are doing.
+#pragma once
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+
+namespace ui {
+
+class LinkWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LinkWindow(QWidget* parent = nullptr);
+
+  QLabel* titleLabel;
+  QLabel* progressLabel;
+  QProgressBar* progressBar;
+  QLabel* waitLabel;
+  QPushButton* checkButton;  // "Check": never visible, clicked from code
+};
+
+}  // namespace ui

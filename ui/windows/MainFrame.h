@@ -1,0 +1,86 @@
+// The frame window: menu, caption, the two transfer timers' home, and the area that holds the
+// three child windows. It is also the link's view of the windows.
+#pragma once
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSet>
+#include <QMenuBar>
+
+#include "core/LinkControl.h"
+
+namespace ui {
+
+class Program;
+
+// Exchanges caption and hint of the window's translatable controls.
+void SwapCaptionsAndHints(QWidget* window);
+
+class MainFrame : public QMainWindow, public core::ILinkView {
+  Q_OBJECT
+ public:
+  explicit MainFrame(Program& program);
+
+  // Puts a child window into the frame. `closeBox` gives it a close button; a close request
+  // only hides it.
+  QMdiSubWindow* AddChild(QWidget* window, bool closeBox);
+  bool IsShown(core::ChildWindow window) const;
+
+  // Menu handlers; OnDeviceMenuItem tells its three items apart by the sender.
+  void OnDeviceMenuItem(QAction* sender);
+  void ShowController();
+  void ShowAbout();
+  // Both language items: switches when the item's language differs from the current one.
+  void SwitchLanguage(QAction* item);
+
+  // core::ILinkView
+  void ShowMessage(core::MessageOwner owner, const std::string& text, const std::string& title) override;
+  void SetCaptionStatus(const std::string& status) override;
+  void ShowWindow(core::ChildWindow window) override;
+  void HideWindow(core::ChildWindow window) override;
+  void SetProgressText(const std::string& text) override;
+  void SetProgress(int percent) override;
+  std::string PortText() const override;
+  std::string BaudText() const override;
+  void SetPortItems(const std::vector<std::string>& names) override;
+  void SelectPort(int index) override;
+  std::vector<std::string> PortCandidates() override;
+  void ReportBadBaud(const std::string& text, int keptRate) override;
+  void Pause(int ms) override;
+
+  QMdiArea* childArea;
+  QMenuBar* mainMenu;
+  QMenu* deviceMenu;
+  QAction* connectItem;
+  QAction* disconnectItem;
+  QAction* controllerItem;
+  QAction* quitItem;
+  QMenu* controlMenu;
+  QMenu* languageMenu;
+  QAction* chineseItem;
+  QAction* englishItem;
+  QMenu* helpMenu;
+  QAction* aboutItem;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void OnFirstShow();
+  void SetWaitText(bool english);
+  QMdiSubWindow* SubWindowOf(core::ChildWindow window) const;
+  void CenterOnce(QMdiSubWindow* sub);
+  void PaintBackground();
+
+  Program& program_;
+  bool shownOnce_ = false;
+  QSet<QMdiSubWindow*> placed_;
+};
+
+}  // namespace ui

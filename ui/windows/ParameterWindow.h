@@ -1,0 +1,276 @@
+// The parameter window "Main Window": the music, microphone, effect and system pages, the
+// channel volumes, the chart area and the channel function strip, and every editor's handler.
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "core/Catalogue.h"
+#include "core/Params.h"
+#include "eq/EqResponse.h"
+#include "ui/widgets/ResponseChart.h"
+#include "ui/widgets/ControlWidgets.h"
+
+class QComboBox;
+class QTabWidget;
+
+namespace ui {
+
+class KeyScale;
+
+class ParameterWindow : public QWidget, public core::IParamView {
+  Q_OBJECT
+ public:
+  static constexpr int ClientWidth = 1032;
+  static constexpr int ClientHeight = 619;
+  static constexpr int BandSlots = 17;  // per equaliser; 10, 15 and 10 are used
+
+  explicit ParameterWindow(core::Params& params, QWidget* parent = nullptr);
+  ~ParameterWindow() override;
+
+  // --- View interface: stored values reach the controls only through these ---------------
+  void ShowParam(std::uint16_t address, std::int32_t value) override;
+  void ShowBypassBoxes() override;
+  void UpdateEqCurves() override;
+
+  // Gives every editing control its parameter address; run once before the first refresh.
+  void BindControlAddresses();
+  void TagBypassBoxes();
+
+  // --- Editor handlers; one serves every control of its kind, told apart by the sender ----
+  void OnStepperStep(QObject* sender, StepDirection direction);
+  void OnStepperPressed(QObject* sender);
+  void OnStepperReleased(QObject* sender);
+  void OnHeldArrowTimer();
+  void OnModeSelectorStep(QObject* sender);
+  void OnValueSliderChanged(QObject* sender);
+  void OnLevelSliderChanged(QObject* sender);
+  void OnSliderClicked(QObject* sender);
+  void OnSliderLeft(QObject* sender);
+  void OnInputSelected(QObject* sender);
+  void TogglePhase(QObject* sender);
+  void OnOnOffClicked(QObject* sender);
+  // A channel page was chosen: the equaliser shown, the system panel and the function strip.
+  void OnChannelPageChanged();
+
+  // A named control of the window, or nullptr.
+  QWidget* Control(const std::string& name) const;
+  template <class T>
+  T* Control(const std::string& name) const {
+    return qobject_cast<T*>(Control(name));
+  }
+
+  // --- Window state ------------------------------------------------------------------------
+  bool StepperHeld = false;
+  QTimer heldArrowTimer;  // held stepper arrow, 1000 ms
+  int ShownEq = 0;
+  int WheelTarget = 0;  // 0 nothing, 1 CurrentEqEdit, 2 WheelSlider
+  HintEdit* placeholderEdit = nullptr;
+  HintEdit* CurrentEqEdit = nullptr;
+  TrackBar* WheelSlider = nullptr;
+  std::array<QString, 2> EffectBlockNames{"ECHO-A", "ECHO-B"};
+
+  // Per-band controls in band order, for the equaliser handlers; unused slots are nullptr.
+  template <class T>
+  using BandTable = std::array<std::array<T*, BandSlots>, core::EqCount>;
+  BandTable<TrackBar> BandGainSliders{};
+  BandTable<HintEdit> BandGainEdits{};
+  BandTable<HintEdit> BandFreqEdits{};
+  BandTable<HintEdit> BandQEdits{};
+  BandTable<HintCheckBox> BandBypassBoxes{};
+
+  // --- Hooks to the rest of the program ------------------------------------------------------
+  // The system window's connect action, run by "System Reset" ON while on-line.
+  std::function<void()> OnSystemResetReconnect;
+  // The blocking pause before that reconnect; a real pause unless replaced.
+  std::function<void(int ms)> Pause;
+  // Recomputes and draws the shown equaliser's curves (the chart's part).
+  std::function<void(int eq)> OnEqCurvesUpdate;
+
+  // --- Named areas ---------------------------------------------------------------------------
+  QTabWidget* channelTabs = nullptr;
+  QTabWidget* functionPages = nullptr;
+  HintGroupBox* SystemPage = nullptr;
+  HintGroupBox* effectEqBoxA = nullptr;
+  HintGroupBox* effectEqBoxB = nullptr;
+  ColorButton* eqResetButton = nullptr;
+  ColorButton* eqBypassButton = nullptr;
+  ColorButton* eqBypassButtonB = nullptr;
+  ColorButton* loadPresetButton = nullptr;
+  ColorButton* savePresetButton = nullptr;
+  ColorButton* connectButton = nullptr;
+  ColorButton* disconnectButton = nullptr;
+  QComboBox* portBox = nullptr;
+  QComboBox* baudBox = nullptr;
+  KeyScale* keyScale = nullptr;
+
+ private:
+  // What ShowParam and the handlers need of one address, resolved once from the catalogue.
+  struct Binding {
+    const core::ParamDef* def = nullptr;
+    QWidget* control = nullptr;   // the stepper, slider, button or edit ShowParam sets
+    QWidget* partner = nullptr;   // ON button of a pair, gain edit of a band
+    QWidget* display = nullptr;   // display edit, value label or number box
+    QWidget* display2 = nullptr;  // balance: the number after "R:"
+  };
+
+  // Construction, by area (Unit2Layout.cpp).
+  void BuildLayout();
+  void BuildTabRow();
+  void BuildMusicPage(QWidget* page);
+  void BuildMicPage(QWidget* page);
+  void BuildEffectPage(QWidget* page);
+  void BuildSystemPage();
+  void BuildFunctionStrip();
+  void BuildEqualiser(QWidget* box, int eq, int firstBand, int bandCount);
+  void BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth);
+  void BuildCompressorRow(QWidget* box, std::uint16_t address, int x, int y, int width);
+  void BuildModeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth);
+  void BuildOnOffRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth);
+  void BuildVolumeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth);
+  HintLabel* AddLabel(QWidget* parent, const QString& caption, const QString& hint, int x, int y, int width = -1);
+  HintLabel* AddRowLabel(QWidget* parent, const core::ParamDef& def, int x, int y, int width);
+  HintGroupBox* AddBox(QWidget* parent, const char* name, const QString& caption, const QString& hint,
+                       const QRect& geometry);
+  HintEdit* AddEdit(QWidget* parent, const std::string& name, const QString& text, const QRect& geometry,
+                    bool readOnly);
+  Stepper* AddStepper(QWidget* parent, const core::ParamDef& def, HintEdit* edit);
+  TrackBar* AddSlider(QWidget* parent, const core::ParamDef& def, const QRect& geometry, int designPosition);
+  ColorButton* AddButton(QWidget* parent, const std::string& name, const QString& caption, const QString& hint,
+                         const QRect& geometry);
+  ColorButton* AddPhaseButton(QWidget* parent, const core::ParamDef& def, int x, int y);
+  template <class T>
+  T* Register(T* widget, const std::string& name);
+
+  // Set-up after construction (Unit2.cpp).
+  void ResolveBindings();
+  void ConnectHandlers();
+
+  // Helpers of the handlers (Unit2Editors.cpp).
+  const Binding* BindingOf(QObject* control) const;
+  void SetPhase(ColorButton* button, bool inverted);
+  void ApplyEffectBlockNames(int effectMode);
+
+  core::Params& params_;
+  std::unordered_map<std::string, QWidget*> controls_;
+  std::array<Binding, 4 * 256> bindings_{};
+  std::array<HintRadioButton*, 4> inputButtons_{};
+
+  // --- equaliser bands ---
+  // Band values typed, slid or stepped, the band and equaliser bypass switches, "EQ Reset" and
+  // the shown equaliser (Unit2Eq.cpp). UpdateEqCurves runs ReadBypassState first and draws
+  // with BandActive[ShownEq] and the bypass buttons' hints ("1" bypassed).
+ public:
+  // Step sources handed to ApplyEqValue: their "tag" property steps up (1), down (11) or not
+  // at all. Plain objects, not widgets: nothing shows them, and their tag is no address.
+  static constexpr int NoStepTag = 0;
+  static constexpr int StepUpTag = 1;
+  static constexpr int StepDownTag = 11;
+  QObject* noStepSource = nullptr;
+  QObject* stepUpSource = nullptr;
+  QObject* stepDownSource = nullptr;
+
+  QString SavedEqText;  // text of the value edit last clicked, put back when an entry fails
+  // 1 while a band takes part in its equaliser's curve, by ShownEq value and band from 0.
+  std::array<std::array<int, BandSlots>, core::EqCount> BandActive{};
+
+  // The text with only '-', '.' and the digits left, in order ("+3.5dB" gives "3.5").
+  static QString KeepNumericChars(const QString& text);
+  void GainTextToSlider(HintEdit* edit, TrackBar* slider);
+  void GainSliderToText(HintEdit* edit, TrackBar* slider);
+  void SyncGainSlider(HintEdit* edit);
+  // Steps, clamps, writes the text, stores and sends the value, redraws and labels the band.
+  // False, with nothing written, for an edit that is no bound value edit.
+  bool ApplyEqValue(HintEdit* edit, const QObject* stepSource, double v);
+  // ApplyEqValue with the number in the edit's text; false when the text is no number.
+  bool ApplyEqText(HintEdit* edit, const QObject* stepSource);
+
+  void OnBandGainSliderChanged(QObject* sender);                // every band gain slider
+  void OnValueEditClicked(QObject* sender);                     // every value edit
+  void OnValueEditKey(QObject* sender, QChar& key);      // a discarded key becomes null
+  void OnValueEditLeft();                                     // acts on CurrentEqEdit
+  void ReadBypassState();
+  void OnBandBypassToggled(QObject* sender);                  // every band bypass box
+  void ToggleEqBypass(QObject* sender);                  // eqBypassButton and eqBypassButtonB
+  void ResetEqualiser();                                  // "EQ Reset"
+
+ private:
+  struct BandSlot {
+    int eq = -1;
+    int slot = -1;
+  };
+  // Equaliser and slot of a band's slider or value edit; eq -1 for any other control.
+  BandSlot FindBand(const QObject* control) const;
+  // Step sources and the connections of the band controls; run once at creation.
+  void SetUpEqualiser();
+  // Clicks, keys and focus losses of the value edits. A member, so that it is gone before the
+  // edits are destroyed and a focus loss then never reaches a half-destroyed window.
+  std::unique_ptr<QObject> valueEditEvents_;
+
+  // --- chart ---
+  // The response chart: its series, the curves of the shown equaliser, the band markers and
+  // editing by dragging them, the wheel and the step buttons (Unit2Chart.cpp).
+ public:
+  ChartWidget* chart = nullptr;
+  QString LastGainText, LastQText;  // texts to label with in place of the stored values, once
+
+  // First showing, run once at creation: the chart grid and labels, the flags cleared.
+  void OnFirstShow();
+
+  // The two-line label at the band of a band value or high-pass address.
+  void ShowBandLabel(std::uint16_t address);
+  void ClearBandLabels();
+  // The bypass caption of the shown equaliser, from its bypass buttons' hints.
+  void ShowBypassCaption();
+  // The 16 markers afresh for the shown equaliser, at (0, 0) until the next curve update.
+  void RebuildMarkers();
+  // Curves and markers of equaliser eq from the image; the drawing part of UpdateEqCurves,
+  // run after the bypass state is read.
+  void DrawEqCurves(int eq);
+
+  // Chart editing.
+  struct PendingValue {
+    std::uint16_t address = 0;
+    std::int32_t value = 0;
+  };
+  bool DragArmed = false;        // a marker is pressed and the button not yet released
+  int PickedPoint = 0;           // chart point last pressed; 15 is the high-pass marker
+  int SelectedBand = 0;          // band last dragged, from 0 in the shown equaliser
+  bool PendingBandSend = false;  // a band drag moved: its last values go out again on release
+  PendingValue PendingFreq, PendingGain;
+  bool CurvesStale = false;      // set by a drag step, cleared by every curve computation
+
+  void OnChartSeriesClicked(ChartSeries* series, int index, Qt::MouseButton button);
+  void OnMarkerClicked(Qt::MouseButton button);
+  void OnChartMouseMove(QPointF pos);  // widget pixels of the chart
+  void OnChartMouseUp(Qt::MouseButton button);
+  // The wheel anywhere over the window; true when it was used.
+  bool OnMouseWheel(int wheelDelta);
+  // Steps CurrentEqEdit by the step source's tag (stepUpSource up, stepDownSource down).
+  void StepCurrentEdit(QObject* stepSource);
+
+  // Stored gain of a drag to gain y dB: whole decibels, halves to even, -12..+12 dB.
+  static std::int32_t DragGainValue(double y);
+  // Frequency in Hz of a drag to chart x, limited to lo..hi.
+  static std::int32_t DragFreqValue(double x, int lo, int hi);
+
+  static constexpr int DragEndPauseMs = 20;
+
+ private:
+  void BuildChart();  // creates chart and its series in place; part of the layout
+  void FillMarkers(bool effect);
+  ResponseChartSeries chartSeries_{};
+  eq::EqCurveCalculator curveCalculator_;
+  std::unique_ptr<QObject> wheelFilter_;
+  bool firstShown_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,219 @@
+// The parameter window's response chart: the curves and markers of the shown equaliser, the
+// band labels and bypass captions, and editing bands by dragging markers and with the wheel.
+#include <QApplication>
+#include <QEvent>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/widgets/ChartWidget.h"
+#include "ui/widgets/ResponseChart.h"
+#include "ui/windows/ParameterWindow.h"
+
+namespace ui {
+
+namespace {
+
+const QColor MarkerRed(255, 0, 0);
+const QColor MarkerGreen(0, 128, 0);
+const QString Blank = QStringLiteral(" ");
+
+constexpr int HighPassMin = 20;
+constexpr int HighPassMax = 200;
+
+// Hands every wheel turn over the window, or over any control in it, to the window first:
+// it decides what a notch steps before a control could scroll itself.
+class WheelEvents : public QObject {
+ public:
+  explicit WheelEvents(ParameterWindow& window) : window_(window) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget != &window_ && !window_.isAncestorOf(widget)) return false;
+    const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+    return window_.OnMouseWheel(delta.y() != 0 ? delta.y() : delta.x());
+  }
+
+ private:
+  ParameterWindow& window_;
+};
+
+}  // namespace
+
+// --- The chart and what it shows ---------------------------------------------------------------
+
+void ParameterWindow::BuildChart() {
+  chart = new ChartWidget(this);
+  // Sized before the series are set up, so that the plot frame is right before any showing.
+  chart->setGeometry(0, 305, ClientWidth, 260);
+  chartSeries_ = SetUpResponseChart(*chart);
+  FillMarkers(false);
+
+  connect(chart, &ChartWidget::SeriesClicked, this, [this](ChartSeries* series, int index, Qt::MouseButton button) {
+    OnChartSeriesClicked(series, index, button);
+    if (series == chartSeries_.bandMarkers) OnMarkerClicked(button);
+  });
+  connect(chart, &ChartWidget::MouseMoved, this, [this](Qt::MouseButtons, QPointF pos) { OnChartMouseMove(pos); });
+  connect(chart, &ChartWidget::MouseReleased, this, [this](Qt::MouseButton button, QPointF) { OnChartMouseUp(button); });
+
+  wheelFilter_ = std::make_unique<WheelEvents>(*this);
+  qApp->installEventFilter(wheelFilter_.get());
+}
+
+void ParameterWindow::OnFirstShow() {
+  if (firstShown_) return;
+  firstShown_ = true;
+  DrawChartGrid(*chart);
+  StepperHeld = false;
+  PendingBandSend = false;
+}
+
+void ParameterWindow::ShowBandLabel(std::uint16_t address) {
+  ui::ShowBandLabel(*chart, params_, address, LastGainText, LastQText);
+}
+
+void ParameterWindow::ClearBandLabels() { ui::ClearBandLabels(*chart); }
+
+void ParameterWindow::ShowBypassCaption() {
+  if (ShownEq == 2) {
+    ui::ShowBypassCaption(*chart, 1, eqBypassButton->hint() == "1" ? EffectBlockNames[0] + " BYPASS" : Blank);
+    ui::ShowBypassCaption(*chart, 2, eqBypassButtonB->hint() == "1" ? EffectBlockNames[1] + " BYPASS" : Blank);
+  } else {
+    ui::ShowBypassCaption(*chart, 0, eqBypassButton->hint() == "1" ? QStringLiteral("EQ BYPASS") : Blank);
+  }
+}
+
+void ParameterWindow::FillMarkers(bool effect) {
+  ChartSeries& markers = *chartSeries_.bandMarkers;
+  markers.Clear();
+  for (int i = 0; i < eq::MaxEqBands; ++i) {
+    QString label = QString::number(i + 1);
+    if (effect && i < 10) label = QString(i < 5 ? "A%1" : "B%1").arg(i % 5 + 1);
+    markers.Add(0, 0, effect && i >= 5 ? MarkerGreen : MarkerRed, label);
+  }
+  markers.Add(0, 0, MarkerRed, "HPF");
+}
+
+void ParameterWindow::RebuildMarkers() { FillMarkers(ShownEq == 2); }
+
+void ParameterWindow::DrawEqCurves(int eq) {
+  CurvesStale = false;
+  const auto e = static_cast<std::size_t>(std::clamp(eq, 0, core::EqCount - 1));
+  eq::EqCurveState state;
+  for (std::size_t i = 0; i < state.bandActive.size(); ++i) state.bandActive[i] = BandActive[e][i] == 1;
+  // 1 while in, 0 while bypassed ("1").
+  state.factorA = std::abs(eqBypassButton->hint().toFloat() - 1.0f);
+  state.factorB = std::abs(eqBypassButtonB->hint().toFloat() - 1.0f);
+  const int mode = params_.CurrentMode[static_cast<std::size_t>(core::EqGroup[e])];
+  const eq::EqCurves& curves = curveCalculator_.Compute(params_.image(), static_cast<int>(e), mode, state);
+
+  ChartSeries& first = *chartSeries_.firstCurve;
+  ChartSeries& second = *chartSeries_.secondCurve;
+  first.Clear();
+  second.Clear();
+  for (int x = 1; x <= eq::CurvePoints; ++x) first.Add(x, curves.first[static_cast<std::size_t>(x - 1)]);
+  if (curves.hasSecond)
+    for (int x = 1; x <= eq::CurvePoints; ++x) second.Add(x, curves.second[static_cast<std::size_t>(x - 1)]);
+
+  ChartSeries& markers = *chartSeries_.bandMarkers;
+  const int count = std::min(markers.Count(), eq::MarkerCount);
+  for (int i = 0; i < count; ++i) {
+    const eq::MarkerPoint& m = curves.markers[static_cast<std::size_t>(i)];
+    markers.SetPoint(i, m.x, m.y);
+  }
+}
+
+// --- Chart editing -------------------------------------------------------------------------------
+
+std::int32_t ParameterWindow::DragGainValue(double y) {
+  return (eq::RoundToInt(std::clamp(y, -12.0, 12.0)) + 12) * 10;
+}
+
+std::int32_t ParameterWindow::DragFreqValue(double x, int lo, int hi) {
+  // Limited before rounding: the bounds are whole, so the result is the same, and a position
+  // far outside the chart cannot overflow.
+  return eq::RoundToInt(std::clamp(eq::XToFreq(x), double(lo), double(hi)));
+}
+
+void ParameterWindow::OnChartSeriesClicked(ChartSeries*, int index, Qt::MouseButton) { PickedPoint = index; }
+
+void ParameterWindow::OnMarkerClicked(Qt::MouseButton button) {
+  // The right button pans the chart; only the left one drags a marker.
+  if (button == Qt::LeftButton) DragArmed = true;
+}
+
+void ParameterWindow::OnChartMouseMove(QPointF pos) {
+  if (!DragArmed) return;
+  CurvesStale = true;
+  const double x = chart->XValue(pos.x());
+  const double y = chart->YValue(pos.y());
+  const int group = ShownEq + 1;
+
+  if (PickedPoint == eq::HighPassMarker) {
+    ChartSeries& markers = *chartSeries_.bandMarkers;
+    markers.SetPoint(eq::HighPassMarker, x, y);
+    if (ShownEq == 2) return;  // the effect has no high-pass; its marker is parked anyway
+    const std::int32_t f = DragFreqValue(markers.X(eq::HighPassMarker), HighPassMin, HighPassMax);
+    const std::uint16_t address = core::HighPassAddress(ShownEq);
+    ShowParam(address, f);  // the stepper shows, stores, sends and redraws
+    params_.SendParam(address, f);
+    ShowBandLabel(address);
+    // Puts the marker back on the 0 dB line, unless the stepper's update already did.
+    if (CurvesStale) UpdateEqCurves();
+    PendingBandSend = false;
+    return;
+  }
+
+  if (PickedPoint < 0 || PickedPoint >= core::EqBandCount[static_cast<std::size_t>(ShownEq)]) return;
+  SelectedBand = PickedPoint;
+  const int base = group * 256 + 3 * SelectedBand;
+
+  PendingFreq = {static_cast<std::uint16_t>(base + 2), DragFreqValue(x, core::FreqMin, core::FreqMax)};
+  ShowParam(PendingFreq.address, PendingFreq.value);
+  params_.SendParam(PendingFreq.address, PendingFreq.value);
+  ShowBandLabel(PendingFreq.address);
+
+  // A gain slider that really moves stores, sends, redraws and labels the band itself.
+  PendingGain = {static_cast<std::uint16_t>(base), DragGainValue(y)};
+  ShowParam(PendingGain.address, PendingGain.value);
+  if (CurvesStale) UpdateEqCurves();  // only the frequency changed
+  PendingBandSend = true;
+}
+
+void ParameterWindow::OnChartMouseUp(Qt::MouseButton button) {
+  if (button != Qt::LeftButton) return;  // the end of a pan
+  DragArmed = false;
+  if (!PendingBandSend) return;
+  PendingBandSend = false;
+  params_.SendParam(PendingFreq.address, PendingFreq.value);
+  if (Pause) Pause(DragEndPauseMs);
+  params_.SendParam(PendingGain.address, PendingGain.value);
+  // The wheel then steps the dragged band's Q.
+  const auto e = static_cast<std::size_t>(ShownEq);
+  if (SelectedBand >= 0 && SelectedBand < core::EqBandCount[e])
+    OnValueEditClicked(BandQEdits[e][static_cast<std::size_t>(SelectedBand)]);
+}
+
+bool ParameterWindow::OnMouseWheel(int wheelDelta) {
+  switch (WheelTarget) {
+    case 1:
+      if (wheelDelta > 0) StepCurrentEdit(stepUpSource);
+      else if (wheelDelta < 0) StepCurrentEdit(stepDownSource);
+      return true;
+    case 2:
+      // The slider's own change handling applies the value.
+      if (WheelSlider && wheelDelta != 0) WheelSlider->setValue(WheelSlider->value() + (wheelDelta > 0 ? 1 : -1));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ParameterWindow::StepCurrentEdit(QObject* stepSource) {
+  HintEdit* edit = CurrentEqEdit;
+  if (!edit || edit == placeholderEdit) return;
+  if (!ApplyEqText(edit, stepSource)) edit->setText(SavedEqText);
+}
+
+}  // namespace ui

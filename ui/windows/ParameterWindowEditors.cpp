@@ -1,0 +1,171 @@
+// The editor handlers of the parameter window: steppers and the held arrow, mode selectors,
+// value, volume and balance sliders, input buttons, phase buttons and OFF/ON pairs.
+#include "ui/windows/ParameterWindow.h"
+
+namespace ui {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+void SetText(QWidget* display, const QString& text) {
+  if (auto* edit = qobject_cast<QLineEdit*>(display))
+    edit->setText(text);
+  else if (auto* label = qobject_cast<QLabel*>(display))
+    label->setText(text);
+}
+
+}  // namespace
+
+const ParameterWindow::Binding* ParameterWindow::BindingOf(QObject* control) const {
+  if (!control) return nullptr;
+  const int tag = control->property("tag").toInt();
+  if (tag <= 0 || tag >= static_cast<int>(bindings_.size())) return nullptr;
+  const Binding& b = bindings_[static_cast<std::size_t>(tag)];
+  return b.def ? &b : nullptr;
+}
+
+void ParameterWindow::OnStepperStep(QObject* sender, StepDirection direction) {
+  auto* stepper = qobject_cast<Stepper*>(sender);
+  if (!stepper) return;
+  CurrentEqEdit = placeholderEdit;
+  WheelTarget = 1;
+  // A held arrow advances 5 more per repeat; the range still holds.
+  if (direction != StepDirection::None && StepperHeld)
+    stepper->SetPosition(stepper->Position() + (direction == StepDirection::Up ? 5 : -5));
+  const Binding* b = BindingOf(stepper);
+  if (!b) return;
+  const int v = stepper->Position();
+  SetText(stepper->Associate, Q(core::FormatValue(*b->def, v)));
+  params_.SendParam(b->def->address, v);
+  // The high-pass cut-off is part of the drawn response.
+  if (b->def->eq >= 0) UpdateEqCurves();
+}
+
+void ParameterWindow::OnStepperPressed(QObject*) { heldArrowTimer.start(); }
+
+void ParameterWindow::OnStepperReleased(QObject*) {
+  StepperHeld = false;
+  heldArrowTimer.stop();
+}
+
+void ParameterWindow::OnHeldArrowTimer() {
+  StepperHeld = true;
+  heldArrowTimer.stop();
+}
+
+void ParameterWindow::ApplyEffectBlockNames(int effectMode) {
+  const core::EffectBlockNaming naming = core::EffectBlockNames(effectMode);
+  // Caption and hint alike, so that the language switch leaves them as they are.
+  effectEqBoxA->setTitle(naming.captionA);
+  effectEqBoxA->setHint(naming.captionA);
+  effectEqBoxB->setTitle(naming.captionB);
+  effectEqBoxB->setHint(naming.captionB);
+  EffectBlockNames = {naming.nameA, naming.nameB};
+}
+
+void ParameterWindow::OnModeSelectorStep(QObject* sender) {
+  auto* selector = qobject_cast<Stepper*>(sender);
+  const Binding* b = BindingOf(selector);
+  if (!b) return;
+  const core::ParamDef& def = *b->def;
+  const int v = selector->Position();
+  SetText(selector->Associate, Q(core::ModeName(def.modes, v)));
+  if (def.kind == core::Kind::ModeSelector) {
+    if (def.selects == core::EffectGroup) ApplyEffectBlockNames(v);
+    // Shows the new block first; only then does the processor hear of the mode.
+    params_.SelectMode(def.selects, v);
+  } else {
+    params_.SendParam(def.address, v);
+  }
+}
+
+void ParameterWindow::OnValueSliderChanged(QObject* sender) {
+  auto* slider = qobject_cast<TrackBar*>(sender);
+  const Binding* b = BindingOf(slider);
+  CurrentEqEdit = placeholderEdit;
+  if (!b) return;
+  const int p = slider->value();
+  if (b->def->kind == core::Kind::ValueSlider) SetText(b->display, Q(core::FormatValue(*b->def, p)));
+  params_.SendParam(b->def->address, p);
+}
+
+void ParameterWindow::OnLevelSliderChanged(QObject* sender) {
+  auto* slider = qobject_cast<TrackBar*>(sender);
+  CurrentEqEdit = placeholderEdit;
+  WheelTarget = 2;
+  const Binding* b = BindingOf(slider);
+  if (!b) return;
+  const core::ParamDef& def = *b->def;
+  if (def.kind == core::Kind::VolumeSlider) {
+    if (!params_.Refreshing) {
+      if (def.limit != 0) {
+        // A volume or start volume never stands above its channel's limit. Setting the
+        // position re-enters this handler with the corrected value.
+        auto* limit = qobject_cast<TrackBar*>(bindings_[def.limit].control);
+        if (slider->value() > limit->value()) slider->setValue(limit->value());
+      } else {
+        // A lowered limit pulls the start volume, then the volume, down with it.
+        for (const std::uint16_t below : {static_cast<std::uint16_t>(def.address - 1),
+                                          static_cast<std::uint16_t>(def.address - 2)}) {
+          auto* other = qobject_cast<TrackBar*>(bindings_[below].control);
+          if (other && bindings_[below].def->limit == def.address && other->value() > slider->value())
+            other->setValue(slider->value());
+        }
+      }
+    }
+    SetText(b->display, QString::number(slider->value()));
+  } else if (def.kind == core::Kind::BalanceSlider) {
+    const auto [left, right] = core::Balance(slider->value());
+    SetText(b->display, Q(left));
+    SetText(b->display2, Q(right));
+  }
+  params_.SendParam(def.address, slider->value());
+}
+
+void ParameterWindow::OnSliderClicked(QObject* sender) {
+  WheelTarget = 2;
+  if (auto* slider = qobject_cast<TrackBar*>(sender)) WheelSlider = slider;
+}
+
+void ParameterWindow::OnSliderLeft(QObject*) {
+  WheelTarget = 1;
+  CurrentEqEdit = placeholderEdit;
+}
+
+void ParameterWindow::OnInputSelected(QObject* sender) {
+  for (std::size_t i = 0; i < inputButtons_.size(); ++i)
+    if (inputButtons_[i] == sender) params_.SendParam(static_cast<std::uint16_t>(inputButtons_[i]->tag()), static_cast<int>(i));
+}
+
+void ParameterWindow::SetPhase(ColorButton* button, bool inverted) {
+  button->SetColor(inverted ? ColorButton::Gray() : ColorButton::Lime());
+  button->setText(inverted ? core::PhaseInvertedCaption : core::PhaseNormalCaption);
+  button->setHint(inverted ? "1" : "0");
+}
+
+void ParameterWindow::TogglePhase(QObject* sender) {
+  auto* button = qobject_cast<ColorButton*>(sender);
+  const Binding* b = BindingOf(button);
+  if (!b) return;
+  SetPhase(button, button->hint() != "1");
+  params_.SendParam(b->def->address, button->hint().toInt());
+}
+
+void ParameterWindow::OnOnOffClicked(QObject* sender) {
+  auto* button = qobject_cast<ColorButton*>(sender);
+  const Binding* b = BindingOf(button);
+  if (!b) return;
+  const int v = button->hint().toInt();
+  auto* partner = qobject_cast<ColorButton*>(button == b->control ? b->partner : b->control);
+  button->SetColor(ColorButton::Lime());
+  partner->SetColor(ColorButton::Gray());
+  params_.SendParam(b->def->address, v);
+  // "System Reset" ON makes the processor restart its defaults: read them back.
+  if (button->objectName() == "RzButton19" && params_.link().LinkState == core::LinkOnline) {
+    if (Pause) Pause(1000);
+    if (OnSystemResetReconnect) OnSystemResetReconnect();
+  }
+}
+
+}  // namespace ui

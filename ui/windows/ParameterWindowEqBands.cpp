@@ -1,0 +1,325 @@
+// The equaliser bands of the parameter window: typed, slid and stepped band values, the band
+// and whole-equaliser bypass switches, "EQ Reset" and the choice of the equaliser shown.
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "ui/windows/ParameterWindow.h"
+
+namespace ui {
+
+namespace {
+
+// Kinds of value edit, kept in the edit's hint.
+constexpr int GainKind = 1;
+constexpr int FreqKind = 2;
+constexpr int QKind = 3;
+
+constexpr int ResetPauseMs = 20;
+
+// A finite number, or nothing when the text is none ("1-2", "-", "").
+std::optional<double> ReadNumber(const QString& text) {
+  bool ok = false;
+  const double v = text.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// The clicks, keys and focus losses of the value edits, handed to the window's handlers.
+class ValueEditEvents : public QObject {
+ public:
+  explicit ValueEditEvents(ParameterWindow& window) : window_(window) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* edit = qobject_cast<QWidget*>(watched);
+        if (mouse->button() == Qt::LeftButton && edit && edit->rect().contains(mouse->position().toPoint()))
+          window_.OnValueEditClicked(watched);
+        break;
+      }
+      case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        QChar c;
+        if (key->key() == Qt::Key_Backspace)
+          c = QChar('\b');
+        else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+          c = QChar('\r');
+        else if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Delete ||
+                 key->text().isEmpty())
+          break;  // focus moves and caret keys add no character
+        else
+          c = key->text().front();
+        window_.OnValueEditKey(watched, c);
+        if (c.isNull()) return true;  // discarded: the edit never sees it
+        break;
+      }
+      case QEvent::FocusOut: {
+        // A context menu or another window taking the focus for a moment is no leaving.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) window_.OnValueEditLeft();
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  ParameterWindow& window_;
+};
+
+}  // namespace
+
+void ParameterWindow::SetUpEqualiser() {
+  // Step sources for ApplyEqValue: the tag says which way to step.
+  const auto stepSource = [this](const char* name, int tag) {
+    auto* source = new QObject(this);
+    source->setObjectName(name);
+    source->setProperty("tag", tag);
+    return source;
+  };
+  noStepSource = stepSource("ExampleBtn", NoStepTag);
+  stepUpSource = stepSource("AddBtn", StepUpTag);
+  stepDownSource = stepSource("ReduceBtn", StepDownTag);
+
+  valueEditEvents_ = std::make_unique<ValueEditEvents>(*this);
+  QObject* edits = valueEditEvents_.get();
+  for (int eq = 0; eq < core::EqCount; ++eq) {
+    const auto e = static_cast<std::size_t>(eq);
+    for (std::size_t slot = 0; slot < static_cast<std::size_t>(core::EqBandCount[e]); ++slot) {
+      for (HintEdit* edit : {BandGainEdits[e][slot], BandFreqEdits[e][slot], BandQEdits[e][slot]})
+        edit->installEventFilter(edits);
+      TrackBar* slider = BandGainSliders[e][slot];
+      connect(slider, &QSlider::valueChanged, this, [this, slider] { OnBandGainSliderChanged(slider); });
+      HintCheckBox* box = BandBypassBoxes[e][slot];
+      connect(box, &QAbstractButton::toggled, this, [this, box] { OnBandBypassToggled(box); });
+    }
+  }
+  for (ColorButton* button : {eqBypassButton, eqBypassButtonB})
+    connect(button, &QAbstractButton::clicked, this, [this, button] { ToggleEqBypass(button); });
+  connect(eqResetButton, &QAbstractButton::clicked, this, [this] { ResetEqualiser(); });
+}
+
+// --- Value entry ---------------------------------------------------------------------------
+
+QString ParameterWindow::KeepNumericChars(const QString& text) {
+  QString kept;
+  kept.reserve(text.size());
+  for (const QChar c : text)
+    if (c == '-' || c == '.' || (c >= '0' && c <= '9')) kept.append(c);
+  return kept;
+}
+
+ParameterWindow::BandSlot ParameterWindow::FindBand(const QObject* control) const {
+  if (!control) return {};
+  for (std::size_t e = 0; e < BandGainSliders.size(); ++e)
+    for (std::size_t s = 0; s < static_cast<std::size_t>(core::EqBandCount[e]); ++s) {
+      if (BandGainSliders[e][s] == control || BandGainEdits[e][s] == control || BandFreqEdits[e][s] == control ||
+          BandQEdits[e][s] == control)
+        return {static_cast<int>(e), static_cast<int>(s)};
+    }
+  return {};
+}
+
+void ParameterWindow::GainTextToSlider(HintEdit* edit, TrackBar* slider) {
+  if (!edit || !slider) return;
+  const std::optional<double> v = ReadNumber(KeepNumericChars(edit->text()));
+  if (!v) return;
+  // Kept a step outside the slider's range, so that huge values cannot overflow the position.
+  const double position = std::clamp((*v + 12.0) * 10.0, -1.0, double{core::GainMax} + 1.0);
+  slider->setValue(static_cast<int>(std::lround(position)));  // the slider clamps; a move runs its handler
+}
+
+void ParameterWindow::GainSliderToText(HintEdit* edit, TrackBar* slider) {
+  if (!edit || !slider) return;
+  CurrentEqEdit = edit;
+  edit->setText(QString::fromStdString(core::Level(slider->value())));  // "+" from 0.0 dB up
+  if (const std::optional<double> v = ReadNumber(KeepNumericChars(edit->text()))) ApplyEqValue(edit, nullptr, *v);
+}
+
+void ParameterWindow::SyncGainSlider(HintEdit* edit) {
+  const BandSlot band = FindBand(edit);
+  if (band.eq < 0) return;
+  const auto e = static_cast<std::size_t>(band.eq);
+  const auto s = static_cast<std::size_t>(band.slot);
+  if (BandGainEdits[e][s] == edit) GainTextToSlider(edit, BandGainSliders[e][s]);
+}
+
+bool ParameterWindow::ApplyEqValue(HintEdit* edit, const QObject* stepSource, double v) {
+  if (!edit || !std::isfinite(v)) return false;
+  const int kind = edit->hint().toInt();
+  if (kind != GainKind && kind != FreqKind && kind != QKind) return false;
+  // An edit without an address (the stand-in for no edit, or before binding) stores nothing.
+  const int address = edit->tag();
+  if (address <= 0) return false;
+  const int tag = stepSource ? stepSource->property("tag").toInt() : NoStepTag;
+  const int step = tag == StepUpTag ? 1 : tag == StepDownTag ? -1 : 0;
+
+  QString text;
+  switch (kind) {
+    case GainKind:
+      v = std::clamp(v + 0.1 * step, -12.0, 12.0);
+      text = QString::fromStdString(core::FormatFixed1(v)) + "dB";
+      break;
+    case FreqKind:
+      v = std::clamp(v + step, double{core::FreqMin}, double{core::FreqMax});
+      text = QString::fromStdString(core::FormatFixed0(v)) + "Hz";
+      break;
+    default:
+      v = std::clamp(v + 0.1 * step, core::QMin / 10.0, core::QMax / 10.0);
+      text = QString::fromStdString(core::FormatFixed1(v));
+      break;
+  }
+  edit->setText(text);
+  if (kind == GainKind) {
+    SyncGainSlider(edit);  // a moved slider applies the same value first, nested
+    LastGainText = edit->text();
+  } else if (kind == QKind) {
+    LastQText = edit->text();
+  }
+
+  // The integer is taken from the text written, so that what is stored is what is shown,
+  // halfway values included (0.25 dB shows 0.3dB and stores 123).
+  const double shown = KeepNumericChars(text).toDouble();
+  const double scaled = kind == GainKind ? (shown + 12.0) * 10.0 : kind == QKind ? shown * 10.0 : shown;
+  params_.SendParam(static_cast<std::uint16_t>(address), static_cast<std::int32_t>(std::lround(scaled)));
+  UpdateEqCurves();
+  ShowBandLabel(static_cast<std::uint16_t>(address));
+  return true;
+}
+
+bool ParameterWindow::ApplyEqText(HintEdit* edit, const QObject* stepSource) {
+  if (!edit) return false;
+  const std::optional<double> v = ReadNumber(KeepNumericChars(edit->text()));
+  return v && ApplyEqValue(edit, stepSource, *v);
+}
+
+void ParameterWindow::OnBandGainSliderChanged(QObject* sender) {
+  const BandSlot band = FindBand(sender);
+  if (band.eq < 0) return;
+  const auto e = static_cast<std::size_t>(band.eq);
+  const auto s = static_cast<std::size_t>(band.slot);
+  if (BandGainSliders[e][s] == sender) GainSliderToText(BandGainEdits[e][s], BandGainSliders[e][s]);
+}
+
+void ParameterWindow::OnValueEditClicked(QObject* sender) {
+  auto* edit = qobject_cast<HintEdit*>(sender);
+  if (!edit) return;
+  WheelTarget = 1;
+  CurrentEqEdit = edit;
+  SavedEqText = edit->text();
+  // Re-sends the unchanged value, redraws and shows the band's label.
+  if (!ApplyEqText(edit, nullptr)) edit->setText(SavedEqText);
+}
+
+void ParameterWindow::OnValueEditKey(QObject* sender, QChar& key) {
+  auto* edit = qobject_cast<HintEdit*>(sender);
+  if (!edit) return;
+  // Typing into an edit that was not clicked: its text before the key is the one to put back.
+  if (CurrentEqEdit != edit) SavedEqText = edit->text();
+  CurrentEqEdit = edit;
+  const bool passes = key == '\b' || key == '\r' || key == '-' || key == '.' || (key >= '0' && key <= '9');
+  if (!passes) {
+    key = QChar();
+    return;
+  }
+  if (key == '\r') OnValueEditLeft();
+}
+
+void ParameterWindow::OnValueEditLeft() {
+  HintEdit* edit = CurrentEqEdit;
+  if (!edit || edit == placeholderEdit) return;  // nothing current, as after an Enter
+  if (edit->text().isEmpty()) {
+    edit->setText(SavedEqText);
+    return;
+  }
+  if (!ApplyEqText(edit, nullptr)) edit->setText(SavedEqText);
+  CurrentEqEdit = placeholderEdit;
+}
+
+// --- Bypass ----------------------------------------------------------------------------------
+
+void ParameterWindow::ReadBypassState() {
+  for (std::size_t e = 0; e < BandBypassBoxes.size(); ++e)
+    for (std::size_t s = 0; s < static_cast<std::size_t>(core::EqBandCount[e]); ++s) {
+      HintCheckBox* box = BandBypassBoxes[e][s];
+      const bool ticked = box->isChecked();
+      BandActive[e][s] = ticked ? 0 : 1;
+      box->setHint(ticked ? "1" : "0");
+    }
+  const auto flagHint = [this](std::uint16_t address) { return params_.Value(address) == 1 ? "1" : "0"; };
+  if (ShownEq == 2) {
+    eqBypassButtonB->show();
+    eqBypassButton->setHint(flagHint(core::EqBypassAddress(2, false)));
+    eqBypassButtonB->setHint(flagHint(core::EqBypassAddress(2, true)));
+    eqBypassButton->setText(EffectBlockNames[0] + " Bypass");
+    eqBypassButtonB->setText(EffectBlockNames[1] + " Bypass");
+  } else {
+    eqBypassButtonB->hide();
+    eqBypassButton->setHint(flagHint(core::EqBypassAddress(ShownEq)));
+    eqBypassButton->setText("EQ Bypass");
+  }
+  ShowBypassCaption();
+}
+
+void ParameterWindow::OnBandBypassToggled(QObject* sender) {
+  auto* box = qobject_cast<HintCheckBox*>(sender);
+  if (!box) return;
+  // The hint is set from the tick here as well: during a refresh the curve update returns at
+  // once, and the flag just shown must be stored back, not the box's previous state.
+  box->setHint(box->isChecked() ? "1" : "0");
+  UpdateEqCurves();
+  if (box->tag() > 0) params_.SendParam(static_cast<std::uint16_t>(box->tag()), box->hint().toInt());
+}
+
+void ParameterWindow::ToggleEqBypass(QObject* sender) {
+  auto* button = qobject_cast<ColorButton*>(sender);
+  if (!button) return;
+  button->setHint(button->hint() == "0" ? "1" : "0");
+  const std::uint16_t address =
+      ShownEq == 2 ? core::EqBypassAddress(2, button == eqBypassButtonB) : core::EqBypassAddress(ShownEq);
+  params_.SendParam(address, button->hint().toInt());
+  UpdateEqCurves();
+}
+
+// --- Reset and the shown equaliser -----------------------------------------------------------
+
+void ParameterWindow::ResetEqualiser() {
+  const auto e = static_cast<std::size_t>(ShownEq);
+  // Gains to 0.0 dB in band order; a slider that moves sends its band and redraws.
+  for (std::size_t s = 0; s < static_cast<std::size_t>(core::EqBandCount[e]); ++s) {
+    BandGainSliders[e][s]->setValue(core::GainDefault);
+    if (Pause) Pause(ResetPauseMs);
+  }
+  // The high-pass goes off; the stepper's update sends it even when it was off already.
+  if (auto* stepper = Control<Stepper>(core::HighPassStepper[e])) {
+    stepper->SetPosition(stepper->Min());
+    OnStepperStep(stepper, StepDirection::None);
+  }
+}
+
+void ParameterWindow::OnChannelPageChanged() {
+  const int page = channelTabs->currentIndex();
+  ShownEq = page >= 0 && page < 3 ? page : 0;
+  WheelTarget = 0;
+  RebuildMarkers();
+  if (page == 3) {
+    SystemPage->show();
+    SystemPage->raise();
+    return;
+  }
+  SystemPage->hide();
+  ClearBandLabels();
+  UpdateEqCurves();
+  functionPages->setCurrentIndex(ShownEq);
+}
+
+}  // namespace ui

@@ -1,0 +1,462 @@
+// Construction of the parameter window's areas, pages and group boxes. Names, ranges and
+// label texts come from the catalogue; this file holds only where things stand.
+#include <QComboBox>
+#include <QFrame>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "ui/widgets/KeyScale.h"
+#include "ui/windows/ParameterWindow.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int RowHeight = 21;
+constexpr int StepperWidth = 17;
+
+const core::ParamDef& Def(std::uint16_t address) {
+  const core::ParamDef* def = core::FindParam(address);
+  Q_ASSERT(def);
+  return *def;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Look of the equaliser band columns, shared by all four equaliser boxes.
+constexpr int EqFirstColumn = 64;
+constexpr int EqColumnWidth = 51;
+constexpr int EqEditWidth = 48;
+constexpr int EqGainEditY = 18;
+constexpr int EqSliderY = 40;
+constexpr int EqSliderHeight = 150;
+constexpr int EqFreqEditY = 194;
+constexpr int EqQEditY = 216;
+constexpr int EqBypassY = 240;
+
+}  // namespace
+
+template <class T>
+T* ParameterWindow::Register(T* widget, const std::string& name) {
+  widget->setObjectName(Q(name));
+  controls_[name] = widget;
+  return widget;
+}
+
+HintLabel* ParameterWindow::AddLabel(QWidget* parent, const QString& caption, const QString& hint, int x, int y, int width) {
+  auto* label = new HintLabel(caption, hint, parent);
+  label->move(x, y);
+  label->resize(width > 0 ? width : label->sizeHint().width(), label->sizeHint().height());
+  return label;
+}
+
+HintLabel* ParameterWindow::AddRowLabel(QWidget* parent, const core::ParamDef& def, int x, int y, int width) {
+  HintLabel* label = AddLabel(parent, Q(def.caption), Q(def.hint), x, y + 3, width);
+  const std::string& control = def.controls.front();
+  label->setObjectName(Q("Label" + control));
+  return label;
+}
+
+HintGroupBox* ParameterWindow::AddBox(QWidget* parent, const char* name, const QString& caption, const QString& hint,
+                             const QRect& geometry) {
+  auto* box = Register(new HintGroupBox(caption, hint, parent), name);
+  box->setGeometry(geometry);
+  return box;
+}
+
+HintEdit* ParameterWindow::AddEdit(QWidget* parent, const std::string& name, const QString& text, const QRect& geometry,
+                          bool readOnly) {
+  auto* edit = Register(new HintEdit(text, parent), name);
+  edit->setGeometry(geometry);
+  edit->setReadOnly(readOnly);
+  return edit;
+}
+
+Stepper* ParameterWindow::AddStepper(QWidget* parent, const core::ParamDef& def, HintEdit* edit) {
+  auto* stepper = Register(new Stepper(parent), def.controls.front());
+  stepper->SetRange(def.min, def.max);
+  stepper->SetPosition(def.min);
+  stepper->Associate = edit;
+  stepper->move(edit->geometry().right() + 1, edit->y());
+  stepper->setFixedSize(StepperWidth, edit->height());
+  return stepper;
+}
+
+TrackBar* ParameterWindow::AddSlider(QWidget* parent, const core::ParamDef& def, const QRect& geometry, int designPosition) {
+  auto* slider = Register(new TrackBar(Qt::Horizontal, parent), def.controls.front());
+  slider->setGeometry(geometry);
+  slider->setRange(def.min, def.max);
+  slider->setValue(designPosition);
+  return slider;
+}
+
+ColorButton* ParameterWindow::AddButton(QWidget* parent, const std::string& name, const QString& caption,
+                               const QString& hint, const QRect& geometry) {
+  auto* button = Register(new ColorButton(caption, parent), name);
+  button->setHint(hint);
+  button->setGeometry(geometry);
+  return button;
+}
+
+ColorButton* ParameterWindow::AddPhaseButton(QWidget* parent, const core::ParamDef& def, int x, int y) {
+  ColorButton* button =
+      AddButton(parent, def.controls.front(), core::PhaseNormalCaption, "0", QRect(x, y, 25, 17));
+  button->SetColor(ColorButton::Lime());
+  return button;
+}
+
+// Label, display edit and arrows on one row.
+void ParameterWindow::BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth) {
+  const core::ParamDef& def = Def(address);
+  if (labelWidth > 0) AddRowLabel(box, def, x, y, labelWidth);
+  HintEdit* edit = AddEdit(box, def.displays.front(), {}, QRect(x + labelWidth + 2, y, editWidth, RowHeight), true);
+  AddStepper(box, def, edit);
+}
+
+void ParameterWindow::BuildModeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth) {
+  BuildStepperRow(box, address, x, y, labelWidth, editWidth);
+}
+
+// A compressor slider: its label with the value label at the label's right, the slider below.
+void ParameterWindow::BuildCompressorRow(QWidget* box, std::uint16_t address, int x, int y, int width) {
+  const core::ParamDef& def = Def(address);
+  const int labelWidth = width * 3 / 5;
+  AddRowLabel(box, def, x, y - 3, labelWidth);
+  // Design texts until the slider first moves.
+  static const char* const DesignTexts[] = {"-60dB", "0.5ms", "x2", "0%"};
+  const int row = (def.offset() - (def.group() == core::MusicGroup ? 31 : 46)) % 4;
+  auto* value = Register(new QLabel(DesignTexts[row], box), def.displays.front());
+  value->setGeometry(x + labelWidth + 4, y, width - labelWidth - 4, 16);
+  AddSlider(box, def, QRect(x, y + 15, width, 22), 0);
+}
+
+void ParameterWindow::BuildOnOffRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth) {
+  const core::ParamDef& def = Def(address);
+  AddRowLabel(box, def, x, y + 1, labelWidth);
+  ColorButton* off = AddButton(box, def.controls[0], core::OffCaption, "0", QRect(x + labelWidth, y, 57, 24));
+  ColorButton* on = AddButton(box, def.controls[1], core::OnCaption, "1", QRect(x + labelWidth + 57, y, 57, 24));
+  off->SetColor(ColorButton::Lime());
+  on->SetColor(ColorButton::Gray());
+}
+
+// Start and limit volumes of the system page: label, slider, number box.
+void ParameterWindow::BuildVolumeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth) {
+  const core::ParamDef& def = Def(address);
+  AddRowLabel(box, def, x, y, labelWidth);
+  AddSlider(box, def, QRect(x + labelWidth, y, 170, 22), 0);
+  AddEdit(box, def.displays.front(), "0", QRect(x + labelWidth + 176, y, 40, RowHeight), true);
+}
+
+// Band columns firstBand .. firstBand + bandCount - 1 of equaliser eq (bands counted from 1),
+// with the row labels and the gain scale at the box's left edge.
+void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int bandCount) {
+  AddLabel(box, "增益", "Gain", 4, EqGainEditY + 3, 30);
+  AddLabel(box, "频率", "Fre", 4, EqFreqEditY + 3, 30);
+  AddLabel(box, "Q值", "Q", 4, EqQEditY + 3, 30);
+  AddLabel(box, "直通", "Bypass", 4, EqBypassY + 3, 30);
+  static const char* const Scale[] = {"+12", "+9", "+6", "+3", "+0", "-3", "-6", "-9", "-12"};
+  const int travel = EqSliderHeight - 14;  // between the handle's centres at both ends
+  for (int i = 0; i < 9; ++i) {
+    HintLabel* mark = AddLabel(box, Scale[i], Scale[i], 34, EqSliderY + 7 + travel * i / 8 - 7, 26);
+    mark->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mark->setFixedHeight(14);
+  }
+
+  QFont editFont = font();
+  editFont.setPixelSize(10);
+  const auto bands = core::EqBands(eq);
+  for (int i = 0; i < bandCount; ++i) {
+    const core::EqBand& band = bands[static_cast<std::size_t>(firstBand - 1 + i)];
+    const int x = EqFirstColumn + i * EqColumnWidth;
+    const auto slot = static_cast<std::size_t>(band.band - 1);
+    const auto e = static_cast<std::size_t>(eq);
+
+    HintEdit* gain = AddEdit(box, band.gainEdit, "0.0dB", QRect(x, EqGainEditY, EqEditWidth, 20), false);
+    gain->setHint("1");
+    auto* slider = Register(new TrackBar(Qt::Vertical, box), band.gainSlider);
+    slider->setGeometry(x + (EqEditWidth - 22) / 2, EqSliderY, 22, EqSliderHeight);
+    slider->setRange(0, core::GainMax);
+    slider->setTickInterval(30);
+    slider->setTickPosition(QSlider::TicksLeft);
+    HintEdit* freq = AddEdit(box, band.freqEdit, "1000Hz", QRect(x, EqFreqEditY, EqEditWidth, 20), false);
+    freq->setHint("2");
+    for (HintEdit* edit : {gain, freq}) edit->setFont(editFont);
+    HintEdit* q = AddEdit(box, band.qEdit, "1.0", QRect(x, EqQEditY, EqEditWidth, 20), false);
+    q->setHint("3");
+    auto* bypass = Register(new HintCheckBox(Q(band.bypassCaption), box), band.bypassBox);
+    bypass->setGeometry(x + 2, EqBypassY, EqColumnWidth - 2, 20);
+    bypass->setHint("0");
+
+    BandGainSliders[e][slot] = slider;
+    BandGainEdits[e][slot] = gain;
+    BandFreqEdits[e][slot] = freq;
+    BandQEdits[e][slot] = q;
+    BandBypassBoxes[e][slot] = bypass;
+  }
+}
+
+void ParameterWindow::BuildTabRow() {
+  struct Channel {
+    const char* nameBox;
+    const char* caption;
+    const char* hint;
+    std::uint16_t volume;
+  };
+  static constexpr Channel Channels[] = {{"RzEdit105", "音乐", "Music", 0x000E},
+                                         {"RzEdit107", "话筒", "Mic", 0x0011},
+                                         {"RzEdit109", "效果", "Effect", 0x0014}};
+  int x = 452;
+  for (const Channel& c : Channels) {
+    HintEdit* name = AddEdit(this, c.nameBox, c.caption, QRect(x, 2, 38, RowHeight), true);
+    name->setHint(c.hint);
+    const core::ParamDef& def = Def(c.volume);
+    AddSlider(this, def, QRect(x + 40, 2, 108, 22), 0);
+    AddEdit(this, def.displays.front(), "0", QRect(x + 150, 2, 30, RowHeight), true);
+    x += 196;
+  }
+}
+
+void ParameterWindow::BuildMusicPage(QWidget* page) {
+  BuildEqualiser(AddBox(page, "RzGroupBox1", "Music-PEQ", "Music-PEQ", QRect(2, 2, 584, 273)), 0, 1, 10);
+
+  HintGroupBox* top = AddBox(page, "RzGroupBox19", {}, {}, QRect(588, 2, 272, 84));
+  BuildStepperRow(top, 0x0123, 4, 8, 48, 56);    // Noise Gate
+  BuildStepperRow(top, 0x011E, 134, 8, 48, 56);  // HPF, on the same row
+  const core::ParamDef& balance = Def(0x0124);
+  AddRowLabel(top, balance, 4, 34, 70);
+  AddLabel(top, "L:", "L:", 80, 37);
+  Register(new QLabel("50", top), balance.displays[0])->setGeometry(94, 37, 30, 16);
+  AddLabel(top, "R:", "R:", 214, 37);
+  Register(new QLabel("50", top), balance.displays[1])->setGeometry(228, 37, 30, 16);
+  AddSlider(top, balance, QRect(4, 56, 262, 22), 50);
+
+  HintGroupBox* outs = AddBox(page, "RzGroupBox7", {}, {}, QRect(588, 88, 272, 78));
+  static const char* const Columns[][2] = {{"低音", "Bass"}, {"中音", "Mid"}, {"高音", "Treble"}};
+  static const char* const Rows[][2] = {{"左右输出", "L/R out"}, {"中置输出", "CEN Out"}};
+  for (int c = 0; c < 3; ++c) AddLabel(outs, Columns[c][0], Columns[c][1], 56 + c * 72, 8);
+  for (int r = 0; r < 2; ++r) {
+    AddLabel(outs, Rows[r][0], Rows[r][1], 4, 29 + r * 24, 48);
+    for (int c = 0; c < 3; ++c)
+      BuildStepperRow(outs, static_cast<std::uint16_t>(0x0125 + 3 * r + c), 54 + c * 72, 26 + r * 24, 0, 52);
+  }
+
+  HintGroupBox* sub = AddBox(page, "RzGroupBox8", {}, {}, QRect(588, 170, 272, 104));
+  int y = 8;
+  for (std::uint16_t address : {0x012F, 0x0130, 0x0131, 0x0132}) {
+    BuildStepperRow(sub, address, 4, y, 150, 72);
+    y += 23;
+  }
+
+  HintGroupBox* center = AddBox(page, "RzGroupBox9", {}, {}, QRect(862, 2, 166, 80));
+  y = 6;
+  for (std::uint16_t address : {0x012B, 0x012C, 0x012D}) {
+    BuildStepperRow(center, address, 4, y, 76, 50);
+    y += 24;
+  }
+
+  HintGroupBox* comp = AddBox(page, "RzGroupBox6", {}, {}, QRect(862, 84, 166, 190));
+  for (int i = 0; i < 4; ++i) BuildCompressorRow(comp, static_cast<std::uint16_t>(0x011F + i), 4, 8 + 45 * i, 156);
+}
+
+void ParameterWindow::BuildMicPage(QWidget* page) {
+  BuildEqualiser(AddBox(page, "RzGroupBox2", "Mic-EQ", "Mic-EQ", QRect(2, 2, 836, 271)), 1, 1, 15);
+
+  HintGroupBox* top = AddBox(page, "RzGroupBox10", {}, {}, QRect(840, 2, 188, 84));
+  int y = 6;
+  for (std::uint16_t address : {0x0232, 0x0233, 0x022D}) {
+    BuildStepperRow(top, address, 4, y, 80, 66);
+    y += 25;
+  }
+  HintGroupBox* comp = AddBox(page, "RzGroupBox5", {}, {}, QRect(840, 88, 188, 186));
+  for (int i = 0; i < 4; ++i) BuildCompressorRow(comp, static_cast<std::uint16_t>(0x022E + i), 4, 8 + 44 * i, 178);
+}
+
+void ParameterWindow::BuildEffectPage(QWidget* page) {
+  effectEqBoxA = AddBox(page, "RzGroupBox3", "ECHO-A-PEQ", "ECHO-A-PEQ", QRect(2, 2, 322, 273));
+  BuildEqualiser(effectEqBoxA, 2, 1, 5);
+  effectEqBoxB = AddBox(page, "RzGroupBox4", "ECHO-B-PEQ", "ECHO-B-PEQ", QRect(326, 2, 322, 273));
+  BuildEqualiser(effectEqBoxB, 2, 6, 5);
+
+  HintGroupBox* a = AddBox(page, "RzGroupBox11", "ECHO-A", "ECHO-A", QRect(650, 2, 186, 100));
+  int y = 20;
+  for (std::uint16_t address : {0x031E, 0x031F, 0x0320}) {
+    BuildStepperRow(a, address, 4, y, 62, 70);
+    y += 26;
+  }
+  HintGroupBox* b = AddBox(page, "RzGroupBox12", "ECHO-B", "ECHO-B", QRect(650, 104, 186, 171));
+  y = 20;
+  for (std::uint16_t address : {0x0321, 0x0322, 0x0323, 0x0324, 0x0325}) {
+    BuildStepperRow(b, address, 4, y, 72, 70);
+    y += 29;
+  }
+  HintGroupBox* rev = AddBox(page, "RzGroupBox13", "REV", "REV", QRect(838, 2, 190, 273));
+  y = 22;
+  for (std::uint16_t address : {0x0326, 0x0327, 0x0328, 0x0329, 0x032A, 0x032B, 0x032C}) {
+    BuildStepperRow(rev, address, 4, y, 80, 70);
+    y += 35;
+  }
+}
+
+void ParameterWindow::BuildSystemPage() {
+  SystemPage = AddBox(this, "SystemPage", {}, {}, QRect(1, 27, 1030, 592));
+  SystemPage->setAutoFillBackground(true);
+
+  HintGroupBox* com = AddBox(SystemPage, "RzGroupBox27", "端口设置", "Com Setting", QRect(10, 10, 300, 130));
+  portBox = Register(new QComboBox(com), "RzComboBox1");
+  for (int n = 1; n <= 20; ++n) portBox->addItem(QString("COM%1").arg(n));
+  portBox->setGeometry(20, 34, 120, 24);
+  baudBox = Register(new QComboBox(com), "RzComboBox2");
+  baudBox->addItems({"9600", "14400", "19200", "38400", "57600", "115200", "128000"});
+  baudBox->setEditable(true);
+  baudBox->setCurrentText("57600");
+  baudBox->setGeometry(160, 34, 120, 24);
+  connectButton = AddButton(com, "RzButton13", "连接", "Connect", QRect(20, 80, 110, 28));
+  disconnectButton = AddButton(com, "RzButton14", "断开", "Disconnect", QRect(160, 80, 110, 28));
+
+  HintGroupBox* modes = AddBox(SystemPage, "RzGroupBox24", "模式控制", "Mode control", QRect(10, 150, 300, 150));
+  int y = 34;
+  for (std::uint16_t address : {0x001A, 0x001B, 0x001C}) {
+    BuildModeRow(modes, address, 14, y, 120, 100);
+    y += 36;
+  }
+
+  HintGroupBox* computer = AddBox(SystemPage, "RzGroupBox26", "电脑", "Computer", QRect(10, 310, 300, 100));
+  loadPresetButton = AddButton(computer, "RzButton11", "导入", "Download", QRect(20, 40, 110, 30));
+  savePresetButton = AddButton(computer, "RzButton12", "保存", "Save to", QRect(160, 40, 110, 30));
+
+  HintGroupBox* function = AddBox(SystemPage, "RzGroupBox28", "功能参数", "Function", QRect(320, 10, 330, 290));
+  y = 36;
+  for (std::uint16_t address : {0x0004, 0x0005, 0x0006, 0x0007, 0x0008}) {
+    BuildOnOffRow(function, address, 14, y, 120);
+    y += 48;
+  }
+
+  HintGroupBox* volumes = AddBox(SystemPage, "RzGroupBox25", "音量控制", "Volume Control", QRect(660, 10, 360, 330));
+  y = 36;
+  for (std::uint16_t address : {0x000F, 0x0010, 0x0012, 0x0013, 0x0015, 0x0016}) {
+    BuildVolumeRow(volumes, address, 14, y, 120);
+    y += 46;
+  }
+  SystemPage->hide();
+}
+
+void ParameterWindow::BuildFunctionStrip() {
+  functionPages = Register(new QTabWidget(this), "RzPageControl2");
+  functionPages->setGeometry(0, 565, ClientWidth, 54);
+  functionPages->tabBar()->hide();
+  struct Page {
+    const char* name;
+    const char* title;
+    const char* titleHint;
+  };
+  static constexpr Page Pages[] = {{"TabSheet4", "音乐功能参数", "Music parameters"},
+                                   {"TabSheet5", "话筒功能参数", "Mic Parameters"},
+                                   {"TabSheet6", "效果功能参数", "Effect parameters"}};
+  QWidget* pages[3];
+  for (int i = 0; i < 3; ++i) {
+    pages[i] = Register(new QWidget, Pages[i].name);
+    pages[i]->setProperty("hint", QString());
+    functionPages->addTab(pages[i], QString());
+    AddLabel(pages[i], Pages[i].title, Pages[i].titleHint, 98, 17, 80);
+  }
+
+  // Music: input, key, the two phases, the mode.
+  HintGroupBox* input = AddBox(pages[0], "RzGroupBox14", {}, {}, QRect(180, 0, 250, 50));
+  const core::ParamDef& inputDef = Def(0x0009);
+  AddLabel(input, Q(inputDef.caption), Q(inputDef.hint), 6, 4);
+  for (int i = 0; i < 4; ++i) {
+    auto* radio = Register(new HintRadioButton(core::InputNames[static_cast<std::size_t>(i)], input),
+                           inputDef.controls[static_cast<std::size_t>(i)]);
+    radio->setGeometry(6 + 60 * i, 24, 58, 20);
+    radio->setTag(inputDef.address);  // the form's own binding of the input buttons
+    inputButtons_[static_cast<std::size_t>(i)] = radio;
+  }
+  inputButtons_[0]->setChecked(true);
+
+  HintGroupBox* key = AddBox(pages[0], "RzGroupBox15", {}, {}, QRect(434, 0, 230, 50));
+  const core::ParamDef& keyDef = Def(0x000A);
+  AddRowLabel(key, keyDef, 6, 14, 30);
+  const int handleMargin = 6;
+  keyScale = new KeyScale(handleMargin, key);
+  keyScale->setObjectName("KeyScale");
+  keyScale->setGeometry(38, 3, 186, 16);
+  AddSlider(key, keyDef, QRect(38, 20, 186, 24), 5);
+
+  HintGroupBox* phases = AddBox(pages[0], "RzGroupBox20", {}, {}, QRect(668, 0, 200, 50));
+  AddRowLabel(phases, Def(0x0134), 6, 14, 66);
+  AddPhaseButton(phases, Def(0x0134), 72, 17);
+  AddRowLabel(phases, Def(0x012E), 104, 14, 54);
+  AddPhaseButton(phases, Def(0x012E), 160, 17);
+
+  HintGroupBox* musicMode = AddBox(pages[0], "RzGroupBox18", {}, {}, QRect(872, 0, 154, 50));
+  BuildModeRow(musicMode, 0x0017, 6, 14, 52, 72);
+
+  // Microphone: phase and mode.
+  HintGroupBox* micPhase = AddBox(pages[1], "RzGroupBox21", {}, {}, QRect(180, 0, 140, 50));
+  AddRowLabel(micPhase, Def(0x0234), 6, 14, 60);
+  AddPhaseButton(micPhase, Def(0x0234), 70, 17);
+  HintGroupBox* micMode = AddBox(pages[1], "RzGroupBox16", {}, {}, QRect(324, 0, 154, 50));
+  BuildModeRow(micMode, 0x0018, 6, 14, 52, 72);
+
+  // Effect: the three phases under their column labels, and the mode.
+  HintGroupBox* effectPhase = AddBox(pages[2], "RzGroupBox22", {}, {}, QRect(180, 0, 240, 50));
+  AddLabel(effectPhase, "相位", "Phase", 6, 18, 36);
+  int x = 48;
+  for (std::uint16_t address : {0x032D, 0x032E, 0x032F}) {
+    const core::ParamDef& def = Def(address);
+    AddLabel(effectPhase, Q(def.caption), Q(def.hint), x, 2, 56)->setObjectName(Q("Label" + def.controls.front()));
+    AddPhaseButton(effectPhase, def, x + 8, 22);
+    x += 64;
+  }
+  HintGroupBox* effectMode = AddBox(pages[2], "RzGroupBox17", {}, {}, QRect(424, 0, 154, 50));
+  BuildModeRow(effectMode, 0x0019, 6, 14, 52, 72);
+
+  // Over the strip's left end: the equaliser buttons.
+  eqResetButton = AddButton(this, "RzButton7", "EQ Reset", "EQ Reset", QRect(2, 566, 92, 17));
+  eqBypassButton = AddButton(this, "RzButton22", "EQ Bypass", "0", QRect(2, 584, 92, 17));
+  eqBypassButtonB = AddButton(this, "RzButton23", "RVB-B Bypass", "0", QRect(2, 602, 92, 17));
+  eqBypassButtonB->hide();
+}
+
+void ParameterWindow::BuildLayout() {
+  channelTabs = Register(new QTabWidget(this), "RzPageControl1");
+  channelTabs->setGeometry(0, 0, ClientWidth, 305);
+  channelTabs->tabBar()->setStyleSheet(
+      "QTabBar::tab { width: 110px; height: 25px; background: #808000; color: white; }"
+      "QTabBar::tab:selected { background: #A6CAF0; color: black; }");
+  struct Sheet {
+    const char* name;
+    const char* caption;
+    const char* hint;
+  };
+  static constexpr Sheet Sheets[] = {
+      {"TabSheet1", "音乐", "Music"}, {"TabSheet2", "话筒", "Mic"}, {"TabSheet3", "效果", "Effect"}, {"TabSheet7", "系统", "System"}};
+  QWidget* pages[4];
+  for (int i = 0; i < 4; ++i) {
+    pages[i] = Register(new QWidget, Sheets[i].name);
+    pages[i]->setProperty("hint", QString(Sheets[i].hint));
+    pages[i]->setAutoFillBackground(true);
+    QPalette sky = pages[i]->palette();
+    sky.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0));
+    pages[i]->setPalette(sky);
+    channelTabs->addTab(pages[i], Sheets[i].caption);
+  }
+  BuildMusicPage(pages[0]);
+  BuildMicPage(pages[1]);
+  BuildEffectPage(pages[2]);
+  AddBox(pages[3], "RzGroupBox23", {}, {}, QRect(2, 2, 1024, 273));
+
+  BuildTabRow();
+
+  BuildChart();
+
+  BuildFunctionStrip();
+  BuildSystemPage();
+
+  // Hidden: the stand-in for "no value edit".
+  placeholderEdit = AddEdit(this, "ExampleColorEdit", "0.0dB", QRect(0, 0, 40, 20), false);
+  placeholderEdit->setHint("1");
+  placeholderEdit->hide();
+}
+
+}  // namespace ui

@@ -1,0 +1,105 @@
+// The preset commands of the system window: saving the image and importing a file.
+#include <QStringList>
+
+#include "core/Preset.h"
+#include "ui/windows/Program.h"
+#include "ui/windows/SystemWindow.h"
+
+namespace ui {
+
+namespace {
+const QString PresetFilter = QStringLiteral("*.dat (*.dat)");
+const QString PresetCaption = QStringLiteral("information");
+
+std::filesystem::path ToPath(const QString& path) { return core::PathFromUtf8(path.toUtf8().toStdString()); }
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QString LinesText(const std::vector<std::string>& lines) {
+  QStringList list;
+  list.reserve(static_cast<qsizetype>(lines.size()));
+  for (const auto& l : lines) list << Q(l);
+  return list.join(QLatin1Char('\n'));
+}
+}  // namespace
+
+QString PresetPathWithExtension(const QString& path) {
+  const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  if (dot <= separator) return path + QStringLiteral(".dat");
+  if (path.mid(dot) == QStringLiteral(".dat")) return path;
+  return path.left(dot) + QStringLiteral(".dat");
+}
+
+void SystemWindow::ShowPresetMessage(const QString& text) {
+  program_.dialogs.Message(this, text, PresetCaption, MessageKind::Information);
+}
+
+void SystemWindow::SavePreset() {
+  // The lines are built before the dialog, so they hold the image as it was when asked.
+  const std::vector<std::string> lines = core::BuildPresetLines(program_.image);
+  presetLines->setPlainText(LinesText(lines));
+
+  const QString chosen = program_.dialogs.SaveFileName(this, PresetFilter);
+  if (chosen.isEmpty()) return;
+  const QString path = PresetPathWithExtension(chosen);
+  const core::PresetWriteResult written = core::WritePresetFile(ToPath(path), lines);
+  if (!written.ok) {
+    // The old file, if any, is still there: the new one replaces it only once complete.
+    program_.dialogs.Message(this, QStringLiteral("预设保存失败：") + path + QStringLiteral("\n") + Q(written.message),
+                             PresetCaption, MessageKind::Error);
+    return;
+  }
+  ShowPresetMessage(QStringLiteral("预设成功保存在") + path);
+}
+
+bool SystemWindow::ReadPresetIntoImage() {
+  presetLines->clear();
+  const QString path = program_.dialogs.OpenFileName(this, PresetFilter);
+  if (path.isEmpty()) return false;
+
+  core::DecodedPreset decoded;
+  if (const auto read = core::DecodePresetFile(ToPath(path), decoded); !read.ok()) {
+    program_.dialogs.Message(this, path + QStringLiteral("\n") + Q(read.message), PresetCaption, MessageKind::Error);
+    return false;
+  }
+  QStringList shown;
+  for (const auto& l : decoded.lines) shown << Q(l);
+  presetLines->setPlainText(shown.join(QLatin1Char('\n')));
+
+  const QString question = QStringLiteral("是否下载这个文件：") + path;
+  const auto header = core::CheckPresetHeader(decoded.lines);
+  if (header.status == core::PresetStatus::WrongFormat) {
+    ShowPresetMessage(QStringLiteral(" 文件格式错误"));
+    return false;
+  }
+  if (!header.ok()) {
+    program_.dialogs.Message(this, path + QStringLiteral("\n") + Q(header.message), PresetCaption, MessageKind::Error);
+    return false;
+  }
+  if (!program_.dialogs.AskYesNo(this, question, PresetCaption)) return false;
+
+  const auto applied = core::ApplyPresetLines(decoded.lines, program_.image);
+  if (applied.status == core::PresetStatus::Damaged) {
+    program_.ShowBilingualMessage(QStringLiteral("数据文件损坏!"), QStringLiteral("Data file is corrupted!"),
+                                  program_.EnglishMode);
+    return false;
+  }
+  if (!applied.ok()) {
+    // A line that is no number: nothing has been stored.
+    program_.dialogs.Message(this, path + QStringLiteral("\n") + Q(applied.message), PresetCaption, MessageKind::Error);
+    return false;
+  }
+  return true;
+}
+
+void SystemWindow::LoadPreset() {
+  PresetAborted = !ReadPresetIntoImage();
+  if (PresetAborted) return;
+  if (program_.link.LinkState == core::LinkOnline) {
+    program_.linkControl->StartUpload();
+  } else {
+    program_.params.RefreshView(0);
+  }
+}
+
+}  // namespace ui

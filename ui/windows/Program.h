@@ -1,0 +1,88 @@
+// Everything the program holds for its whole run, created in the order the windows need:
+// the parameter image and link state, the four link timers, the frame and its three child
+// windows. main() owns one; window tests create one with a fake port and scripted dialogs.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/LanguageFile.h"
+#include "core/Link.h"
+#include "core/LinkControl.h"
+#include "core/ParamImage.h"
+#include "core/Params.h"
+#include "core/SerialPort.h"
+#include "ui/platform/Dialogs.h"
+#include "ui/platform/QtTimer.h"
+
+class QComboBox;
+
+namespace ui {
+
+class ParameterWindow;
+class MainFrame;
+class SystemWindow;
+class LinkWindow;
+
+struct ProgramOptions {
+  // Ports tried first by the port check and listed first (names or full device paths).
+  std::vector<std::string> firstPorts;
+  // The serial component's own candidates, in a stable order.
+  std::function<std::vector<std::string>()> systemPorts;
+  // Folder of the language file "mod.dat": the executable's; and the user's configuration
+  // folder, used when the first holds none or cannot be written.
+  QString languageFolder;
+  QString configFolder;
+};
+
+class Program {
+ public:
+  Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions options);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Shows the frame maximized; its first showing runs the start-up actions.
+  void Show();
+
+  // The port and baud lists of the system page.
+  QComboBox* PortBox() const;
+  QComboBox* BaudBox() const;
+
+  // A plain box with the application title as caption, in the language of `english`.
+  void ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish);
+
+  // The remembered language, and remembering it; the write returns "" or what went wrong.
+  core::LanguageChoice ReadLanguageFile() const;
+  QString WriteLanguageFile(bool english) const;
+
+  // The receive handler of the serial component.
+  void OnSerialData(const std::uint8_t* buffer, std::uint16_t length);
+
+  core::ISerialPort& serialPort;
+  IDialogs& dialogs;
+  ProgramOptions options;
+
+  QtTimer downloadTimer{"Timer1", 100};   // download supervision
+  QtTimer uploadTimer{"Timer2", 300};   // upload supervision
+  QtTimer portCheckTimer{"Timer1", 1000};   // port check
+  QtTimer presenceTimer{"Timer2", 5000};   // presence probe
+
+  core::ParamImage image;
+  core::Link link{image, serialPort, presenceTimer};
+  core::Params params{image, link};
+
+  bool EnglishMode = false;
+  QString AppTitle = QStringLiteral("数字音频效果控制器");
+
+  std::unique_ptr<MainFrame> mainFrame;
+  std::unique_ptr<core::LinkControl> linkControl;
+  ParameterWindow* parameterWindow = nullptr;  // the child windows belong to the frame
+  SystemWindow* systemWindow = nullptr;
+  LinkWindow* linkWindow = nullptr;
+};
+
+}  // namespace ui
