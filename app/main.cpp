@@ -9,8 +9,8 @@
 #include <string_view>
 #include <thread>
 
-#include "ui/windows/Program.h"
 #include "ui/platform/QtSerialPort.h"
+#include "ui/windows/Program.h"
 
 #ifdef AEC_HAVE_SIM
 #include "sim/Factory.h"

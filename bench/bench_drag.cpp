@@ -9,8 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "Figures.h"
 #include "CountingPort.h"
+#include "Figures.h"
 #include "QtApplication.h"
 #include "core/Link.h"
 #include "core/Params.h"

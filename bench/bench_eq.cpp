@@ -7,8 +7,8 @@
 
 #include "Figures.h"
 #include "core/Catalogue.h"
-#include "eq/Fft.h"
 #include "eq/EqResponse.h"
+#include "eq/Fft.h"
 
 #ifdef AEC_HAVE_FFTW
 #include <fftw3.h>

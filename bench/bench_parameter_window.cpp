@@ -8,8 +8,8 @@
 #include <QImage>
 #include <memory>
 
-#include "Figures.h"
 #include "CountingPort.h"
+#include "Figures.h"
 #include "QtApplication.h"
 #include "core/Link.h"
 #include "core/Params.h"

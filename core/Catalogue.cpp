@@ -545,7 +545,7 @@ const Table& TheTable() {
     for (std::size_t i = 0; i < t.rows.size(); ++i) {
       const ParamDef& def = t.rows[i];
       t.byAddress[def.address] = static_cast<std::int16_t>(i + 1);
-      // The first row keeps a shared name: eqBypassButton stays with the music equaliser.
+      // The first row keeps a shared name: "RzButton22" stays with the music equaliser.
       for (const auto* names : {&def.controls, &def.displays})
         for (const std::string& name : *names) t.byControl.emplace(name, i);
     }

@@ -74,7 +74,7 @@ struct ParamDef {
 std::span<const ParamDef> Catalogue();
 // The row of an address, or nullptr when no control shows it.
 const ParamDef* FindParam(std::uint16_t address);
-// The row a control belongs to (editing or display control), or nullptr. eqBypassButton serves the
+// The row a control belongs to (editing or display control), or nullptr. "RzButton22" serves the
 // bypass of whichever equaliser is shown; this returns its music row (see EqBypassAddress).
 const ParamDef* FindParamByControl(const std::string& controlName);
 

@@ -53,10 +53,10 @@ class ILinkView {
   // Showing makes a window visible on top of the other child windows, not moved or resized.
   virtual void ShowWindow(ChildWindow window) = 0;
   virtual void HideWindow(ChildWindow window) = 0;
-  // The link window's progressLabel and progressBar (0..100).
+  // The link window's progress text and progress bar (0..100).
   virtual void SetProgressText(const std::string& text) = 0;
   virtual void SetProgress(int percent) = 0;
-  // The system page's port list portBox and baud list baudBox.
+  // The system page's port list and baud list.
   virtual std::string PortText() const = 0;
   virtual std::string BaudText() const = 0;
   virtual void SetPortItems(const std::vector<std::string>& names) = 0;
@@ -72,10 +72,10 @@ class ILinkView {
 
 // The four timers that pace the link, each owned by its window.
 struct LinkTimers {
-  ITimer& download;       // frame Timer1, 100 ms
-  ITimer& upload;         // frame Timer2, 300 ms
-  ITimer& portCheck;      // link window Timer1, 1000 ms
-  ITimer& presenceProbe;  // link window Timer2, 5000 ms; the same one Link stops per block
+  ITimer& download;       // the frame's download timer, 100 ms
+  ITimer& upload;         // the frame's upload timer, 300 ms
+  ITimer& portCheck;      // the link window's port-check timer, 1000 ms
+  ITimer& presenceProbe;  // the link window's probe timer, 5000 ms; the same one Link stops per block
 };
 
 // k of n rounded to the nearest whole percent, a half going to the even neighbour; 0..100.
@@ -92,7 +92,7 @@ class LinkControl {
   // Applies one link status to the timers, the windows, LinkState and the caption.
   void ShowLinkStatus(int code);
 
-  // The port chosen in portBox: close the port, take its name and the baud of baudBox.
+  // A port chosen in the port list: close the port, take its name and the baud list's rate.
   void OnPortChosen();
   // The system page's connect and disconnect buttons on the chosen port.
   void ConnectAction();
@@ -102,22 +102,22 @@ class LinkControl {
   // The frame's closing notice after the user confirmed quitting.
   void ClosingNotice();
 
-  // Download supervision tick (frame Timer1).
+  // Download supervision tick (the download timer).
   void DownloadTick();
   // Upload of the whole image; the caller makes sure the link is on-line.
   void StartUpload();
-  // Upload supervision tick (frame Timer2).
+  // Upload supervision tick (the upload timer).
   void UploadTick();
 
   // Link window creation: clears the check state.
   void ResetPortCheck();
   // Starts the port check ("Check", the menu's connect, start-up).
   void StartPortCheck();
-  // Port check tick (link window Timer1).
+  // Port check tick (the port-check timer).
   void PortCheckTick();
   // Fills the port list with every candidate that opens.
   void ScanPorts();
-  // Presence probe tick (link window Timer2).
+  // Presence probe tick (the probe timer).
   void PresenceProbeTick();
 
   Link& link() { return link_; }

@@ -10,11 +10,11 @@ namespace fuzz {
 
 enum class ReceiveOp : std::uint8_t {
   Deliver = 0,       // two length bytes (high first), then the delivered bytes
-  DownloadTick = 1,  // frame Timer1, when it runs
-  UploadTick = 2,    // frame Timer2, when it runs
+  DownloadTick = 1,  // the download timer, when it runs
+  UploadTick = 2,    // the upload timer, when it runs
   StartUpload = 3,   // the on-line preset import
   Connect = 4,       // the system page's connect button: connection request, download starts
-  ProbeTick = 5,     // link window Timer2, when it runs
+  ProbeTick = 5,     // the probe timer, when it runs
 };
 inline constexpr int ReceiveOpCount = 6;
 

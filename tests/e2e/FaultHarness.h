@@ -30,10 +30,10 @@
 #include "core/ParamImage.h"
 #include "sim/Factory.h"
 #include "sim/StateFile.h"
-#include "ui/windows/Program.h"
 #include "ui/platform/QtSerialPort.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
+#include "ui/windows/Program.h"
 
 namespace e2e {
 

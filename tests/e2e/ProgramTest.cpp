@@ -11,9 +11,9 @@
 #include "core/Frames.h"
 #include "core/Preset.h"
 #include "sim/Factory.h"
-#include "ui/windows/Program.h"
 #include "ui/platform/QtSerialPort.h"
 #include "ui/windows/MainFrame.h"
+#include "ui/windows/Program.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/Catalogue.h"
-#include "eq/Fft.h"
 #include "eq/EqResponse.h"
+#include "eq/Fft.h"
 
 namespace {
 

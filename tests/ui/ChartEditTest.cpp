@@ -8,13 +8,13 @@
 #include <cmath>
 #include <limits>
 
+#include "ParameterWindowFixture.h"
 #include "ProgramFixture.h"
 #include "ScriptedDialogs.h"  // prints QString values in failures
-#include "ParameterWindowFixture.h"
 #include "eq/EqResponse.h"
 #include "ui/widgets/ChartWidget.h"
-#include "ui/windows/Program.h"
 #include "ui/windows/ParameterWindow.h"
+#include "ui/windows/Program.h"
 
 namespace {
 
@@ -231,7 +231,7 @@ TEST_F(ChartEdit, PressAndReleaseWithoutMovingSendsAndSelectsNothing) {
 }
 
 TEST_F(ChartEdit, BandDragStoresTheLimitedPositionAndSendsAgainOnRelease) {
-  // Music band 7 (index 6): gain at 0x0112, frequency at 0x0114, Q edit RzEdit27.
+  // Music band 7 (index 6): gain at 0x0112, frequency at 0x0114, Q edit "RzEdit27".
   struct Case {
     const char* name;
     double hz;         // mouse x as a frequency

@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "ui/widgets/KeyScale.h"
 #include "ui/widgets/ControlWidgets.h"
+#include "ui/widgets/KeyScale.h"
 
 namespace {
 

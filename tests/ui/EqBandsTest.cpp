@@ -127,7 +127,7 @@ TEST_F(EqBands, ShownBandValuesReachTheirControls) {
   EXPECT_EQ(Edit("RzEdit31")->text(), "scribbled");
   EXPECT_TRUE(Sent().empty());
 
-  window->ShowParam(0x031C, 37);  // effect band 10 Q
+  window->ShowParam(0x031C, 37);   // effect band 10 Q
   window->ShowParam(0x0311, 777);  // effect band 6 frequency
   EXPECT_EQ(Edit("RzEdit111")->text(), "3.7");
   EXPECT_EQ(Edit("RzEdit96")->text(), "777Hz");

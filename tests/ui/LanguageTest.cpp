@@ -9,9 +9,9 @@
 #include <map>
 
 #include "ProgramFixture.h"
+#include "ui/windows/LinkWindow.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/SystemWindow.h"
-#include "ui/windows/LinkWindow.h"
 
 namespace {
 

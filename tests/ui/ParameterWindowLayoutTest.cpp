@@ -308,7 +308,8 @@ TEST_F(ParameterWindowTest, TheSystemTabCoversChartStripAndButtonsAndTheOtherTab
   EXPECT_EQ(window->ShownEq, 0);
   // The panel is 1030 pixels wide in the 1032-pixel window: a pixel of frame at either side.
   const QRect covered = window->SystemPage->geometry().adjusted(-1, 0, 1, 0);
-  for (QWidget* w : {static_cast<QWidget*>(window->chart), static_cast<QWidget*>(window->functionPages), static_cast<QWidget*>(window->eqResetButton)})
+  for (QWidget* w : {static_cast<QWidget*>(window->chart), static_cast<QWidget*>(window->functionPages),
+                     static_cast<QWidget*>(window->eqResetButton)})
     EXPECT_TRUE(covered.contains(w->geometry())) << w->objectName().toStdString();
   EXPECT_FALSE(covered.intersects(W<QWidget>("MusicVolBar")->geometry()));
   EXPECT_TRUE(W<QWidget>("MusicVolBar")->isVisible());

@@ -14,7 +14,8 @@ TEST_F(ParameterWindowTest, DISABLED_WritePageScreenshots) {
   if (dir.isEmpty()) GTEST_SKIP() << "AEC_SCREENSHOT_DIR not set";
   QDir().mkpath(dir);
   window->show();
-  const char* const names[] = {"parameter-window-music.png", "parameter-window-mic.png", "parameter-window-effect.png", "parameter-window-system.png"};
+  const char* const names[] = {"parameter-window-music.png", "parameter-window-mic.png", "parameter-window-effect.png",
+                               "parameter-window-system.png"};
   for (int page = 0; page < 4; ++page) {
     window->channelTabs->setCurrentIndex(page);
     QApplication::processEvents();

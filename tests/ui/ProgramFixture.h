@@ -9,8 +9,8 @@
 
 #include "../core/FakeSerialPort.h"
 #include "ScriptedDialogs.h"
-#include "ui/windows/Program.h"
 #include "ui/windows/MainFrame.h"
+#include "ui/windows/Program.h"
 
 namespace testing_support {
 

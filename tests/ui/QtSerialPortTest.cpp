@@ -255,8 +255,8 @@ TEST(QtSerialPortNames, UsbAdaptersFirstThenNaturalOrderAtMostTwenty) {
       {"/dev/ttyACM0", true}, {"/dev/ttyS1", false}, {"/dev/ttyUSB0", true},
   };
   EXPECT_EQ(QtSerialPort::ChoosePortNames(ports),
-            (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyS1",
-                                      "/dev/ttyS2", "/dev/ttyS10"}));
+            (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyS1", "/dev/ttyS2",
+                                      "/dev/ttyS10"}));
   std::vector<QtSerialPort::PortEntry> many;
   for (int n = 31; n >= 0; --n) many.push_back({"/dev/ttyS" + std::to_string(n), false});
   const std::vector<std::string> names = QtSerialPort::ChoosePortNames(many);

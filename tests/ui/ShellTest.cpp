@@ -10,11 +10,11 @@
 #include "../core/FakeSerialPort.h"
 #include "ScriptedDialogs.h"
 #include "core/Frames.h"
-#include "ui/windows/Program.h"
+#include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
+#include "ui/windows/Program.h"
 #include "ui/windows/SystemWindow.h"
-#include "ui/windows/LinkWindow.h"
 
 namespace {
 

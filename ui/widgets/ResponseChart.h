@@ -20,13 +20,13 @@ inline constexpr double LabelRow = -27;
 
 // The series of chart, in drawing order.
 struct ResponseChartSeries {
-  ChartSeries* gridLines;        // vertical grid lines
-  ChartSeries* scaleLabels;        // frequency scale labels
-  ChartSeries* secondCurve;  // second effect block's response
-  ChartSeries* firstCurve;   // summed response, or the first effect block's
-  ChartSeries* bandMarkers;   // the 16 markers: bands and "HPF"
-  ChartSeries* bandLabels;        // the two band labels
-  ChartSeries* bypassCaptions;        // the three bypass captions
+  ChartSeries* gridLines;       // vertical grid lines
+  ChartSeries* scaleLabels;     // frequency scale labels
+  ChartSeries* secondCurve;     // second effect block's response
+  ChartSeries* firstCurve;      // summed response, or the first effect block's
+  ChartSeries* bandMarkers;     // the 16 markers: bands and "HPF"
+  ChartSeries* bandLabels;      // the two band labels
+  ChartSeries* bypassCaptions;  // the three bypass captions
 };
 
 // Gives the chart its axes and look and creates the seven series, empty.

@@ -13,11 +13,11 @@
 #include <QTabWidget>
 
 #include "core/LanguageFile.h"
-#include "ui/windows/Program.h"
+#include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
+#include "ui/windows/Program.h"
 #include "ui/windows/SystemWindow.h"
-#include "ui/windows/LinkWindow.h"
 
 namespace ui {
 

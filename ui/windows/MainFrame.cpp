@@ -9,10 +9,10 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "ui/windows/Program.h"
-#include "ui/windows/ParameterWindow.h"
-#include "ui/windows/SystemWindow.h"
 #include "ui/windows/LinkWindow.h"
+#include "ui/windows/ParameterWindow.h"
+#include "ui/windows/Program.h"
+#include "ui/windows/SystemWindow.h"
 
 namespace ui {
 
@@ -242,9 +242,9 @@ std::vector<std::string> MainFrame::PortCandidates() {
 }
 
 void MainFrame::ReportBadBaud(const std::string& text, int keptRate) {
-  program_.dialogs.Notify(this,
-                          QStringLiteral("\"%1\" is not a baud rate; the port keeps %2 baud.").arg(Q(text)).arg(keptRate),
-                          QStringLiteral("Information"));
+  program_.dialogs.Notify(
+      this, QStringLiteral("\"%1\" is not a baud rate; the port keeps %2 baud.").arg(Q(text)).arg(keptRate),
+      QStringLiteral("Information"));
 }
 
 void MainFrame::Pause(int ms) { program_.dialogs.Pause(ms); }

@@ -82,8 +82,7 @@ void ParameterWindow::ConnectHandlers() {
         auto* t = qobject_cast<TrackBar*>(b.control);
         if (def.kind == core::Kind::ValueSlider || def.kind == core::Kind::KeySlider)
           connect(t, &QSlider::valueChanged, this, [this, t] { OnValueSliderChanged(t); });
-        else
-          connect(t, &QSlider::valueChanged, this, [this, t] { OnLevelSliderChanged(t); });
+        else connect(t, &QSlider::valueChanged, this, [this, t] { OnLevelSliderChanged(t); });
         if (def.kind != core::Kind::KeySlider) {
           connect(t, &TrackBar::clicked, this, [this, t] { OnSliderClicked(t); });
           connect(t, &TrackBar::exited, this, [this, t] { OnSliderLeft(t); });

@@ -16,8 +16,8 @@
 #include "core/Catalogue.h"
 #include "core/Params.h"
 #include "eq/EqResponse.h"
-#include "ui/widgets/ResponseChart.h"
 #include "ui/widgets/ControlWidgets.h"
+#include "ui/widgets/ResponseChart.h"
 
 class QComboBox;
 class QTabWidget;
@@ -122,7 +122,7 @@ class ParameterWindow : public QWidget, public core::IParamView {
     QWidget* display2 = nullptr;  // balance: the number after "R:"
   };
 
-  // Construction, by area (Unit2Layout.cpp).
+  // Construction, by area (ParameterWindowLayout.cpp).
   void BuildLayout();
   void BuildTabRow();
   void BuildMusicPage(QWidget* page);
@@ -150,11 +150,11 @@ class ParameterWindow : public QWidget, public core::IParamView {
   template <class T>
   T* Register(T* widget, const std::string& name);
 
-  // Set-up after construction (Unit2.cpp).
+  // Set-up after construction (ParameterWindow.cpp).
   void ResolveBindings();
   void ConnectHandlers();
 
-  // Helpers of the handlers (Unit2Editors.cpp).
+  // Helpers of the handlers (ParameterWindowEditors.cpp).
   const Binding* BindingOf(QObject* control) const;
   void SetPhase(ColorButton* button, bool inverted);
   void ApplyEffectBlockNames(int effectMode);
@@ -166,7 +166,7 @@ class ParameterWindow : public QWidget, public core::IParamView {
 
   // --- equaliser bands ---
   // Band values typed, slid or stepped, the band and equaliser bypass switches, "EQ Reset" and
-  // the shown equaliser (Unit2Eq.cpp). UpdateEqCurves runs ReadBypassState first and draws
+  // the shown equaliser (ParameterWindowEqBands.cpp). UpdateEqCurves runs ReadBypassState first and draws
   // with BandActive[ShownEq] and the bypass buttons' hints ("1" bypassed).
  public:
   // Step sources handed to ApplyEqValue: their "tag" property steps up (1), down (11) or not
@@ -193,14 +193,14 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // ApplyEqValue with the number in the edit's text; false when the text is no number.
   bool ApplyEqText(HintEdit* edit, const QObject* stepSource);
 
-  void OnBandGainSliderChanged(QObject* sender);                // every band gain slider
-  void OnValueEditClicked(QObject* sender);                     // every value edit
-  void OnValueEditKey(QObject* sender, QChar& key);      // a discarded key becomes null
-  void OnValueEditLeft();                                     // acts on CurrentEqEdit
+  void OnBandGainSliderChanged(QObject* sender);     // every band gain slider
+  void OnValueEditClicked(QObject* sender);          // every value edit
+  void OnValueEditKey(QObject* sender, QChar& key);  // a discarded key becomes null
+  void OnValueEditLeft();                            // acts on CurrentEqEdit
   void ReadBypassState();
-  void OnBandBypassToggled(QObject* sender);                  // every band bypass box
-  void ToggleEqBypass(QObject* sender);                  // eqBypassButton and eqBypassButtonB
-  void ResetEqualiser();                                  // "EQ Reset"
+  void OnBandBypassToggled(QObject* sender);  // every band bypass box
+  void ToggleEqBypass(QObject* sender);       // eqBypassButton and eqBypassButtonB
+  void ResetEqualiser();                      // "EQ Reset"
 
  private:
   struct BandSlot {
@@ -217,7 +217,7 @@ class ParameterWindow : public QWidget, public core::IParamView {
 
   // --- chart ---
   // The response chart: its series, the curves of the shown equaliser, the band markers and
-  // editing by dragging them, the wheel and the step buttons (Unit2Chart.cpp).
+  // editing by dragging them, the wheel and the step buttons (ParameterWindowChart.cpp).
  public:
   ChartWidget* chart = nullptr;
   QString LastGainText, LastQText;  // texts to label with in place of the stored values, once

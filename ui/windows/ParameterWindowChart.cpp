@@ -55,7 +55,8 @@ void ParameterWindow::BuildChart() {
     if (series == chartSeries_.bandMarkers) OnMarkerClicked(button);
   });
   connect(chart, &ChartWidget::MouseMoved, this, [this](Qt::MouseButtons, QPointF pos) { OnChartMouseMove(pos); });
-  connect(chart, &ChartWidget::MouseReleased, this, [this](Qt::MouseButton button, QPointF) { OnChartMouseUp(button); });
+  connect(chart, &ChartWidget::MouseReleased, this,
+          [this](Qt::MouseButton button, QPointF) { OnChartMouseUp(button); });
 
   wheelFilter_ = std::make_unique<WheelEvents>(*this);
   qApp->installEventFilter(wheelFilter_.get());
@@ -126,9 +127,7 @@ void ParameterWindow::DrawEqCurves(int eq) {
 
 // --- Chart editing -------------------------------------------------------------------------------
 
-std::int32_t ParameterWindow::DragGainValue(double y) {
-  return (eq::RoundToInt(std::clamp(y, -12.0, 12.0)) + 12) * 10;
-}
+std::int32_t ParameterWindow::DragGainValue(double y) { return (eq::RoundToInt(std::clamp(y, -12.0, 12.0)) + 12) * 10; }
 
 std::int32_t ParameterWindow::DragFreqValue(double x, int lo, int hi) {
   // Limited before rounding: the bounds are whole, so the result is the same, and a position

@@ -43,7 +43,8 @@ T* ParameterWindow::Register(T* widget, const std::string& name) {
   return widget;
 }
 
-HintLabel* ParameterWindow::AddLabel(QWidget* parent, const QString& caption, const QString& hint, int x, int y, int width) {
+HintLabel* ParameterWindow::AddLabel(QWidget* parent, const QString& caption, const QString& hint, int x, int y,
+                                     int width) {
   auto* label = new HintLabel(caption, hint, parent);
   label->move(x, y);
   label->resize(width > 0 ? width : label->sizeHint().width(), label->sizeHint().height());
@@ -58,14 +59,14 @@ HintLabel* ParameterWindow::AddRowLabel(QWidget* parent, const core::ParamDef& d
 }
 
 HintGroupBox* ParameterWindow::AddBox(QWidget* parent, const char* name, const QString& caption, const QString& hint,
-                             const QRect& geometry) {
+                                      const QRect& geometry) {
   auto* box = Register(new HintGroupBox(caption, hint, parent), name);
   box->setGeometry(geometry);
   return box;
 }
 
 HintEdit* ParameterWindow::AddEdit(QWidget* parent, const std::string& name, const QString& text, const QRect& geometry,
-                          bool readOnly) {
+                                   bool readOnly) {
   auto* edit = Register(new HintEdit(text, parent), name);
   edit->setGeometry(geometry);
   edit->setReadOnly(readOnly);
@@ -82,7 +83,8 @@ Stepper* ParameterWindow::AddStepper(QWidget* parent, const core::ParamDef& def,
   return stepper;
 }
 
-TrackBar* ParameterWindow::AddSlider(QWidget* parent, const core::ParamDef& def, const QRect& geometry, int designPosition) {
+TrackBar* ParameterWindow::AddSlider(QWidget* parent, const core::ParamDef& def, const QRect& geometry,
+                                     int designPosition) {
   auto* slider = Register(new TrackBar(Qt::Horizontal, parent), def.controls.front());
   slider->setGeometry(geometry);
   slider->setRange(def.min, def.max);
@@ -91,7 +93,7 @@ TrackBar* ParameterWindow::AddSlider(QWidget* parent, const core::ParamDef& def,
 }
 
 ColorButton* ParameterWindow::AddButton(QWidget* parent, const std::string& name, const QString& caption,
-                               const QString& hint, const QRect& geometry) {
+                                        const QString& hint, const QRect& geometry) {
   auto* button = Register(new ColorButton(caption, parent), name);
   button->setHint(hint);
   button->setGeometry(geometry);
@@ -106,7 +108,8 @@ ColorButton* ParameterWindow::AddPhaseButton(QWidget* parent, const core::ParamD
 }
 
 // Label, display edit and arrows on one row.
-void ParameterWindow::BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth) {
+void ParameterWindow::BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth,
+                                      int editWidth) {
   const core::ParamDef& def = Def(address);
   if (labelWidth > 0) AddRowLabel(box, def, x, y, labelWidth);
   HintEdit* edit = AddEdit(box, def.displays.front(), {}, QRect(x + labelWidth + 2, y, editWidth, RowHeight), true);

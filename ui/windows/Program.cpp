@@ -4,10 +4,10 @@
 #include <QAbstractButton>
 #include <QComboBox>
 
+#include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/SystemWindow.h"
-#include "ui/windows/LinkWindow.h"
 
 namespace ui {
 
@@ -24,17 +24,22 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   mainFrame->AddChild(parameterWindow, false);
   parameterWindow->OnSystemResetReconnect = [this] { linkControl->ConnectAction(); };
   parameterWindow->Pause = [this](int ms) { this->dialogs.Pause(ms); };
-  QObject::connect(parameterWindow->connectButton, &QAbstractButton::clicked, parameterWindow, [this] { linkControl->ConnectAction(); });
-  QObject::connect(parameterWindow->disconnectButton, &QAbstractButton::clicked, parameterWindow, [this] { linkControl->DisconnectFromMenu(); });
+  QObject::connect(parameterWindow->connectButton, &QAbstractButton::clicked, parameterWindow,
+                   [this] { linkControl->ConnectAction(); });
+  QObject::connect(parameterWindow->disconnectButton, &QAbstractButton::clicked, parameterWindow,
+                   [this] { linkControl->DisconnectFromMenu(); });
   // A pick by the user; the port check selects items itself and calls the handler directly.
-  QObject::connect(parameterWindow->portBox, &QComboBox::activated, parameterWindow, [this] { linkControl->OnPortChosen(); });
+  QObject::connect(parameterWindow->portBox, &QComboBox::activated, parameterWindow,
+                   [this] { linkControl->OnPortChosen(); });
 
   // The system window binds every editor to its address and shows the start image.
   systemWindow = new SystemWindow(*this);
   mainFrame->AddChild(systemWindow, true);
   // The system page's preset buttons run the system window's commands.
-  QObject::connect(parameterWindow->loadPresetButton, &QAbstractButton::clicked, systemWindow, [this] { systemWindow->LoadPreset(); });
-  QObject::connect(parameterWindow->savePresetButton, &QAbstractButton::clicked, systemWindow, [this] { systemWindow->SavePreset(); });
+  QObject::connect(parameterWindow->loadPresetButton, &QAbstractButton::clicked, systemWindow,
+                   [this] { systemWindow->LoadPreset(); });
+  QObject::connect(parameterWindow->savePresetButton, &QAbstractButton::clicked, systemWindow,
+                   [this] { systemWindow->SavePreset(); });
   parameterWindow->BindControlAddresses();
   params.RefreshView(0);
 
@@ -42,7 +47,8 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   linkWindow = new LinkWindow();
   mainFrame->AddChild(linkWindow, false);
   linkControl->ResetPortCheck();
-  QObject::connect(linkWindow->checkButton, &QPushButton::clicked, linkWindow, [this] { linkControl->StartPortCheck(); });
+  QObject::connect(linkWindow->checkButton, &QPushButton::clicked, linkWindow,
+                   [this] { linkControl->StartPortCheck(); });
 
   downloadTimer.SetOnTick([this] { linkControl->DownloadTick(); });
   uploadTimer.SetOnTick([this] { linkControl->UploadTick(); });
@@ -65,7 +71,8 @@ Program::~Program() {
 void Program::Show() { mainFrame->showMaximized(); }
 
 void Program::ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish) {
-  dialogs.Message(mainFrame.get(), inEnglish ? english : chinese, QStringLiteral("Audio Effect"), MessageKind::Information);
+  dialogs.Message(mainFrame.get(), inEnglish ? english : chinese, QStringLiteral("Audio Effect"),
+                  MessageKind::Information);
 }
 
 QComboBox* Program::PortBox() const { return parameterWindow->portBox; }

@@ -66,9 +66,9 @@ class Program {
   IDialogs& dialogs;
   ProgramOptions options;
 
-  QtTimer downloadTimer{"Timer1", 100};   // download supervision
-  QtTimer uploadTimer{"Timer2", 300};   // upload supervision
-  QtTimer portCheckTimer{"Timer1", 1000};   // port check
+  QtTimer downloadTimer{"Timer1", 100};    // download supervision
+  QtTimer uploadTimer{"Timer2", 300};      // upload supervision
+  QtTimer portCheckTimer{"Timer1", 1000};  // port check
   QtTimer presenceTimer{"Timer2", 5000};   // presence probe
 
   core::ParamImage image;

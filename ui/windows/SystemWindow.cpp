@@ -1,7 +1,6 @@
 // Layout of the system window and its delivery diagnostics.
 #include "ui/windows/SystemWindow.h"
 
-
 namespace ui {
 
 namespace {
@@ -25,13 +24,16 @@ SystemWindow::SystemWindow(Program& program, QWidget* parent) : QWidget(parent),
   computerBox->setObjectName("GroupBox1");
   computerBox->setProperty("hint", QStringLiteral("Computer"));
   computerBox->setGeometry(24, 24, 255, 90);
-  savePresetButton = MakeButton(computerBox, "RzButton12", QStringLiteral("保存"), QStringLiteral("Save to"), {20, 36, 100, 32});
-  loadPresetButton = MakeButton(computerBox, "RzButton11", QStringLiteral("导入"), QStringLiteral("Download"), {135, 36, 100, 32});
+  savePresetButton =
+      MakeButton(computerBox, "RzButton12", QStringLiteral("保存"), QStringLiteral("Save to"), {20, 36, 100, 32});
+  loadPresetButton =
+      MakeButton(computerBox, "RzButton11", QStringLiteral("导入"), QStringLiteral("Download"), {135, 36, 100, 32});
   connect(savePresetButton, &QPushButton::clicked, this, &SystemWindow::SavePreset);
   connect(loadPresetButton, &QPushButton::clicked, this, &SystemWindow::LoadPreset);
 
   connectButton = MakeButton(this, "RzButton13", QStringLiteral("连接"), QStringLiteral("Connect"), {24, 140, 100, 32});
-  disconnectButton = MakeButton(this, "RzButton14", QStringLiteral("断开"), QStringLiteral("Disconnect"), {179, 140, 100, 32});
+  disconnectButton =
+      MakeButton(this, "RzButton14", QStringLiteral("断开"), QStringLiteral("Disconnect"), {179, 140, 100, 32});
   connectButton->setVisible(false);
   disconnectButton->setVisible(false);
 

@@ -31,14 +31,14 @@ class SystemWindow : public QWidget {
   // The latest delivery as the diagnostics show it: its length, and a 7-byte one's bytes.
   void ShowDelivery(const std::uint8_t* bytes, std::uint16_t length);
 
-  QGroupBox* computerBox;           // "电脑": the preset buttons
-  QPushButton* savePresetButton;    // "保存"
-  QPushButton* loadPresetButton;    // "导入"
-  QPushButton* connectButton;       // connect and disconnect of the chosen port; never visible here
+  QGroupBox* computerBox;         // "电脑": the preset buttons
+  QPushButton* savePresetButton;  // "保存"
+  QPushButton* loadPresetButton;  // "导入"
+  QPushButton* connectButton;     // connect and disconnect of the chosen port; never visible here
   QPushButton* disconnectButton;
-  QPlainTextEdit* presetLines;      // the ordered line list of the preset commands; hidden
-  QLineEdit* deliveryBytesEdit;     // bytes of the latest 7-byte delivery, below the visible area
-  QLineEdit* deliveryLengthEdit;    // length of the latest delivery
+  QPlainTextEdit* presetLines;    // the ordered line list of the preset commands; hidden
+  QLineEdit* deliveryBytesEdit;   // bytes of the latest 7-byte delivery, below the visible area
+  QLineEdit* deliveryLengthEdit;  // length of the latest delivery
 
  private:
   bool ReadPresetIntoImage();  // false when the load was cancelled or refused
