@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
 
   ui::ProgramOptions options;
   for (const QString& p : parser.values(portOption)) options.firstPorts.push_back(p.toStdString());
-  options.systemPorts = [] { return QtSerialPort::PortNames(); };
+  options.systemPorts = [] { return ui::QtSerialPort::PortNames(); };
   options.languageFolder = QCoreApplication::applicationDirPath();
   options.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 
@@ -113,9 +113,9 @@ int main(int argc, char** argv) {
   }
 #endif
 
-  QtSerialPort comm;
+  ui::QtSerialPort serialPort;
   ui::QtDialogs dialogs;
-  ui::Program program(comm, dialogs, options);
+  ui::Program program(serialPort, dialogs, options);
   program.Show();
   return QApplication::exec();
 }

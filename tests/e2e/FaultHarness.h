@@ -123,7 +123,7 @@ struct ProgramOnPort {
   QString Caption() const { return program->mainFrame->windowTitle(); }
   QStringList Messages() const { return dialogs.script.MessageTexts(); }
 
-  QtSerialPort comm;
+  ui::QtSerialPort comm;
   PausingDialogs dialogs;
   std::unique_ptr<ui::Program> program;
   core::ParamImage startImage;

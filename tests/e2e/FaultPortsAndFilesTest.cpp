@@ -35,7 +35,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 TEST(FaultPorts, PortHeldByAnotherProgramIsSkippedByTheCheckAndRefusedByConnect) {
   SimProcess sim;
   ASSERT_TRUE(sim.Started()) << sim.Error();
-  QtSerialPort holder;  // opens the device as another program would, with the same exclusive lock
+  ui::QtSerialPort holder;  // opens the device as another program would, with the same exclusive lock
   holder.SetCommName(sim.LinkPath());
   ASSERT_TRUE(holder.OpenPort().ok);
 

@@ -202,7 +202,7 @@ TEST(FaultScenarios, UnpluggedProcessorIsReportedOnceAndGoesOfflineAfterTheProbe
   QElapsedTimer sinceStart;
   sinceStart.start();
   ASSERT_TRUE(s.Start());
-  QSignalSpy failed(&s.pc->comm, &QtSerialPort::PortFailed);
+  QSignalSpy failed(&s.pc->comm, &ui::QtSerialPort::PortFailed);
   ASSERT_TRUE(s.WaitOnline());
   std::printf("on-line %lld ms after the simulator started (it unplugs at 9000 ms)\n",
               static_cast<long long>(sinceStart.elapsed()));

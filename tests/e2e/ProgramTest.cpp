@@ -33,7 +33,7 @@ struct RunningProgram {
   }
   QString Caption() const { return program->mainFrame->windowTitle(); }
 
-  QtSerialPort comm;
+  ui::QtSerialPort comm;
   testing_support::ScriptedDialogs dialogs;
   std::unique_ptr<ui::Program> program;
 };

@@ -37,7 +37,7 @@ class QuickPc {
   }
   void Write(std::uint16_t address, std::int32_t value) { link_.SendCommand(core::CmdWriteValue, address, value); }
 
-  QtSerialPort comm_;
+  ui::QtSerialPort comm_;
   core::ManualTimer probe_;
   core::ParamImage image_;
   core::Link link_;
@@ -138,7 +138,7 @@ TEST(SimEndToEnd, UnplugIsReportedOnceAndClosesThePort) {
   ASSERT_TRUE(sim.Started()) << sim.Error();
   // By the link: a freed /dev/pts number may be taken at once by another test's terminal.
   QuickPc pc(sim.LinkPath());
-  QSignalSpy failed(&pc.comm_, &QtSerialPort::PortFailed);
+  QSignalSpy failed(&pc.comm_, &ui::QtSerialPort::PortFailed);
   ASSERT_TRUE(pc.Open().ok);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !pc.comm_.IsOpen(); }, 10000));
   QTest::qWait(300);

@@ -93,11 +93,11 @@ class QtSerialPortTest : public ::testing::Test {
   // longer, so that an extra delivery would show.
   void WaitForDeliveries(std::size_t count) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return deliveries_.size() >= count; }, 10000));
-    QTest::qWait(3 * QtSerialPort::SilenceMs);
+    QTest::qWait(3 * ui::QtSerialPort::SilenceMs);
   }
 
   FarEnd far_;
-  QtSerialPort comm_;
+  ui::QtSerialPort comm_;
   std::vector<Bytes> deliveries_;
 };
 
@@ -131,12 +131,12 @@ TEST_F(QtSerialPortTest, BytesCloseInTimeMakeOneDeliveryAndSilenceEndsIt) {
 
 TEST_F(QtSerialPortTest, ALongBurstIsCutInto2048ByteChunks) {
   Open();
-  const Bytes burst = Pattern(2 * QtSerialPort::MaxChunk + 904, 5);
+  const Bytes burst = Pattern(2 * ui::QtSerialPort::MaxChunk + 904, 5);
   far_.Write(burst);
   WaitForDeliveries(3);
   ASSERT_EQ(deliveries_.size(), 3u);
-  EXPECT_EQ(deliveries_[0].size(), QtSerialPort::MaxChunk);
-  EXPECT_EQ(deliveries_[1].size(), QtSerialPort::MaxChunk);
+  EXPECT_EQ(deliveries_[0].size(), ui::QtSerialPort::MaxChunk);
+  EXPECT_EQ(deliveries_[1].size(), ui::QtSerialPort::MaxChunk);
   EXPECT_EQ(deliveries_[2].size(), 904u);
   Bytes joined;
   for (const Bytes& d : deliveries_) joined.insert(joined.end(), d.begin(), d.end());
@@ -209,7 +209,7 @@ TEST_F(QtSerialPortTest, OpenFailsWithAReason) {
       {"/dev/null", "not a serial device"},
   };
   for (const auto& c : cases) {
-    QtSerialPort other;
+    ui::QtSerialPort other;
     other.SetCommName(c.name);
     const core::OpenResult r = other.OpenPort();
     EXPECT_FALSE(r.ok) << c.name;
@@ -219,7 +219,7 @@ TEST_F(QtSerialPortTest, OpenFailsWithAReason) {
   }
 
   // The same device in use by another component.
-  QtSerialPort second;
+  ui::QtSerialPort second;
   second.SetCommName(far_.path());
   const core::OpenResult busy = second.OpenPort();
   EXPECT_FALSE(busy.ok);
@@ -240,7 +240,7 @@ TEST_F(QtSerialPortTest, SettingsTakeEffectAtTheNextOpen) {
 
 TEST_F(QtSerialPortTest, AVanishedLineClosesThePortAndIsReportedOnce) {
   Open();
-  QSignalSpy failed(&comm_, &QtSerialPort::PortFailed);
+  QSignalSpy failed(&comm_, &ui::QtSerialPort::PortFailed);
   far_.Close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !comm_.IsOpen(); }, 10000));
   QTest::qWait(300);
@@ -250,21 +250,21 @@ TEST_F(QtSerialPortTest, AVanishedLineClosesThePortAndIsReportedOnce) {
 }
 
 TEST(QtSerialPortNames, UsbAdaptersFirstThenNaturalOrderAtMostTwenty) {
-  std::vector<QtSerialPort::PortEntry> ports = {
+  std::vector<ui::QtSerialPort::PortEntry> ports = {
       {"/dev/ttyS10", false}, {"/dev/ttyS2", false}, {"/dev/ttyUSB1", true},
       {"/dev/ttyACM0", true}, {"/dev/ttyS1", false}, {"/dev/ttyUSB0", true},
   };
-  EXPECT_EQ(QtSerialPort::ChoosePortNames(ports),
+  EXPECT_EQ(ui::QtSerialPort::ChoosePortNames(ports),
             (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyS1", "/dev/ttyS2",
                                       "/dev/ttyS10"}));
-  std::vector<QtSerialPort::PortEntry> many;
+  std::vector<ui::QtSerialPort::PortEntry> many;
   for (int n = 31; n >= 0; --n) many.push_back({"/dev/ttyS" + std::to_string(n), false});
-  const std::vector<std::string> names = QtSerialPort::ChoosePortNames(many);
-  ASSERT_EQ(names.size(), QtSerialPort::MaxPortNames);
+  const std::vector<std::string> names = ui::QtSerialPort::ChoosePortNames(many);
+  ASSERT_EQ(names.size(), ui::QtSerialPort::MaxPortNames);
   EXPECT_EQ(names.front(), "/dev/ttyS0");
   EXPECT_EQ(names.back(), "/dev/ttyS19");
-  EXPECT_EQ(QtSerialPort::PortNames(), QtSerialPort::PortNames());
-  EXPECT_LE(QtSerialPort::PortNames().size(), QtSerialPort::MaxPortNames);
+  EXPECT_EQ(ui::QtSerialPort::PortNames(), ui::QtSerialPort::PortNames());
+  EXPECT_LE(ui::QtSerialPort::PortNames().size(), ui::QtSerialPort::MaxPortNames);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <limits>
 
+namespace ui {
+
 namespace {
 
 // "ttyS2" before "ttyS10": runs of digits compare as numbers.
@@ -165,3 +167,5 @@ std::vector<std::string> QtSerialPort::PortNames() {
   return ChoosePortNames(std::move(ports));
 #endif
 }
+
+}  // namespace ui

@@ -1,4 +1,4 @@
-// QtSerialPort, the serial component over QSerialPort: 8N1, no flow control, DTR and RTS on, and
+// The serial component over QSerialPort: 8N1, no flow control, DTR and RTS on, and
 // received bytes handed on in chunks that end after 100 ms of line silence or at 2048 bytes.
 #pragma once
 
@@ -12,6 +12,10 @@
 
 #include "core/SerialPort.h"
 
+namespace ui {
+
+// The serial port the user picks (a USB adapter, a COM port, a pseudo-terminal), opened through
+// QSerialPort and offered to the core as its ISerialPort.
 class QtSerialPort : public QObject, public core::ISerialPort {
   Q_OBJECT
 
@@ -59,3 +63,5 @@ class QtSerialPort : public QObject, public core::ISerialPort {
   std::string commName_ = "COM1";
   int baudRate_ = 57600;
 };
+
+}  // namespace ui

@@ -18,7 +18,7 @@ inline constexpr double GridTop = 18;
 inline constexpr double GridBottom = -24;
 inline constexpr double LabelRow = -27;
 
-// The series of chart, in drawing order.
+// The series of the equaliser response chart the user drags bands on, in drawing order.
 struct ResponseChartSeries {
   ChartSeries* gridLines;       // vertical grid lines
   ChartSeries* scaleLabels;     // frequency scale labels

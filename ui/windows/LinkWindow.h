@@ -8,6 +8,8 @@
 
 namespace ui {
 
+// Shows the user that the program is looking for the processor or moving its settings: what
+// it is doing, a progress bar, and a request to wait.
 class LinkWindow : public QWidget {
   Q_OBJECT
  public:

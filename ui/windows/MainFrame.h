@@ -19,6 +19,8 @@ class Program;
 // Exchanges caption and hint of the window's translatable controls.
 void SwapCaptionsAndHints(QWidget* window);
 
+// The program's main window as the user sees it: the menus (device, language, help), the title
+// with the link status, and the grey area that holds the parameter, system and link windows.
 class MainFrame : public QMainWindow, public core::ILinkView {
   Q_OBJECT
  public:

@@ -26,6 +26,8 @@ namespace ui {
 
 class KeyScale;
 
+// Where the user edits the processor: one page per channel with every parameter, the response
+// chart of the shown equaliser with draggable bands, and the system page (port, presets).
 class ParameterWindow : public QWidget, public core::IParamView {
   Q_OBJECT
  public:

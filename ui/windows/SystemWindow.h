@@ -17,6 +17,8 @@ class Program;
 // one gets it appended (preset -> preset.dat, preset.DAT -> preset.dat, a.b.txt -> a.b.dat).
 QString PresetPathWithExtension(const QString& path);
 
+// Saving and loading presets for the user, with their file dialogs and messages; the window
+// itself stays hidden, its commands run from the parameter window's system page.
 class SystemWindow : public QWidget {
   Q_OBJECT
  public:
