@@ -25,7 +25,7 @@ const Bytes ConnectRequest{0xFC, 0xA1, 0x00, 0x02, 0x00, 0x01, 0xA0};
 const Bytes Disconnect{0xFC, 0xA1, 0x00, 0x02, 0x00, 0x02, 0xA1};
 const Bytes NextBlock{0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1};
 
-class ShellTest : public ::testing::Test {
+class MainFrameTest : public ::testing::Test {
  protected:
   testing_support::FakeSerialPort port;
   testing_support::ScriptedDialogs dialogs;
@@ -53,7 +53,7 @@ class ShellTest : public ::testing::Test {
   int Count(const Bytes& frame) { return static_cast<int>(std::count(port.written.begin(), port.written.end(), frame)); }
 };
 
-TEST_F(ShellTest, StartUpHidesTheWorkingWindowsAndChecksPorts) {
+TEST_F(MainFrameTest, StartUpHidesTheWorkingWindowsAndChecksPorts) {
   Start();
   EXPECT_FALSE(frame().IsShown(ChildWindow::Parameter));
   EXPECT_FALSE(frame().IsShown(ChildWindow::System));
@@ -66,7 +66,7 @@ TEST_F(ShellTest, StartUpHidesTheWorkingWindowsAndChecksPorts) {
   EXPECT_FALSE(frame().IsShown(ChildWindow::Parameter));
 }
 
-TEST_F(ShellTest, PortCheckFindsTheProcessorAndDownloadsEverything) {
+TEST_F(MainFrameTest, PortCheckFindsTheProcessorAndDownloadsEverything) {
   Start();
   link().PortCheckTick();  // scans
   ASSERT_EQ(program->PortBox()->count(), 3);
@@ -105,7 +105,7 @@ TEST_F(ShellTest, PortCheckFindsTheProcessorAndDownloadsEverything) {
   EXPECT_EQ(caption(), QStringLiteral("数字音频效果控制器[Off-line]"));
 }
 
-TEST_F(ShellTest, NoPortsMeansNotFindDevice) {
+TEST_F(MainFrameTest, NoPortsMeansNotFindDevice) {
   Start({});
   link().PortCheckTick();
   link().PortCheckTick();
@@ -118,7 +118,7 @@ TEST_F(ShellTest, NoPortsMeansNotFindDevice) {
   EXPECT_FALSE(frame().IsShown(ChildWindow::System));
 }
 
-TEST_F(ShellTest, ClosingAsksAndSendsOneNoticeWhenOnline) {
+TEST_F(MainFrameTest, ClosingAsksAndSendsOneNoticeWhenOnline) {
   Start();
   program->link.LinkState = core::LinkOnline;
   ASSERT_TRUE(port.IsOpen() || port.OpenPort());
@@ -136,7 +136,7 @@ TEST_F(ShellTest, ClosingAsksAndSendsOneNoticeWhenOnline) {
   EXPECT_EQ(Count(Disconnect), 1);
 }
 
-TEST_F(ShellTest, ClosingOfflineSendsNothing) {
+TEST_F(MainFrameTest, ClosingOfflineSendsNothing) {
   Start();
   ASSERT_TRUE(port.IsOpen() || port.OpenPort());
   port.written.clear();
@@ -145,7 +145,7 @@ TEST_F(ShellTest, ClosingOfflineSendsNothing) {
   EXPECT_TRUE(port.written.empty());
 }
 
-TEST_F(ShellTest, ChildWindowsHideInsteadOfClosing) {
+TEST_F(MainFrameTest, ChildWindowsHideInsteadOfClosing) {
   Start();
   frame().ShowWindow(ChildWindow::System);
   program->parameterWindow->setEnabled(false);
@@ -156,7 +156,7 @@ TEST_F(ShellTest, ChildWindowsHideInsteadOfClosing) {
   EXPECT_TRUE(frame().IsShown(ChildWindow::System)) << "the window still exists";
 }
 
-TEST_F(ShellTest, BadBaudTextIsReportedWithoutStoppingThePortCheck) {
+TEST_F(MainFrameTest, BadBaudTextIsReportedWithoutStoppingThePortCheck) {
   Start();
   program->BaudBox()->setCurrentText("57k6");
   link().PortCheckTick();  // scans
@@ -174,7 +174,7 @@ TEST_F(ShellTest, BadBaudTextIsReportedWithoutStoppingThePortCheck) {
   EXPECT_EQ(port.BaudRate(), 115200);
 }
 
-TEST_F(ShellTest, AboutBoxNamesTheProgram) {
+TEST_F(MainFrameTest, AboutBoxNamesTheProgram) {
   Start();
   frame().ShowAbout();
   ASSERT_EQ(dialogs.messages.size(), 1u);

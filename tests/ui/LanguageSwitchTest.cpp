@@ -38,7 +38,7 @@ std::map<const QObject*, QString> Texts(ui::Program& p) {
   return texts;
 }
 
-class LanguageTest : public ProgramFixture {
+class LanguageSwitchTest : public ProgramFixture {
  protected:
   QString LanguageFile() const { return QDir(ProgramFolder()).filePath("mod.dat"); }
   void WriteLanguage(const QByteArray& contents) {
@@ -54,7 +54,7 @@ class LanguageTest : public ProgramFixture {
   QString Button(const char* name) { return program->parameterWindow->findChild<QAbstractButton*>(name)->text(); }
 };
 
-TEST_F(LanguageTest, SwitchingToEnglishAndBackRestoresEveryText) {
+TEST_F(LanguageSwitchTest, SwitchingToEnglishAndBackRestoresEveryText) {
   Start();
   const auto chinese = Texts(*program);
   frame().SwitchLanguage(frame().englishItem);
@@ -100,7 +100,7 @@ TEST_F(LanguageTest, SwitchingToEnglishAndBackRestoresEveryText) {
   EXPECT_EQ(frame().windowTitle(), QStringLiteral("数字音频效果控制器[Off-line]"));
 }
 
-TEST_F(LanguageTest, ChineseWhileChineseDoesNothingAndWritesNoFile) {
+TEST_F(LanguageSwitchTest, ChineseWhileChineseDoesNothingAndWritesNoFile) {
   Start();
   const auto before = Texts(*program);
   frame().SwitchLanguage(frame().chineseItem);
@@ -109,7 +109,7 @@ TEST_F(LanguageTest, ChineseWhileChineseDoesNothingAndWritesNoFile) {
   EXPECT_FALSE(QFile::exists(QDir(ConfigFolder()).filePath("mod.dat")));
 }
 
-TEST_F(LanguageTest, StartUpFollowsOnlyAnExactLetter) {
+TEST_F(LanguageSwitchTest, StartUpFollowsOnlyAnExactLetter) {
   const struct {
     QByteArray contents;
     bool english;
@@ -126,7 +126,7 @@ TEST_F(LanguageTest, StartUpFollowsOnlyAnExactLetter) {
   }
 }
 
-TEST_F(LanguageTest, AnUnwritableProgramFolderRemembersInTheConfigurationFolder) {
+TEST_F(LanguageSwitchTest, AnUnwritableProgramFolderRemembersInTheConfigurationFolder) {
   QDir().mkpath(scratch.path());
   QFile blocker(scratch.filePath("not-a-folder"));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -156,7 +156,7 @@ TEST_F(LanguageTest, AnUnwritableProgramFolderRemembersInTheConfigurationFolder)
   EXPECT_TRUE(dialogs.messages[0].text.contains("not-a-folder")) << dialogs.messages[0].text.toStdString();
 }
 
-TEST_F(LanguageTest, AboutBoxShowsTheEnglishTitleAfterTheSwitch) {
+TEST_F(LanguageSwitchTest, AboutBoxShowsTheEnglishTitleAfterTheSwitch) {
   Start();
   frame().SwitchLanguage(frame().englishItem);
   frame().ShowAbout();
