@@ -15,10 +15,10 @@ class LinkWindow : public QWidget {
  public:
   explicit LinkWindow(QWidget* parent = nullptr);
 
-  QLabel* titleLabel;
-  QLabel* progressLabel;
+  QLabel* titleLabel;     // the program's name
+  QLabel* progressLabel;  // "Check Port", "Device Data to PC..." and the like
   QProgressBar* progressBar;
-  QLabel* waitLabel;
+  QLabel* waitLabel;         // "请稍等,此操作可能需要几十秒时间。"
   QPushButton* checkButton;  // "Check": never visible, clicked from code
 };
 

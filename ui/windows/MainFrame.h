@@ -32,9 +32,9 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   bool IsShown(core::ChildWindow window) const;
 
   // Menu handlers; OnDeviceMenuItem tells its three items apart by the sender.
-  void OnDeviceMenuItem(QAction* sender);
-  void ShowController();
-  void ShowAbout();
+  void OnDeviceMenuItem(QAction* sender);  // "连接", "断开" or "退出"
+  void ShowController();                   // "设备.控制器": the parameter window back on top
+  void ShowAbout();                        // "关于"
   // Both language items: switches when the item's language differs from the current one.
   void SwitchLanguage(QAction* item);
 
@@ -53,19 +53,20 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   void ReportBadBaud(const std::string& text, int keptRate) override;
   void Pause(int ms) override;
 
-  QMdiArea* childArea;
+  // Captions in Chinese; the objectNames keep the menu's ids ("Link1", "N2", "aborat1" ...).
+  QMdiArea* childArea;  // holds the three child windows
   QMenuBar* mainMenu;
-  QMenu* deviceMenu;
-  QAction* connectItem;
-  QAction* disconnectItem;
-  QAction* controllerItem;
-  QAction* quitItem;
-  QMenu* controlMenu;
-  QMenu* languageMenu;
-  QAction* chineseItem;
-  QAction* englishItem;
-  QMenu* helpMenu;
-  QAction* aboutItem;
+  QMenu* deviceMenu;        // "设备"
+  QAction* connectItem;     // "连接": the automatic port check
+  QAction* disconnectItem;  // "断开"
+  QAction* controllerItem;  // "设备.控制器"
+  QAction* quitItem;        // "退出"
+  QMenu* controlMenu;       // "控制"
+  QMenu* languageMenu;      // "语言"
+  QAction* chineseItem;     // "中文"
+  QAction* englishItem;     // "English"
+  QMenu* helpMenu;          // "帮助"
+  QAction* aboutItem;       // "关于"
 
  protected:
   void showEvent(QShowEvent* event) override;

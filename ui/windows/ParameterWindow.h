@@ -48,18 +48,18 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void TagBypassBoxes();
 
   // --- Editor handlers; one serves every control of its kind, told apart by the sender ----
-  void OnStepperStep(QObject* sender, StepDirection direction);
-  void OnStepperPressed(QObject* sender);
+  void OnStepperStep(QObject* sender, StepDirection direction);  // shows, stores and sends the value
+  void OnStepperPressed(QObject* sender);                        // starts the held-arrow timer
   void OnStepperReleased(QObject* sender);
-  void OnHeldArrowTimer();
-  void OnModeSelectorStep(QObject* sender);
-  void OnValueSliderChanged(QObject* sender);
-  void OnLevelSliderChanged(QObject* sender);
-  void OnSliderClicked(QObject* sender);
+  void OnHeldArrowTimer();                     // an arrow held for a second steps by 5 from now on
+  void OnModeSelectorStep(QObject* sender);    // music, microphone, effect mode and the power mode
+  void OnValueSliderChanged(QObject* sender);  // sliders with a value text, and the key
+  void OnLevelSliderChanged(QObject* sender);  // volumes, limits and balances
+  void OnSliderClicked(QObject* sender);       // the wheel then moves this slider
   void OnSliderLeft(QObject* sender);
-  void OnInputSelected(QObject* sender);
-  void TogglePhase(QObject* sender);
-  void OnOnOffClicked(QObject* sender);
+  void OnInputSelected(QObject* sender);  // AUTO / AUX / BGM / OPTI
+  void TogglePhase(QObject* sender);      // "+" / "-" buttons
+  void OnOnOffClicked(QObject* sender);   // either button of an OFF/ON pair
   // A channel page was chosen: the equaliser shown, the system panel and the function strip.
   void OnChannelPageChanged();
 
@@ -98,20 +98,21 @@ class ParameterWindow : public QWidget, public core::IParamView {
   std::function<void(int eq)> OnEqCurvesUpdate;
 
   // --- Named areas ---------------------------------------------------------------------------
-  QTabWidget* channelTabs = nullptr;
-  QTabWidget* functionPages = nullptr;
-  HintGroupBox* SystemPage = nullptr;
-  HintGroupBox* effectEqBoxA = nullptr;
-  HintGroupBox* effectEqBoxB = nullptr;
-  ColorButton* eqResetButton = nullptr;
-  ColorButton* eqBypassButton = nullptr;
-  ColorButton* eqBypassButtonB = nullptr;
-  ColorButton* loadPresetButton = nullptr;
-  ColorButton* savePresetButton = nullptr;
-  ColorButton* connectButton = nullptr;
-  ColorButton* disconnectButton = nullptr;
-  QComboBox* portBox = nullptr;
-  QComboBox* baudBox = nullptr;
+  // Each with its objectName, the id the catalogue, the layout tables and the tests use.
+  QTabWidget* channelTabs = nullptr;        // music, microphone, effect, system ("RzPageControl1")
+  QTabWidget* functionPages = nullptr;      // the bottom strip of the shown channel ("RzPageControl2")
+  HintGroupBox* SystemPage = nullptr;       // covers the chart while the system tab is chosen
+  HintGroupBox* effectEqBoxA = nullptr;     // "ECHO-A-PEQ", named by the effect mode ("RzGroupBox3")
+  HintGroupBox* effectEqBoxB = nullptr;     // "ECHO-B-PEQ" ("RzGroupBox4")
+  ColorButton* eqResetButton = nullptr;     // "EQ Reset" ("RzButton7")
+  ColorButton* eqBypassButton = nullptr;    // "EQ Bypass", or the first effect block's ("RzButton22")
+  ColorButton* eqBypassButtonB = nullptr;   // the second effect block's bypass ("RzButton23")
+  ColorButton* loadPresetButton = nullptr;  // "导入" ("RzButton11")
+  ColorButton* savePresetButton = nullptr;  // "保存" ("RzButton12")
+  ColorButton* connectButton = nullptr;     // "连接" ("RzButton13")
+  ColorButton* disconnectButton = nullptr;  // "断开" ("RzButton14")
+  QComboBox* portBox = nullptr;             // the port list ("RzComboBox1")
+  QComboBox* baudBox = nullptr;             // the baud list ("RzComboBox2")
   KeyScale* keyScale = nullptr;
 
  private:
