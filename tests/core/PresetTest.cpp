@@ -1,11 +1,14 @@
 // Preset lines and files: the exact text written, the checks on reading, all-or-nothing reading
 // and saves that never destroy the file they replace.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -356,6 +359,56 @@ TEST_F(PresetFile, MissingFileIsAnIoErrorWithTheReason) {
   EXPECT_NE(result.message.find("absent.dat"), std::string::npos) << result.message;
   EXPECT_NE(result.message.find("No such file"), std::string::npos) << result.message;
   EXPECT_EQ(target, SentinelImage());
+}
+
+TEST_F(PresetFile, WhatCannotBeAPresetIsRefusedBeforeItIsRead) {
+  const fs::path huge = dir_ / "huge.dat", fifo = dir_ / "fifo.dat";
+  WriteAll(huge, "");
+  fs::resize_file(huge, 100u << 20);  // sparse; once read, split and decoded whole before the refusal
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const struct {
+    fs::path file;
+    std::string reason;
+  } cases[] = {{huge, "104857600 bytes"}, {fifo, "FIFO"}};
+  for (const auto& c : cases) {
+    ParamImage target = SentinelImage();
+    auto read = std::async(std::launch::async, [&] { return core::ReadPresetFile(c.file, target); });
+    if (read.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+      ADD_FAILURE() << c.file << ": the read blocked";
+      std::ofstream release(c.file);  // opens the FIFO's other end
+    }
+    const core::PresetReadResult result = read.get();
+    EXPECT_EQ(result.status, PresetStatus::IoError) << c.file;
+    EXPECT_NE(result.message.find(c.reason), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(core::PathToUtf8(c.file.filename())), std::string::npos) << result.message;
+    EXPECT_EQ(target, SentinelImage());
+  }
+}
+
+TEST_F(PresetFile, SaveKeepsWhatTheUserSetOnTheFile) {
+  const std::vector<std::string> lines = core::BuildPresetLines(VariedImage());
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+
+  const fs::path locked = dir_ / "locked.dat";
+  WriteAll(locked, "previous contents");
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const core::PresetWriteResult refused = core::WritePresetFile(locked, lines);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.message.find("Permission denied"), std::string::npos) << refused.message;
+  EXPECT_EQ(ReadAll(locked), "previous contents");
+
+  // A private preset behind a link: the link stays, the file stays private, the bytes are exact.
+  const fs::path real = dir_ / "private.dat", link = dir_ / "link.dat";
+  WriteAll(real, "previous contents");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("private.dat", link);
+  const core::PresetWriteResult saved = core::WritePresetFile(link, lines);
+  ASSERT_TRUE(saved.ok) << saved.message;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadAll(real), bytes);
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Entries().size(), 3u) << "no temporary left";
 }
 
 TEST_F(PresetFile, SaveReplacesAnExistingFile) {

@@ -42,6 +42,8 @@ void SystemWindow::SavePreset() {
   const QString chosen = program_.dialogs.SaveFileName(this, PresetFilter);
   if (chosen.isEmpty()) return;
   const QString path = PresetPathWithExtension(chosen);
+  // core's writer, not QSaveFile: QSaveFile replaces a read-only file when run as root, drops
+  // the owner and splits hard links; the tool and the program save the same way.
   const core::PresetWriteResult written = core::WritePresetFile(ToPath(path), lines);
   if (!written.ok) {
     // The old file, if any, is still there: the new one replaces it only once complete.
