@@ -1,7 +1,7 @@
 // Faults outside the wire, end to end: a port another program holds, port names that are no
 // serial device (a FIFO, a folder, a plain file, nothing at all), and preset files that are cut
-// short, garbled or point outside the image, with saves that fail. The program refuses each,
-// says so, sends nothing and keeps the window thread free.
+// short, garbled, point outside the image, are a FIFO or 100 MB, with saves that fail. The
+// program refuses each, says so, sends nothing and keeps the window thread free.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -150,6 +150,8 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
     std::string bytes;
     QString message;  // the whole text, or for a reading error what it must name
     bool asked;       // the question comes after the header check, before the data is read
+    bool fifo = false;              // a FIFO instead of a file with these bytes
+    std::uintmax_t sparseSize = 0;  // the file grown to this size without writing it
   };
   std::vector<std::string> shorter(lines.begin(), lines.end() - 10);
   std::vector<std::string> garbled = lines;
@@ -166,12 +168,19 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
       {"cut inside a line", cutBytes, QStringLiteral("has no number after a blank"), true},
       {"bad character", Joined(garbled), garbledPair + QStringLiteral(" is not a hexadecimal number"), false},
       {"address outside the image", Joined(outside), QStringLiteral("数据文件损坏!"), true},
+      {"a FIFO", "", QStringLiteral("FIFO"), false, true},
+      {"100 MB", "", QStringLiteral("104857600 bytes"), false, false, 100u << 20},
   };
   const core::ParamImage before = s.P().image;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const BadFile& bad = files[i];
     const QString path = folder + QStringLiteral("/bad %1.dat").arg(i);
-    WriteBytes(path.toStdString(), bad.bytes);
+    if (bad.fifo) {
+      ASSERT_EQ(::mkfifo(path.toStdString().c_str(), 0644), 0);
+    } else {
+      WriteBytes(path.toStdString(), bad.bytes);
+      if (bad.sparseSize) std::filesystem::resize_file(path.toStdString(), bad.sparseSize);
+    }
     const std::size_t shown = dialogs.messages.size(), asked = dialogs.questions.size();
     dialogs.files = {path};
     dialogs.answers = {true};
@@ -202,13 +211,17 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
         << "frame of " << f.bytes.size() << " bytes sent";
   }
 
-  // Saves that cannot succeed: into a folder that does not exist, onto a folder.
+  // Saves that cannot succeed: into a folder that does not exist, onto a folder, onto a file made
+  // read-only (refused as root too).
   const QString missingFolder = folder + QStringLiteral("/no such folder/p.dat");
   const QString ontoFolder = folder + QStringLiteral("/a folder.dat");
+  const QString readOnly = folder + QStringLiteral("/read-only.dat");
   ASSERT_TRUE(std::filesystem::create_directory(ontoFolder.toStdString()));
+  WriteBytes(readOnly.toStdString(), "kept");
+  ASSERT_EQ(::chmod(readOnly.toStdString().c_str(), 0444), 0);
   s.P().image[core::CellIndex(core::MusicGroup, 0, 0)] += 1;  // what a save now writes differs
   const auto filesBefore = std::distance(std::filesystem::directory_iterator(folder.toStdString()), {});
-  for (const QString& target : {missingFolder, ontoFolder}) {
+  for (const QString& target : {missingFolder, ontoFolder, readOnly}) {
     const std::size_t shown = dialogs.messages.size();
     dialogs.files = {target};
     systemWindow.SavePreset();
@@ -220,6 +233,8 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
       << "no file left behind";
   EXPECT_TRUE(std::filesystem::is_directory(ontoFolder.toStdString()));
   EXPECT_TRUE(std::filesystem::is_empty(ontoFolder.toStdString()));
+  EXPECT_EQ(ReadBytes(readOnly.toStdString()), "kept");
+  EXPECT_TRUE(dialogs.messages.back().text.contains("Permission denied")) << dialogs.messages.back().text.toStdString();
   EXPECT_EQ(ReadBytes(goodPath), goodBytes) << "the saved preset is as it was";
   core::ParamImage reread;
   ASSERT_TRUE(core::ReadPresetFile(core::PathFromUtf8(goodPath), reread).ok());
