@@ -112,8 +112,13 @@ fs::file_type TypeOf(mode_t mode) {
 }
 
 bool SameVersion(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+#ifdef __APPLE__
+  const struct timespec &ta = a.st_mtimespec, &tb = b.st_mtimespec;
+#else
+  const struct timespec &ta = a.st_mtim, &tb = b.st_mtim;
+#endif
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && ta.tv_sec == tb.tv_sec &&
+         ta.tv_nsec == tb.tv_nsec;
 }
 
 bool WriteAll(int fd, std::string_view data, off_t offset, bool positioned) {
