@@ -2,6 +2,7 @@
 // and saves that never destroy the file they replace.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Unprivileged.h"
 #include "core/Preset.h"
 
 namespace {
@@ -439,17 +441,19 @@ TEST_F(PresetFile, FailedSaveKeepsTheTargetAndLeavesNoTemporary) {
 }
 
 TEST_F(PresetFile, SaveIntoReadOnlyFolderKeepsTheOldFile) {
+  // The user may write the file but not the folder, so no temporary can be made beside it.
   const fs::path file = dir_ / "old.dat";
   WriteAll(file, "previous contents");
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  {
-    std::ofstream probe(dir_ / "probe");
-    if (probe) GTEST_SKIP() << "this user may write into read-only folders (root)";
-  }
-  const core::PresetWriteResult result = core::SavePresetFile(file, VariedImage());
-  EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.message.find("Permission denied"), std::string::npos) << result.message;
+  ASSERT_EQ(::chown(file.c_str(), test_support::UnprivilegedUid(), test_support::UnprivilegedGid()), 0);
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  const std::string message = test_support::RunUnprivileged([&] {
+    const core::PresetWriteResult result = core::SavePresetFile(file, VariedImage());
+    return result.ok ? std::string("saved") : result.message;
+  });
+  EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
   EXPECT_EQ(ReadAll(file), "previous contents");
+  EXPECT_EQ(Entries().size(), 1u);
 }
 
 }  // namespace

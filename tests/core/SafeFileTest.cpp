@@ -1,7 +1,8 @@
 // Bounded reading and careful replacing: what is not a file is refused without blocking, the
 // bound holds before a byte is read, and a save keeps the old file, its mode, owner, links and
-// folder as they were, whatever fails. These tests run as root in CI: the read-only cases rely
-// on the writer's own mode check, which root's access() does not make.
+// folder as they were, whatever fails. These tests run as root in CI: a file whose mode lets
+// nobody write is refused by the writer's own check, which root passes too; the refusals only
+// the system makes run in a child that gave up root.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <set>
 #include <string>
 
+#include "Unprivileged.h"
 #include "core/SafeFile.h"
 
 namespace {
@@ -273,6 +275,42 @@ TEST_F(SafeFile, TargetsThatMustNotBeReplacedAreLeftAsTheyAre) {
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_EQ(Names(), before) << "no temporary left, nothing created";
+}
+
+// The refusals the system makes, seen by an ordinary user (as root, in a child that gave up
+// root): in a folder of the user's, a file whose owner may only read it, though others may write
+// it, so that only the system's check refuses it; a writable file in a folder where no temporary
+// can be made.
+TEST_F(SafeFile, AnOrdinaryUserGetsTheSystemsReasonAndNothingChanges) {
+  const fs::path theirs = dir_ / "theirs", readOnlyForOwner = theirs / "mine.dat", closed = dir_ / "closed",
+                 inClosed = closed / "p.dat";
+  fs::create_directory(theirs);
+  WriteAll(readOnlyForOwner, "keep me");
+  ASSERT_EQ(::chmod(readOnlyForOwner.c_str(), 0466), 0);
+  fs::create_directory(closed);
+  WriteAll(inClosed, "keep me");
+  ASSERT_EQ(::chmod(inClosed.c_str(), 0666), 0);
+  for (const fs::path& owned : {theirs, readOnlyForOwner, inClosed})
+    ASSERT_EQ(::chown(owned.c_str(), test_support::UnprivilegedUid(), test_support::UnprivilegedGid()), 0);
+  ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
+  const std::set<std::string> beforeTheirs = Names(theirs), beforeClosed = Names(closed);
+
+  for (const fs::path& file : {readOnlyForOwner, inClosed}) {
+    for (const bool unnamed : {true, false}) {
+      const std::string reason = test_support::RunUnprivileged([&] {
+        core::ReplaceFileOptions options;
+        options.unnamedTemporary = unnamed;
+        const core::FileOutcome saved = core::ReplaceFile(file, "new contents", options);
+        return saved.ok() ? std::string("saved") : saved.error;
+      });
+      EXPECT_NE(reason.find("Permission denied"), std::string::npos) << file << ": " << reason;
+      EXPECT_EQ(ReadAll(file), "keep me") << file;
+    }
+  }
+  EXPECT_EQ(Mode(readOnlyForOwner), 0466u);
+  EXPECT_EQ(Names(theirs), beforeTheirs);
+  EXPECT_EQ(Names(closed), beforeClosed);
+  ::chmod(closed.c_str(), 0755);
 }
 
 TEST_F(SafeFile, AFailedWriteRemovesTheTemporaryAndKeepsTheOldFile) {

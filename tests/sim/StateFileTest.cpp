@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <sstream>
 
 #include <fcntl.h>
@@ -113,6 +114,10 @@ TEST_F(StateFileOnDisk, SaveNeverWritesThroughAPlantedLink) {
   ASSERT_EQ(sim::SaveStateFile(path, image), "");
   EXPECT_EQ(ReadAll(victim), "precious");
   EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(std::filesystem::read_symlink(path + ".new"), victim) << "the planted link is left alone";
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"memory.txt", "memory.txt.new", "victim"})) << "no temporary left";
   core::ParamImage loaded;
   ASSERT_EQ(sim::LoadStateFile(path, loaded), "");
   EXPECT_EQ(loaded, image);
