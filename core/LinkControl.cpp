@@ -32,6 +32,37 @@ std::optional<int> ParseBaud(const std::string& text) {
   return value;
 }
 
+PortProblem ProblemOf(OpenFailure failure) {
+  switch (failure) {
+    case OpenFailure::NotFound: return PortProblem::NotFound;
+    case OpenFailure::PermissionDenied: return PortProblem::PermissionDenied;
+    case OpenFailure::InUse: return PortProblem::InUse;
+    case OpenFailure::NotSerial: return PortProblem::NotSerial;
+    case OpenFailure::None:
+    case OpenFailure::Other: break;
+  }
+  return PortProblem::OtherOpenFailure;
+}
+
+std::string PortProblemText(PortProblem problem, bool english) {
+  switch (problem) {
+    case PortProblem::NotFound: return english ? "no such port" : "端口不存在";
+    case PortProblem::PermissionDenied:
+      return english ? "permission denied: add your user to the dialout group (sudo usermod -aG dialout $USER) "
+                       "and log in again"
+                     : "没有权限：请把用户加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录";
+    case PortProblem::InUse: return english ? "in use by another program" : "被其他程序占用";
+    case PortProblem::NotSerial: return english ? "not a serial port" : "不是串口";
+    case PortProblem::OtherOpenFailure: return english ? "cannot be opened" : "无法打开";
+    case PortProblem::NoAnswer: return english ? "no answer" : "无应答";
+    case PortProblem::EchoOnly:
+      return english ? "only an echo of our own request (a loop-back plug or a modem?)"
+                     : "只收到自己发出的请求（环回插头或调制解调器？）";
+    case PortProblem::Lost: return english ? "the port went away" : "端口已断开";
+  }
+  return {};
+}
+
 LinkControl::LinkControl(Link& link, Params& params, LinkTimers timers, ILinkView& view)
     : link_(link), params_(params), timers_(timers), view_(view), baudRate_(link.port().BaudRate()) {}
 
@@ -98,7 +129,9 @@ void LinkControl::ShowLinkStatus(int code) {
       download.Stop();
       portCheck.Stop();
       link_.LinkState = LinkOffline;
-      view_.ShowMessage(MessageOwner::Frame, "Not Find Device!", "Error");
+      // Each port tried, and why it gave no processor, under the system's own words.
+      view_.ShowMessage(MessageOwner::Frame, "Not Find Device!" + PortProblemList(), "Error");
+      portProblems_.clear();
       view_.SetCaptionStatus(OfflineText);
       ControlWindowAllowed = true;
       view_.HideWindow(ChildWindow::Link);
@@ -152,6 +185,62 @@ void LinkControl::OnPortChosen() {
   }
 }
 
+void LinkControl::OnPortPicked() {
+  ISerialPort& port = link_.port();
+  const bool live = OnlineOrTransferring();
+  const std::string old = port.CommName();
+  if (live && port.IsOpen()) link_.SendCommand(CmdWriteValue, ConnectAddress, 2);
+  OnPortChosen();
+  if (!live) return;
+  // The old port is closed now: say so at once rather than let the probe find out 40 s later.
+  ShowLinkStatus(StatusOffline);
+  const std::string chosen = port.CommName();
+  view_.ShowMessage(MessageOwner::Frame,
+                    view_.EnglishTexts()
+                        ? old + " was closed: another port was chosen (" + chosen +
+                              "). Press \"Connect\" to go on-line on it."
+                        : old + " 已关闭：选择了另一个端口（" + chosen + "）。请按“连接”在该端口上联机。",
+                    "Information");
+}
+
+void LinkControl::OnPortFailed(const std::string& reason) {
+  if (timers_.portCheck.IsActive()) {
+    // The check moves on at its next tick; the port's failure is its reason.
+    if (!triedPort_.empty()) NotePortProblem(triedPort_, PortProblem::Lost);
+    triedPort_.clear();
+    return;
+  }
+  if (!OnlineOrTransferring()) return;  // nothing the user relies on was using the port
+  ShowLinkStatus(StatusOffline);
+  view_.ShowMessage(MessageOwner::Frame, (view_.EnglishTexts() ? "Connection lost: " : "连接中断：") + reason,
+                    "Error");
+}
+
+bool LinkControl::OnlineOrTransferring() const {
+  return link_.LinkState == LinkOnline || timers_.download.IsActive() || timers_.upload.IsActive();
+}
+
+void LinkControl::ReceiveData(const std::uint8_t* buffer, std::uint16_t length) {
+  link_.ReceiveData(buffer, length);
+  if (timers_.portCheck.IsActive() && link_.FrameSeen) {
+    // The processor answered the check's request: its download is already under way.
+    timers_.portCheck.Stop();
+    triedPort_.clear();
+    portProblems_.clear();
+    ShowLinkStatus(StatusDownloadStarted);
+  }
+  if (timers_.download.IsActive() && link_.LastBlockResult != BlockResult::None) {
+    AnswerBlockResult();
+    ShowDownloadProgress();
+    FinishDownloadIfComplete();
+  }
+  if (timers_.upload.IsActive() && link_.UploadReply != 0) {
+    AnswerUploadReply();
+    ShowUploadProgress();
+    FinishUploadIfComplete();
+  }
+}
+
 bool LinkControl::ReopenPort() {
   timers_.presenceProbe.Stop();
   timers_.portCheck.Stop();
@@ -162,7 +251,7 @@ bool LinkControl::ReopenPort() {
   const OpenResult opened = port.OpenPort();
   if (!opened) {
     LastOpenFailure = opened.reason;
-    ShowLinkStatus(StatusOffline);
+    lastOpenProblem_ = ProblemOf(opened.kind);
     return false;
   }
   LastOpenFailure.clear();
@@ -171,14 +260,40 @@ bool LinkControl::ReopenPort() {
   return true;
 }
 
+void LinkControl::SendConnectionRequest() {
+  link_.LastBlockResult = BlockResult::None;
+  link_.FrameSeen = false;
+  link_.EchoSeen = false;
+  link_.ProbeMisses = 0;
+  link_.UploadReply = 0;
+  link_.PresenceAnswer = false;
+  DownloadTicks = 0;
+  UploadBlockIndex = 0;
+  UploadTicks = 0;
+  link_.port().DiscardInput();
+  link_.SendCommand(CmdWriteValue, ConnectAddress, 1);  // also clears the block counters
+}
+
 void LinkControl::ConnectAction() {
-  if (!ReopenPort()) return;
-  link_.SendCommand(CmdWriteValue, ConnectAddress, 1);
+  OnPortChosen();  // the port the list shows, whatever a check tried last
+  if (!ReopenPort()) {
+    ShowLinkStatus(StatusOffline);
+    const std::string name = link_.port().CommName();
+    const std::string why = PortProblemText(lastOpenProblem_, view_.EnglishTexts());
+    view_.ShowMessage(MessageOwner::Frame,
+                      view_.EnglishTexts() ? "Cannot open " + name + ": " + why : "无法打开 " + name + "：" + why,
+                      "Error");
+    return;
+  }
+  SendConnectionRequest();
   ShowLinkStatus(StatusDownloadStarted);
 }
 
 void LinkControl::DisconnectAction() {
-  if (!ReopenPort()) return;
+  if (!ReopenPort()) {
+    ShowLinkStatus(StatusOffline);
+    return;
+  }
   link_.SendCommand(CmdWriteValue, ConnectAddress, 2);
   ShowLinkStatus(StatusOffline);  // the port stays open
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Link.h"
@@ -68,7 +69,15 @@ class ILinkView {
   virtual void ReportBadBaud(const std::string& text, int keptRate) = 0;
   // Blocks the window thread for `ms` milliseconds.
   virtual void Pause(int ms) = 0;
+  // Whether the reasons added to the link's messages are to be in English (else Chinese).
+  virtual bool EnglishTexts() const { return false; }
 };
+
+// What went wrong with one port of a port check or connect, for the user.
+enum class PortProblem { NotFound, PermissionDenied, InUse, NotSerial, OtherOpenFailure, NoAnswer, EchoOnly, Lost };
+PortProblem ProblemOf(OpenFailure failure);
+// The reason in the user's language, e.g. "in use by another program".
+std::string PortProblemText(PortProblem problem, bool english);
 
 // The four timers that pace the link, each owned by its window.
 struct LinkTimers {
@@ -94,6 +103,15 @@ class LinkControl {
 
   // A port chosen in the port list: close the port, take its name and the baud list's rate.
   void OnPortChosen();
+  // The user picked a port in the list. While on-line or transferring, the old port first
+  // hears the disconnect notice and the link goes off-line, since the old port closes.
+  void OnPortPicked();
+  // The open port failed and was closed (an adapter pulled out): off-line at once, told once.
+  void OnPortFailed(const std::string& reason);
+  // Receive handler: the link's classification, then what the delivery moves on at once: the
+  // port check's answer starts the download, a block is answered, an upload reply sends the
+  // next block. The ticks only measure time.
+  void ReceiveData(const std::uint8_t* buffer, std::uint16_t length);
   // The system page's connect and disconnect buttons on the chosen port.
   void ConnectAction();
   void DisconnectAction();
@@ -136,6 +154,22 @@ class LinkControl {
   // The common part of connect and disconnect: false when the port did not open.
   bool ReopenPort();
   void ShowProgressText(const char* what);
+  // Clears what an earlier attempt left (results, marks, counters, unread input), then writes
+  // the connection request.
+  void SendConnectionRequest();
+  bool OnlineOrTransferring() const;
+  // The download's and the upload's steps, shared by the ticks and the receive handler.
+  void AnswerBlockResult();
+  void ShowDownloadProgress();
+  bool FinishDownloadIfComplete();
+  void AnswerUploadReply();
+  void ShowUploadProgress();
+  bool FinishUploadIfComplete();
+  // Tries ports from PortCheckIndex on until one opens and hears a connection request; when
+  // none is left, ends the check with "Not Find Device!" if `mayGiveUp`.
+  void TryNextPort(bool mayGiveUp);
+  void NotePortProblem(const std::string& port, PortProblem problem);
+  std::string PortProblemList() const;
 
   Link& link_;
   Params& params_;
@@ -143,6 +177,9 @@ class LinkControl {
   ILinkView& view_;
   int baudRate_ = 0;          // last rate applied from the baud list
   std::string badBaudShown_;  // the rejected text already reported, so it is told once
+  PortProblem lastOpenProblem_ = PortProblem::OtherOpenFailure;
+  std::string triedPort_;     // the port check's port waiting for an answer, "" when none
+  std::vector<std::pair<std::string, PortProblem>> portProblems_;  // of the running check
 };
 
 }  // namespace core

@@ -196,7 +196,7 @@ TEST(FaultScenarios, ProcessorFallingSilentMidUploadGivesTimeOutOnTheFiftyFirstT
 
 // --- The processor unplugged ---------------------------------------------------------------
 
-TEST(FaultScenarios, UnpluggedProcessorIsReportedOnceAndGoesOfflineAfterTheProbesWithoutBusyLoop) {
+TEST(FaultScenarios, UnpluggedProcessorGoesOfflineAtOnceWithOneMessageAndWithoutBusyLoop) {
   Session s({"--unplug-after", "9"});
   ASSERT_TRUE(s.sim.Started()) << s.sim.Error();
   QElapsedTimer sinceStart;
@@ -223,29 +223,29 @@ TEST(FaultScenarios, UnpluggedProcessorIsReportedOnceAndGoesOfflineAfterTheProbe
               static_cast<long long>(wall.elapsed()), 100.0 * share);
   EXPECT_LT(share, 0.25);
   EXPECT_EQ(failed.count(), 1) << "one report, however many errors the device raised";
-  EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"}) << "nothing told before the probes";
 
-  // The 5 s probe ticks are driven here: the eighth without an answer takes the link off-line.
-  s.P().presenceTimer.Stop();
-  core::Link& link = s.P().link;
-  const int ticksLeft = core::ProbeMissLimit - (link.PresenceAnswer ? 0 : link.ProbeMisses);
-  ASSERT_GE(ticksLeft, 1);
-  for (int tick = 1; tick < ticksLeft; ++tick) s.P().linkControl->PresenceProbeTick();
-  EXPECT_EQ(s.pc->Messages().size(), 1) << "still on-line after " << ticksLeft - 1 << " probe ticks";
-  EXPECT_TRUE(s.pc->Caption().endsWith("[On-line]"));
-  s.P().linkControl->PresenceProbeTick();
-  EXPECT_EQ(s.pc->Messages(), (QStringList{"Connection is successful!", "Device Off-line!"}));
+  // Off-line at once, told once with the port and the system's reason; the probe is stopped,
+  // so no "Device Off-line!" follows, and an edit is no longer sent anywhere.
+  const QStringList told = s.pc->Messages();
+  ASSERT_EQ(told.size(), 2) << told.join(" | ").toStdString();
+  EXPECT_EQ(told[0], "Connection is successful!");
+  EXPECT_TRUE(told[1].startsWith(QString::fromStdString("连接中断：" + s.sim.LinkPath() + ": "))) << told[1].toStdString();
+  EXPECT_GT(told[1].size(), QString::fromStdString("连接中断：" + s.sim.LinkPath() + ": ").size());
   EXPECT_EQ(s.pc->dialogs.script.messages.back().title, "Error");
+  core::Link& link = s.P().link;
   EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
   EXPECT_EQ(link.LinkState, core::LinkOffline);
-  EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Parameter));
   EXPECT_FALSE(s.P().presenceTimer.IsActive());
   EXPECT_EQ(link.BlockCount, (core::BlockCounts{0, 0, 0, 0}));
+  const int probeMisses = link.ProbeMisses;
+  s.P().params.SendParam(0x0010, s.P().params.Value(0x0010));  // an edit that keeps the value
+  EXPECT_EQ(link.ProbeMisses, probeMisses) << "nothing sent while off-line";
   EXPECT_EQ(failed.count(), 1);
 
-  // Connecting again to the vanished device: off-line at once, without a message.
+  // Connecting again to the vanished device: off-line at once, with the reason.
   s.P().parameterWindow->connectButton->click();
-  EXPECT_EQ(s.pc->Messages().size(), 2);
+  ASSERT_EQ(s.pc->Messages().size(), 3);
+  EXPECT_EQ(s.pc->Messages()[2], QString::fromStdString("无法打开 " + s.sim.LinkPath() + "：端口不存在"));
   EXPECT_FALSE(s.P().downloadTimer.IsActive());
   EXPECT_NE(s.P().linkControl->LastOpenFailure, "");
   QTest::qWait(100);

@@ -249,4 +249,6 @@ void MainFrame::ReportBadBaud(const std::string& text, int keptRate) {
 
 void MainFrame::Pause(int ms) { program_.dialogs.Pause(ms); }
 
+bool MainFrame::EnglishTexts() const { return program_.EnglishMode; }
+
 }  // namespace ui

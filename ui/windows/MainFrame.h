@@ -52,6 +52,7 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   std::vector<std::string> PortCandidates() override;
   void ReportBadBaud(const std::string& text, int keptRate) override;
   void Pause(int ms) override;
+  bool EnglishTexts() const override;
 
   // Captions in Chinese; the objectNames keep the menu's ids ("Link1", "N2", "aborat1" ...).
   QMdiArea* childArea;  // holds the three child windows

@@ -30,7 +30,7 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
                    [this] { linkControl->DisconnectFromMenu(); });
   // A pick by the user; the port check selects items itself and calls the handler directly.
   QObject::connect(parameterWindow->portBox, &QComboBox::activated, parameterWindow,
-                   [this] { linkControl->OnPortChosen(); });
+                   [this] { linkControl->OnPortPicked(); });
 
   // The system window binds every editor to its address and shows the start image.
   systemWindow = new SystemWindow(*this);
@@ -56,10 +56,12 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   presenceTimer.SetOnTick([this] { linkControl->PresenceProbeTick(); });
 
   serialPort.SetOnReceiveData([this](const std::uint8_t* b, std::uint16_t n) { OnSerialData(b, n); });
+  serialPort.SetOnPortFailed([this](const std::string& reason) { linkControl->OnPortFailed(reason); });
 }
 
 Program::~Program() {
   serialPort.SetOnReceiveData(nullptr);
+  serialPort.SetOnPortFailed(nullptr);
   params.SetView(nullptr);
   downloadTimer.Stop();
   uploadTimer.Stop();
@@ -80,7 +82,7 @@ QComboBox* Program::BaudBox() const { return parameterWindow->baudBox; }
 
 void Program::OnSerialData(const std::uint8_t* buffer, std::uint16_t length) {
   systemWindow->ShowDelivery(buffer, length);
-  link.ReceiveData(buffer, length);
+  linkControl->ReceiveData(buffer, length);
 }
 
 }  // namespace ui
