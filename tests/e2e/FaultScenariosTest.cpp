@@ -45,6 +45,26 @@ TEST(FaultScenarios, CorruptedBlockIsAskedForAgainAndTheDownloadCompletes) {
   ExpectResponsive(s.beat, "corrupted block");
 }
 
+TEST(FaultScenarios, ConnectWhileTheStartUpCheckAwaitsItsAnswerDownloadsEveryBlockOnce) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  ProgramOnPort pc({sim.LinkPath()});  // the start-up check tries the simulator
+  const auto connectRequest = Frame(core::ConnectAddress, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(sim.Log(), "rx", connectRequest) == 1; }, 10000));
+  pc.ConnectTo(sim.LinkPath());  // the system page's connect, while that exchange is under way
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Caption().endsWith("[On-line]"); }, 30000)) << pc.Caption().toStdString();
+  EXPECT_EQ(pc.Messages(), QStringList{"Connection is successful!"});
+  ui::Program& p = *pc.program;
+  EXPECT_EQ(p.link.BlockCount, core::FullDownload);
+  ExpectSameBlocks(p.image, sim::FactorySettings(), "image");
+  const auto log = sim.Log();
+  EXPECT_EQ(Count(log, "rx", connectRequest), 2);
+  EXPECT_EQ(Count(log, "rx", ResendRequest), 0);
+  // What the first request started was dropped with its input; the second download is whole.
+  EXPECT_GE(Count(log, "rx", Acknowledgement), 21);
+  EXPECT_LE(Count(log, "rx", Acknowledgement), 22);
+}
+
 TEST(FaultScenarios, LostAcknowledgementCountsABlockTwiceAndTheDownloadFails) {
   Session s({"--drop-ack", "3"});
   ASSERT_TRUE(s.Start()) << s.sim.Error();
