@@ -63,6 +63,42 @@ std::string PortProblemText(PortProblem problem, bool english) {
   return {};
 }
 
+std::string LinkActivityText(LinkActivity activity, int blocks, bool english) {
+  const std::string count = std::to_string(blocks) + "/" + std::to_string(BlockTotal);
+  switch (activity) {
+    case LinkActivity::Offline: return english ? "off-line" : "离线";
+    case LinkActivity::Online: return english ? "on-line" : "在线";
+    case LinkActivity::CheckingPorts: return english ? "checking ports" : "正在检查端口";
+    case LinkActivity::Reading: return english ? "reading " + count : "正在读取 " + count;
+    case LinkActivity::Writing: return english ? "writing " + count : "正在写入 " + count;
+  }
+  return {};
+}
+
+std::string TransferResultText(const TransferResult& r, bool english) {
+  const std::string blocks = std::to_string(BlockTotal);
+  switch (r.outcome) {
+    case TransferOutcome::None: return {};
+    case TransferOutcome::DownloadDone:
+      return english ? "Read " + blocks + " blocks from " + r.port : "已从 " + r.port + " 读取 " + blocks + " 个数据块";
+    case TransferOutcome::DownloadFailed:
+      return english ? "Download failed: no answer on " + r.port : "读取失败：" + r.port + " 无应答";
+    case TransferOutcome::UploadDone:
+      if (r.name.empty())
+        return english ? "Settings written to the processor, " + blocks + " blocks"
+                       : "设置已写入处理器，共 " + blocks + " 个数据块";
+      return english ? "Preset '" + r.name + "' written to the processor, " + blocks + " blocks"
+                     : "预设“" + r.name + "”已写入处理器，共 " + blocks + " 个数据块";
+    case TransferOutcome::UploadTimedOut:
+      return english ? "Writing stopped: no answer on " + r.port : "写入中断：" + r.port + " 无应答";
+    case TransferOutcome::NoDevice: return english ? "No processor found" : "没有找到处理器";
+    case TransferOutcome::PortLost: return english ? "Connection lost: " + r.detail : "连接中断：" + r.detail;
+    case TransferOutcome::Silent:
+      return english ? "The processor stopped answering on " + r.port : "处理器在 " + r.port + " 上不再应答";
+  }
+  return {};
+}
+
 LinkControl::LinkControl(Link& link, Params& params, LinkTimers timers, ILinkView& view)
     : link_(link), params_(params), timers_(timers), view_(view), baudRate_(link.port().BaudRate()) {}
 
@@ -71,9 +107,16 @@ void LinkControl::ShowLinkStatus(int code) {
   ITimer& upload = timers_.upload;
   ITimer& portCheck = timers_.portCheck;
   ITimer& probe = timers_.presenceProbe;
+  const std::string port = link_.port().CommName();
+  // The caption and the status bar change together, so that they never disagree.
+  const auto caption = [&](const char* status, LinkActivity activity) {
+    view_.SetCaptionStatus(status);
+    view_.ShowLinkActivity(activity, 0);
+  };
 
   // Each code's effects in their order: a timer stopped before a message box stays stopped
-  // while the box's own event loop runs.
+  // while the box's own event loop runs. After a failure the parameter window stays in view:
+  // editing off-line works, and an empty frame would leave the user without a way on.
   switch (code) {
     case StatusDownloadDone:
       download.Stop();
@@ -82,7 +125,8 @@ void LinkControl::ShowLinkStatus(int code) {
       view_.ShowWindow(ChildWindow::Parameter);
       link_.LinkState = LinkOnline;
       probe.Start();
-      view_.SetCaptionStatus(OnlineText);
+      caption(OnlineText, LinkActivity::Online);
+      view_.ShowTransferResult({TransferOutcome::DownloadDone, port});
       DownloadTicks = 0;
       ControlWindowAllowed = true;
       view_.HideWindow(ChildWindow::Link);
@@ -90,6 +134,10 @@ void LinkControl::ShowLinkStatus(int code) {
     case StatusUploadDone:
       upload.Stop();
       probe.Start();
+      // The end of an upload is told here and not in a box, so that loading several presets
+      // one after another is never held up.
+      view_.ShowLinkActivity(LinkActivity::Online, 0);
+      view_.ShowTransferResult({TransferOutcome::UploadDone, port, uploadName_});
       view_.HideWindow(ChildWindow::Link);
       break;
     case StatusUploadTimeout:
@@ -97,7 +145,8 @@ void LinkControl::ShowLinkStatus(int code) {
       upload.Stop();
       view_.ShowMessage(MessageOwner::Frame, "Time out!", "Information");
       probe.Stop();
-      view_.SetCaptionStatus(OfflineText);
+      caption(OfflineText, LinkActivity::Offline);
+      view_.ShowTransferResult({TransferOutcome::UploadTimedOut, port});
       view_.HideWindow(ChildWindow::Link);
       break;
     case StatusDownloadStarted:
@@ -106,6 +155,7 @@ void LinkControl::ShowLinkStatus(int code) {
       probe.Stop();
       DownloadTicks = 0;
       ControlWindowAllowed = false;
+      view_.ShowLinkActivity(LinkActivity::Reading, 0);
       view_.ShowWindow(ChildWindow::Link);
       break;
     case StatusOffline:
@@ -113,15 +163,16 @@ void LinkControl::ShowLinkStatus(int code) {
       link_.LinkState = LinkOffline;
       upload.Stop();
       probe.Stop();
-      view_.HideWindow(ChildWindow::Parameter);
+      view_.ShowWindow(ChildWindow::Parameter);
       link_.BlockCount.fill(0);
-      view_.SetCaptionStatus(OfflineText);
+      caption(OfflineText, LinkActivity::Offline);
       ControlWindowAllowed = true;
       view_.HideWindow(ChildWindow::Link);
       break;
     case StatusUploadStarted:
       upload.Start();
       probe.Stop();
+      view_.ShowLinkActivity(LinkActivity::Writing, 0);
       view_.ShowWindow(ChildWindow::Link);
       break;
     case StatusNoDevice:
@@ -132,8 +183,10 @@ void LinkControl::ShowLinkStatus(int code) {
       // Each port tried, and why it gave no processor, under the system's own words.
       view_.ShowMessage(MessageOwner::Frame, "Not Find Device!" + PortProblemList(), "Error");
       portProblems_.clear();
-      view_.SetCaptionStatus(OfflineText);
+      caption(OfflineText, LinkActivity::Offline);
+      view_.ShowTransferResult({TransferOutcome::NoDevice});
       ControlWindowAllowed = true;
+      view_.ShowWindow(ChildWindow::Parameter);
       view_.HideWindow(ChildWindow::Link);
       break;
     case StatusPortCheck:
@@ -145,6 +198,7 @@ void LinkControl::ShowLinkStatus(int code) {
       DownloadTicks = 0;
       view_.SetProgressText(CheckPortText);
       view_.SetCaptionStatus(OfflineText);
+      view_.ShowLinkActivity(LinkActivity::CheckingPorts, 0);
       ControlWindowAllowed = false;
       view_.ShowWindow(ChildWindow::Link);
       break;
@@ -155,8 +209,10 @@ void LinkControl::ShowLinkStatus(int code) {
       probe.Stop();
       link_.LinkState = LinkOffline;
       view_.ShowMessage(MessageOwner::Frame, "Connect Error!", "Error");
-      view_.SetCaptionStatus(OfflineText);
+      caption(OfflineText, LinkActivity::Offline);
+      view_.ShowTransferResult({TransferOutcome::DownloadFailed, port});
       ControlWindowAllowed = true;
+      view_.ShowWindow(ChildWindow::Parameter);
       view_.HideWindow(ChildWindow::Link);
       break;
     default:
@@ -212,6 +268,7 @@ void LinkControl::OnPortFailed(const std::string& reason) {
   }
   if (!OnlineOrTransferring()) return;  // nothing the user relies on was using the port
   ShowLinkStatus(StatusOffline);
+  view_.ShowTransferResult({TransferOutcome::PortLost, link_.port().CommName(), "", reason});
   view_.ShowMessage(MessageOwner::Frame, (view_.EnglishTexts() ? "Connection lost: " : "连接中断：") + reason,
                     "Error");
 }

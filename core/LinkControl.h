@@ -43,6 +43,22 @@ inline constexpr int DownloadTickLimit = 20;
 inline constexpr int UploadTickLimit = 50;
 inline constexpr int ProbeMissLimit = 8;
 
+// What the link is doing, for the status bar.
+enum class LinkActivity { Offline, Online, CheckingPorts, Reading, Writing };
+// How the last transfer or connection ended, for the status bar.
+enum class TransferOutcome { None, DownloadDone, DownloadFailed, UploadDone, UploadTimedOut, NoDevice, PortLost, Silent };
+struct TransferResult {
+  TransferOutcome outcome = TransferOutcome::None;
+  std::string port;    // the port it ran on
+  std::string name;    // the preset written, "" when not known
+  std::string detail;  // the system's reason of a lost port
+  bool operator==(const TransferResult&) const = default;
+};
+// "on-line", "reading 12/21", "正在读取 12/21" ...: `blocks` counts while reading or writing.
+std::string LinkActivityText(LinkActivity activity, int blocks, bool english);
+// "Preset 'room.dat' written to the processor, 21 blocks", "" for no result.
+std::string TransferResultText(const TransferResult& result, bool english);
+
 // The window side as the link sees it. The windows implement it; tests record the calls.
 class ILinkView {
  public:
@@ -71,6 +87,10 @@ class ILinkView {
   virtual void Pause(int ms) = 0;
   // Whether the reasons added to the link's messages are to be in English (else Chinese).
   virtual bool EnglishTexts() const { return false; }
+  // The status bar: set by the link-status routine and the transfers' progress only, so that
+  // it always agrees with the caption.
+  virtual void ShowLinkActivity(LinkActivity /*activity*/, int /*blocks*/) {}
+  virtual void ShowTransferResult(const TransferResult& /*result*/) {}
 };
 
 // What went wrong with one port of a port check or connect, for the user.
@@ -122,8 +142,9 @@ class LinkControl {
 
   // Download supervision tick (the download timer).
   void DownloadTick();
-  // Upload of the whole image; the caller makes sure the link is on-line.
-  void StartUpload();
+  // Upload of the whole image; the caller makes sure the link is on-line. `name` is what the
+  // status bar calls it when it is done (a preset file's name), "" for none.
+  void StartUpload(const std::string& name = "");
   // Upload supervision tick (the upload timer).
   void UploadTick();
 
@@ -179,6 +200,7 @@ class LinkControl {
   std::string badBaudShown_;  // the rejected text already reported, so it is told once
   PortProblem lastOpenProblem_ = PortProblem::OtherOpenFailure;
   std::string triedPort_;     // the port check's port waiting for an answer, "" when none
+  std::string uploadName_;    // what the running upload writes, for the status bar
   std::vector<std::pair<std::string, PortProblem>> portProblems_;  // of the running check
 };
 

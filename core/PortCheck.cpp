@@ -135,6 +135,7 @@ void LinkControl::PresenceProbeTick() {
     timers_.presenceProbe.Stop();
     view_.ShowMessage(MessageOwner::LinkWindow, "Device Off-line!", "Error");
     ShowLinkStatus(StatusOffline);
+    view_.ShowTransferResult({TransferOutcome::Silent, link_.port().CommName()});
   }
 }
 

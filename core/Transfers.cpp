@@ -34,7 +34,9 @@ void LinkControl::AnswerBlockResult() {
 
 void LinkControl::ShowDownloadProgress() {
   ShowProgressText(DownloadText);
-  view_.SetProgress(BlockProgress(BlockSum(link_.BlockCount)));
+  const int blocks = BlockSum(link_.BlockCount);
+  view_.SetProgress(BlockProgress(blocks));
+  view_.ShowLinkActivity(LinkActivity::Reading, blocks);
 }
 
 bool LinkControl::FinishDownloadIfComplete() {
@@ -56,7 +58,8 @@ void LinkControl::DownloadTick() {
   }
 }
 
-void LinkControl::StartUpload() {
+void LinkControl::StartUpload(const std::string& name) {
+  uploadName_ = name;
   link_.BlockCount.fill(0);
   UploadBlockIndex = 0;
   UploadTicks = 0;
@@ -78,6 +81,7 @@ void LinkControl::AnswerUploadReply() {
 void LinkControl::ShowUploadProgress() {
   ShowProgressText(UploadText);
   view_.SetProgress(BlockProgress(UploadBlockIndex));
+  view_.ShowLinkActivity(LinkActivity::Writing, UploadBlockIndex);
 }
 
 bool LinkControl::FinishUploadIfComplete() {

@@ -165,6 +165,10 @@ class RecordingView : public core::ILinkView {
   }
   void Pause(int ms) override { events.push_back("pause " + std::to_string(ms)); }
   bool EnglishTexts() const override { return english; }
+  void ShowLinkActivity(core::LinkActivity a, int blocks) override {
+    activity.push_back(core::LinkActivityText(a, blocks, true));
+  }
+  void ShowTransferResult(const core::TransferResult& r) override { results.push_back(r); }
 
   bool Visible(ChildWindow w) const { return visible.contains(w) && visible.at(w); }
   static std::string Name(ChildWindow w) {
@@ -175,6 +179,8 @@ class RecordingView : public core::ILinkView {
   std::vector<std::string> events;
   std::vector<std::string> messages;
   std::vector<int> progress;
+  std::vector<std::string> activity;  // the status bar's link texts, in English
+  std::vector<core::TransferResult> results;
   std::map<ChildWindow, bool> visible;
   std::string caption, label, portText = "COM1", baudText = "57600";
   bool english = false;
@@ -292,13 +298,13 @@ TEST_F(LinkControlTest, EveryStatusAppliesItsEffectsInOrder) {
       {3, ".-.-", -1, std::nullopt, false, false,
        {"message Time out! / Information [D-CP state 1]", "caption [Off-line]", "hide Link"}},
       {4, "+-.-", -1, false, false, true, {"show Link"}},
-      {5, "--.-", 0, true, true, false, {"hide Parameter", "caption [Off-line]", "hide Link"}},
+      {5, "--.-", 0, true, true, false, {"show Parameter", "caption [Off-line]", "hide Link"}},
       {6, ".+.-", -1, std::nullopt, false, false, {"show Link"}},
       {7, "---.", 0, true, false, false,
-       {"message Not Find Device! / Error [---P state 0]", "caption [Off-line]", "hide Link"}},
+       {"message Not Find Device! / Error [---P state 0]", "caption [Off-line]", "show Parameter", "hide Link"}},
       {8, "--+-", 0, false, false, true, {"label Check Port", "caption [Off-line]", "show Link"}},
       {9, "----", 0, true, false, false,
-       {"message Connect Error! / Error [---- state 0]", "caption [Off-line]", "hide Link"}},
+       {"message Connect Error! / Error [---- state 0]", "caption [Off-line]", "show Parameter", "hide Link"}},
       {0, "....", -1, std::nullopt, false, false, {"hide Link"}},
       {10, "....", -1, std::nullopt, false, false, {"hide Link"}},
   };
@@ -396,7 +402,7 @@ TEST_F(LinkControlTest, ConnectOnAMissingPortGoesOfflineAndSaysWhy) {
   EXPECT_TRUE(port.written.empty());
   EXPECT_EQ(view.messages, std::vector<std::string>{"无法打开 COM9：端口不存在"});
   EXPECT_EQ(view.caption, "[Off-line]");
-  EXPECT_FALSE(view.Visible(ChildWindow::Parameter));
+  EXPECT_TRUE(view.Visible(ChildWindow::Parameter)) << "editing goes on off-line";
   EXPECT_TRUE(control.ControlWindowAllowed);
   EXPECT_EQ(Timers(), "----");
   EXPECT_FALSE(control.LastOpenFailure.empty());
@@ -584,7 +590,9 @@ class UploadTest : public LinkControlTest {
 TEST_F(UploadTest, EveryAcceptedBlockMovesTheUploadOneStep) {
   Processor device(port, "COM1");
   port.Deliver(Reply(core::ReplyNext));  // a stale acceptance from before the upload
-  control.StartUpload();
+  view.activity.clear();
+  view.results.clear();
+  control.StartUpload("room.dat");
   EXPECT_EQ(Timers(), "-U--");
   EXPECT_TRUE(view.Visible(ChildWindow::Link));
   control.UploadTick();  // the stale reply was cleared: nothing moves yet
@@ -603,6 +611,55 @@ TEST_F(UploadTest, EveryAcceptedBlockMovesTheUploadOneStep) {
   EXPECT_EQ(Timers(), "---P");
   EXPECT_FALSE(view.Visible(ChildWindow::Link));
   EXPECT_EQ(link.LinkState, core::LinkOnline);
+  // The status bar counted the blocks written and tells the end with the preset's name.
+  ASSERT_GE(view.activity.size(), 3u);
+  EXPECT_EQ(view.activity.front(), "writing 0/21");
+  EXPECT_EQ(view.activity[view.activity.size() - 2], "writing 21/21");
+  EXPECT_EQ(view.activity.back(), "on-line");
+  ASSERT_EQ(view.results.size(), 1u);
+  EXPECT_EQ(view.results[0], (core::TransferResult{core::TransferOutcome::UploadDone, "COM1", "room.dat"}));
+}
+
+TEST(StatusTexts, ActivityAndResultInBothLanguages) {
+  using core::LinkActivity;
+  using core::TransferOutcome;
+  const struct {
+    LinkActivity activity;
+    int blocks;
+    std::string zh, en;
+  } activities[] = {
+      {LinkActivity::Offline, 0, "离线", "off-line"},
+      {LinkActivity::Online, 0, "在线", "on-line"},
+      {LinkActivity::CheckingPorts, 0, "正在检查端口", "checking ports"},
+      {LinkActivity::Reading, 12, "正在读取 12/21", "reading 12/21"},
+      {LinkActivity::Writing, 5, "正在写入 5/21", "writing 5/21"},
+  };
+  for (const auto& a : activities) {
+    EXPECT_EQ(core::LinkActivityText(a.activity, a.blocks, false), a.zh);
+    EXPECT_EQ(core::LinkActivityText(a.activity, a.blocks, true), a.en);
+  }
+  const struct {
+    core::TransferResult result;
+    std::string zh, en;
+  } results[] = {
+      {{TransferOutcome::None}, "", ""},
+      {{TransferOutcome::DownloadDone, "COM3"}, "已从 COM3 读取 21 个数据块", "Read 21 blocks from COM3"},
+      {{TransferOutcome::DownloadFailed, "/dev/ttyUSB0"}, "读取失败：/dev/ttyUSB0 无应答",
+       "Download failed: no answer on /dev/ttyUSB0"},
+      {{TransferOutcome::UploadDone, "COM3", "room.dat"}, "预设“room.dat”已写入处理器，共 21 个数据块",
+       "Preset 'room.dat' written to the processor, 21 blocks"},
+      {{TransferOutcome::UploadDone, "COM3"}, "设置已写入处理器，共 21 个数据块",
+       "Settings written to the processor, 21 blocks"},
+      {{TransferOutcome::UploadTimedOut, "COM3"}, "写入中断：COM3 无应答", "Writing stopped: no answer on COM3"},
+      {{TransferOutcome::NoDevice}, "没有找到处理器", "No processor found"},
+      {{TransferOutcome::PortLost, "COM3", "", "the device was removed"}, "连接中断：the device was removed",
+       "Connection lost: the device was removed"},
+      {{TransferOutcome::Silent, "COM3"}, "处理器在 COM3 上不再应答", "The processor stopped answering on COM3"},
+  };
+  for (const auto& r : results) {
+    EXPECT_EQ(core::TransferResultText(r.result, false), r.zh);
+    EXPECT_EQ(core::TransferResultText(r.result, true), r.en);
+  }
 }
 
 TEST_F(UploadTest, RejectedBlockIsSentAgain) {
@@ -794,7 +851,7 @@ TEST_F(LinkControlTest, ProbeGoesOfflineOnTheEighthSilentTick) {
     EXPECT_EQ(silent, c.silentTicksToOffline);
     EXPECT_EQ(view.events.front(), "message Device Off-line! / Error (link) [---- state 2]");
     EXPECT_EQ(link.LinkState, core::LinkOffline);
-    EXPECT_FALSE(view.Visible(ChildWindow::Parameter));
+    EXPECT_TRUE(view.Visible(ChildWindow::Parameter)) << "editing goes on off-line";
     EXPECT_EQ(view.caption, "[Off-line]");
     EXPECT_EQ(Timers(), "----");
     port.ClosePort();

@@ -61,7 +61,7 @@ TEST(FaultPorts, PortHeldByAnotherProgramIsListedWithItsReasonAndRefusedByConnec
   EXPECT_NE(p.linkControl->LastOpenFailure.find("in use"), std::string::npos) << p.linkControl->LastOpenFailure;
   EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
   EXPECT_FALSE(p.downloadTimer.IsActive());
-  EXPECT_FALSE(p.mainFrame->IsShown(core::ChildWindow::Parameter));
+  EXPECT_TRUE(p.mainFrame->IsShown(core::ChildWindow::Parameter)) << "the settings stay in view off-line";
   QTest::qWait(200);
   EXPECT_TRUE(sim.Log().empty()) << "nothing reached the processor";
   ExpectResponsive(beat, "port held by another program");

@@ -74,7 +74,7 @@ TEST(FaultScenarios, LostAcknowledgementCountsABlockTwiceAndTheDownloadFails) {
   EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
   EXPECT_EQ(s.P().link.LinkState, core::LinkOffline);
   EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Link));
-  EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Parameter));
+  EXPECT_TRUE(s.P().mainFrame->IsShown(core::ChildWindow::Parameter)) << "the settings stay in view off-line";
   EXPECT_FALSE(s.P().downloadTimer.IsActive());
   EXPECT_FALSE(s.P().presenceTimer.IsActive());
   // Every block arrived and was acknowledged, block 3 twice: music counted one too many.

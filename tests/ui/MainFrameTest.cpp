@@ -104,7 +104,7 @@ TEST_F(MainFrameTest, PortCheckFindsTheProcessorAndDownloadsEverything) {
   EXPECT_TRUE(frame().IsShown(ChildWindow::Parameter));
   link().PresenceProbeTick();
   EXPECT_EQ(dialogs.MessageTexts().back(), "Device Off-line!");
-  EXPECT_FALSE(frame().IsShown(ChildWindow::Parameter));
+  EXPECT_TRUE(frame().IsShown(ChildWindow::Parameter)) << "off-line, the settings stay in view";
   EXPECT_EQ(caption(), QStringLiteral("数字音频效果控制器[Off-line]"));
 }
 
@@ -127,12 +127,17 @@ TEST_F(MainFrameTest, ClosingAsksAndSendsOneNoticeWhenOnline) {
   ASSERT_TRUE(port.IsOpen() || port.OpenPort());
   port.written.clear();
 
-  dialogs.answers = {false};
-  EXPECT_FALSE(frame().close());
-  EXPECT_EQ(dialogs.questions.back().text, "Close the software?");
-  EXPECT_EQ(dialogs.questions.back().title, "Information");
-  EXPECT_EQ(Count(Disconnect), 0);
-  EXPECT_FALSE(frame().IsShown(ChildWindow::Parameter));
+  // "No" leaves the windows as they were: shown or hidden.
+  for (const bool shown : {true, false}) {
+    shown ? frame().ShowWindow(ChildWindow::Parameter) : frame().HideWindow(ChildWindow::Parameter);
+    dialogs.answers = {false};
+    EXPECT_FALSE(frame().close());
+    EXPECT_EQ(dialogs.questions.back().text, "Close the software?");
+    EXPECT_EQ(dialogs.questions.back().title, "Information");
+    EXPECT_EQ(Count(Disconnect), 0);
+    EXPECT_EQ(frame().IsShown(ChildWindow::Parameter), shown);
+    EXPECT_FALSE(frame().IsShown(ChildWindow::System));
+  }
 
   dialogs.answers = {true};
   EXPECT_TRUE(frame().close());
