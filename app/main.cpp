@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
   options.systemPorts = [] { return ui::QtSerialPort::PortNames(); };
   options.languageFolder = QCoreApplication::applicationDirPath();
   options.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  if (!options.configFolder.isEmpty() && QDir().mkpath(options.configFolder))
+    options.settingsFile = options.configFolder + QStringLiteral("/settings.ini");
 
 #ifdef AEC_HAVE_SIM
   std::unique_ptr<DemoProcessor> demo;
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     options.firstPorts.insert(options.firstPorts.begin(), demo->Device());
+    options.transientPorts.push_back(demo->Device());
   }
 #else
   if (parser.isSet(demoOption)) {

@@ -2,7 +2,8 @@
 # build into the given folder. Sourced, not run; callers set -euo pipefail.
 
 AEC_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-              libbenchmark-dev qt6-base-dev qt6-serialport-dev libfftw3-dev)
+              libbenchmark-dev qt6-base-dev qt6-serialport-dev libfftw3-dev
+              libqt6svg6)  # the SVG icon engine: the program draws its icon from its SVG
 # The fuzz build (./test.sh --fuzz): clang, its libFuzzer and sanitizer runtimes, and the
 # symbolizer that puts names into sanitizer reports.
 AEC_FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
@@ -39,11 +40,19 @@ aec_install() {
 }
 
 # aec_build DIR [cmake options...]
+# aec_build DIR [CMAKE OPTIONS...]: configures and builds everything, or only the targets
+# listed in AEC_BUILD_TARGETS (space-separated) when it is set.
 aec_build() {
   local dir=$1
   shift
   cmake -S "$AEC_ROOT" -B "$AEC_ROOT/$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$AEC_ROOT/$dir"
+  local targets=()
+  [ -n "${AEC_BUILD_TARGETS:-}" ] && read -r -a targets <<<"$AEC_BUILD_TARGETS"
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$AEC_ROOT/$dir" --target "${targets[@]}"
+  else
+    cmake --build "$AEC_ROOT/$dir"
+  fi
 }
 
 aec_jobs() {

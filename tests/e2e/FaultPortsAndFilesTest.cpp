@@ -32,7 +32,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 // --- Ports ----------------------------------------------------------------------------------
 
-TEST(FaultPorts, PortHeldByAnotherProgramIsSkippedByTheCheckAndRefusedByConnect) {
+TEST(FaultPorts, PortHeldByAnotherProgramIsListedWithItsReasonAndRefusedByConnect) {
   SimProcess sim;
   ASSERT_TRUE(sim.Started()) << sim.Error();
   ui::QtSerialPort holder;  // opens the device as another program would, with the same exclusive lock
@@ -43,22 +43,25 @@ TEST(FaultPorts, PortHeldByAnotherProgramIsSkippedByTheCheckAndRefusedByConnect)
   Heartbeat beat;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.dialogs.script.messages.empty(); }, 10000));
   ui::Program& p = *pc.program;
-  EXPECT_EQ(pc.Messages(), QStringList{"Not Find Device!"});
+  const QString held = QString::fromStdString(sim.LinkPath());
+  EXPECT_EQ(pc.Messages(), QStringList{"Not Find Device!\n\n" + held + ": 被其他程序占用"});
   EXPECT_EQ(pc.dialogs.script.messages[0].title, "Error");
-  EXPECT_EQ(p.PortBox()->count(), 0) << "the held port is not listed";
+  ASSERT_EQ(p.PortBox()->count(), 1) << "the held port stays listed";
+  EXPECT_EQ(p.PortBox()->itemText(0), held);
   EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
   EXPECT_EQ(p.link.LinkState, core::LinkOffline);
   EXPECT_FALSE(p.portCheckTimer.IsActive());
   EXPECT_FALSE(p.mainFrame->IsShown(core::ChildWindow::Link));
   EXPECT_FALSE(pc.comm.IsOpen());
 
-  // Connecting to it on the system page: off-line without a message.
+  // Connecting to it on the system page: off-line, with the reason.
   pc.ConnectTo(sim.LinkPath());
-  EXPECT_EQ(pc.Messages().size(), 1);
+  ASSERT_EQ(pc.Messages().size(), 2);
+  EXPECT_EQ(pc.Messages()[1], "无法打开 " + held + "：被其他程序占用");
   EXPECT_NE(p.linkControl->LastOpenFailure.find("in use"), std::string::npos) << p.linkControl->LastOpenFailure;
   EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
   EXPECT_FALSE(p.downloadTimer.IsActive());
-  EXPECT_FALSE(p.mainFrame->IsShown(core::ChildWindow::Parameter));
+  EXPECT_TRUE(p.mainFrame->IsShown(core::ChildWindow::Parameter)) << "the settings stay in view off-line";
   QTest::qWait(200);
   EXPECT_TRUE(sim.Log().empty()) << "nothing reached the processor";
   ExpectResponsive(beat, "port held by another program");
@@ -67,7 +70,8 @@ TEST(FaultPorts, PortHeldByAnotherProgramIsSkippedByTheCheckAndRefusedByConnect)
   holder.ClosePort();
   p.parameterWindow->connectButton->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Caption().endsWith("[On-line]"); }, 30000));
-  EXPECT_EQ(pc.Messages(), (QStringList{"Not Find Device!", "Connection is successful!"}));
+  EXPECT_EQ(pc.Messages().size(), 3);
+  EXPECT_EQ(pc.Messages().back(), "Connection is successful!");
 }
 
 TEST(FaultPorts, PortNamesThatAreNoSerialDeviceNeverHoldTheWindowThread) {
@@ -84,8 +88,8 @@ TEST(FaultPorts, PortNamesThatAreNoSerialDeviceNeverHoldTheWindowThread) {
   Heartbeat beat;
   ui::Program& p = *pc.program;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.dialogs.script.messages.empty(); }, 10000));
-  EXPECT_EQ(pc.Messages(), QStringList{"Not Find Device!"});
-  EXPECT_EQ(p.PortBox()->count(), 0);
+  EXPECT_EQ(pc.Messages(), QStringList{"Not Find Device!\n\n没有找到串口。"});
+  EXPECT_EQ(p.PortBox()->count(), 0) << "names that are no serial device are not listed";
 
   for (const std::string& name : names) {
     QElapsedTimer took;
@@ -96,7 +100,9 @@ TEST(FaultPorts, PortNamesThatAreNoSerialDeviceNeverHoldTheWindowThread) {
     EXPECT_LT(took.elapsed(), LongestAllowedHoldMs) << name;
     EXPECT_NE(p.linkControl->LastOpenFailure, "") << name;
     EXPECT_FALSE(pc.comm.IsOpen()) << name;
-    EXPECT_EQ(pc.Messages().size(), 1) << name << ": a failed open is told by the caption only";
+    EXPECT_EQ(pc.Messages().size(), 2) << name << ": a failed open is told with its reason";
+    EXPECT_TRUE(pc.Messages().back().startsWith(QString::fromStdString("无法打开 " + name + "："))) << name;
+    pc.dialogs.script.messages.pop_back();
     EXPECT_TRUE(pc.Caption().endsWith("[Off-line]")) << name;
     EXPECT_FALSE(p.downloadTimer.IsActive()) << name;
   }

@@ -70,6 +70,7 @@ TEST_F(PresetCommandsTest, SavedFileLoadsBackOfflineAndIsShown) {
 
   // Change everything, then import: every block comes back, and the controls show it.
   for (int flat = 0; flat < 4 * core::GroupRowSize; ++flat) program->image[flat] = 1;
+  port.written.clear();  // the start-up port check's request
   dialogs.files = {path + ".dat"};
   dialogs.answers = {true};
   program->systemWindow->LoadPreset();
@@ -94,6 +95,7 @@ TEST_F(PresetCommandsTest, OnlineImportUploadsTheBlocksInOrder) {
   const QString path = Folder() + "/online.dat";
   ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), program->image).ok);
   ASSERT_TRUE(port.IsOpen() || port.OpenPort());
+  program->portCheckTimer.Stop();  // on-line as after a download: the start-up check is over
   program->link.LinkState = core::LinkOnline;
   port.written.clear();
 

@@ -2,8 +2,11 @@
 #include "ui/platform/Dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QThread>
+
+#include "ui/platform/Settings.h"
 
 namespace ui {
 
@@ -27,12 +30,26 @@ bool QtDialogs::AskYesNo(QWidget* owner, const QString& text, const QString& tit
   return box.exec() == QMessageBox::Yes;
 }
 
+QString QtDialogs::StartFolder() const { return settings_ ? settings_->PresetFolder() : QString(); }
+
+void QtDialogs::Remember(const QString& chosen) {
+  if (settings_ && !chosen.isEmpty()) settings_->SetPresetFolder(QFileInfo(chosen).absolutePath());
+}
+
+// The platform's own file dialogs where it has them (QFileDialog uses them unless told not to),
+// opening in the folder of the last preset.
 QString QtDialogs::OpenFileName(QWidget* owner, const QString& filter) {
-  return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
+  const QString caption = english_ ? QStringLiteral("Load a preset") : QStringLiteral("导入预设");
+  const QString chosen = QFileDialog::getOpenFileName(owner, caption, StartFolder(), filter);
+  Remember(chosen);
+  return chosen;
 }
 
 QString QtDialogs::SaveFileName(QWidget* owner, const QString& filter) {
-  return QFileDialog::getSaveFileName(owner, QString(), QString(), filter);
+  const QString caption = english_ ? QStringLiteral("Save the settings as a preset") : QStringLiteral("保存预设");
+  const QString chosen = QFileDialog::getSaveFileName(owner, caption, StartFolder(), filter);
+  Remember(chosen);
+  return chosen;
 }
 
 void QtDialogs::Pause(int ms) {

@@ -8,6 +8,8 @@ class QWidget;
 
 namespace ui {
 
+class ProgramSettings;
+
 enum class MessageKind { Information, Error, Warning };
 
 class IDialogs {
@@ -24,6 +26,10 @@ class IDialogs {
   virtual QString SaveFileName(QWidget* owner, const QString& filter) = 0;
   // Blocks the window thread for `ms` milliseconds.
   virtual void Pause(int ms) = 0;
+  // Where the file dialogs open and which folder they remember (none: the program's default).
+  virtual void UseSettings(ProgramSettings* /*settings*/) {}
+  // The language of the dialogs' own captions.
+  virtual void SetEnglish(bool /*english*/) {}
 };
 
 class QtDialogs final : public IDialogs {
@@ -34,6 +40,14 @@ class QtDialogs final : public IDialogs {
   QString OpenFileName(QWidget* owner, const QString& filter) override;
   QString SaveFileName(QWidget* owner, const QString& filter) override;
   void Pause(int ms) override;
+  void UseSettings(ProgramSettings* settings) override { settings_ = settings; }
+  void SetEnglish(bool english) override { english_ = english; }
+
+ private:
+  QString StartFolder() const;
+  void Remember(const QString& chosen);
+  ProgramSettings* settings_ = nullptr;
+  bool english_ = false;
 };
 
 }  // namespace ui

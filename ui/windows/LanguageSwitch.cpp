@@ -112,7 +112,9 @@ void MainFrame::SwitchLanguage(QAction* item) {
   for (int i = 0; i < 3; ++i)
     if (auto* box = program_.parameterWindow->findChild<QLineEdit*>(channelBoxes[i]))
       box->setText(english ? englishNames[i] : QString::fromUtf8(chinese[i]));
-  setWindowTitle(program_.AppTitle);
+  setWindowTitle(program_.AppTitle + QString::fromStdString(captionStatus_));
+  program_.dialogs.SetEnglish(english);
+  RefreshStatusBar();
   program_.systemWindow->setWindowTitle(english ? QStringLiteral("System.Set") : QStringLiteral("系统"));
   if (auto* sub = program_.systemWindow->parentWidget()) sub->setWindowTitle(program_.systemWindow->windowTitle());
   SetWaitText(english);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLinearGradient>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
 
@@ -13,6 +14,10 @@
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/Program.h"
 #include "ui/windows/SystemWindow.h"
+
+// The icon lives in the window library's resources; a static library registers them only
+// when asked to.
+static void RegisterIconResources() { Q_INIT_RESOURCE(icons); }
 
 namespace ui {
 
@@ -43,8 +48,29 @@ MainFrame::MainFrame(Program& program) : program_(program) {
   setCentralWidget(childArea);
   childArea->viewport()->installEventFilter(this);
   PaintBackground();
+  setWindowIcon(ProgramIcon());
 
   BuildMenu();
+
+  // Where things stand, always in view: the port, the link, how the last transfer ended.
+  portStatus_ = new QLabel(this);
+  portStatus_->setObjectName("PortStatus");
+  linkStatus_ = new QLabel(this);
+  linkStatus_->setObjectName("LinkStatus");
+  resultStatus_ = new QLabel(this);
+  resultStatus_->setObjectName("ResultStatus");
+  statusBar()->addWidget(portStatus_);
+  statusBar()->addWidget(linkStatus_);
+  statusBar()->addWidget(resultStatus_, 1);
+  RefreshStatusBar();
+}
+
+QIcon MainFrame::ProgramIcon() {
+  static const QIcon icon = [] {
+    RegisterIconResources();
+    return QIcon(QStringLiteral(":/icons/audio-effect-controller.svg"));
+  }();
+  return icon;
 }
 
 void MainFrame::BuildMenu() {
@@ -64,6 +90,13 @@ void MainFrame::BuildMenu() {
   englishItem = MakeItem(languageMenu, "English1", QStringLiteral("English"), QStringLiteral("English"));
   helpMenu = MakeMenu(mainMenu, "help1", QStringLiteral("帮助"), QStringLiteral("Help"));
   aboutItem = MakeItem(helpMenu, "aborat1", QStringLiteral("关于"), QStringLiteral("About"));
+  controlMenu->addSeparator();
+  loadPresetItem = MakeItem(controlMenu, "LoadPresetItem", QStringLiteral("导入预设…"), QStringLiteral("Load preset…"));
+  savePresetItem = MakeItem(controlMenu, "SavePresetItem", QStringLiteral("保存预设…"), QStringLiteral("Save preset…"));
+  loadPresetItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  savePresetItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  aboutItem->setShortcut(QKeySequence(Qt::Key_F1));
   mainMenu->addMenu(deviceMenu);
   mainMenu->addMenu(controlMenu);
   mainMenu->addMenu(helpMenu);
@@ -72,6 +105,8 @@ void MainFrame::BuildMenu() {
     connect(item, &QAction::triggered, this, [this, item] { OnDeviceMenuItem(item); });
   connect(controllerItem, &QAction::triggered, this, &MainFrame::ShowController);
   connect(aboutItem, &QAction::triggered, this, &MainFrame::ShowAbout);
+  connect(loadPresetItem, &QAction::triggered, this, [this] { program_.systemWindow->LoadPreset(); });
+  connect(savePresetItem, &QAction::triggered, this, [this] { program_.systemWindow->SavePreset(); });
   connect(chineseItem, &QAction::triggered, this, [this] { SwitchLanguage(chineseItem); });
   connect(englishItem, &QAction::triggered, this, [this] { SwitchLanguage(englishItem); });
 }
@@ -84,6 +119,7 @@ QMdiSubWindow* MainFrame::AddChild(QWidget* window, bool closeBox) {
   sub->setOption(QMdiSubWindow::RubberBandResize, false);
   sub->setFixedSize(sub->sizeHint());
   sub->installEventFilter(this);
+  sub->setWindowIcon(ProgramIcon());
   sub->show();
   return sub;
 }
@@ -175,12 +211,18 @@ void MainFrame::ShowAbout() {
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
+  const bool parameterShown = IsShown(core::ChildWindow::Parameter);
+  const bool systemShown = IsShown(core::ChildWindow::System);
   HideWindow(core::ChildWindow::Parameter);
   HideWindow(core::ChildWindow::System);
   if (!program_.dialogs.AskYesNo(this, QStringLiteral("Close the software?"), QStringLiteral("Information"))) {
+    // Staying: everything as it was before the question.
+    if (systemShown) ShowWindow(core::ChildWindow::System);
+    if (parameterShown) ShowWindow(core::ChildWindow::Parameter);
     event->ignore();
     return;
   }
+  program_.settings->SetFrame(saveGeometry(), isMaximized());
   program_.linkControl->ClosingNotice();
   event->accept();
 }
@@ -192,7 +234,44 @@ void MainFrame::ShowMessage(core::MessageOwner owner, const std::string& text, c
   program_.dialogs.Message(parent, Q(text), Q(title), title == "Error" ? MessageKind::Error : MessageKind::Information);
 }
 
-void MainFrame::SetCaptionStatus(const std::string& status) { setWindowTitle(program_.AppTitle + Q(status)); }
+void MainFrame::SetCaptionStatus(const std::string& status) {
+  captionStatus_ = status;
+  setWindowTitle(program_.AppTitle + Q(status));
+}
+
+void MainFrame::ShowLinkActivity(core::LinkActivity activity, int blocks) {
+  activity_ = activity;
+  activityBlocks_ = blocks;
+  RefreshStatusBar();
+}
+
+void MainFrame::ShowTransferResult(const core::TransferResult& result) {
+  lastResult_ = result;
+  // The port and rate that reached the processor are the ones to try first next time.
+  const auto& transient = program_.options.transientPorts;
+  if (result.outcome == core::TransferOutcome::DownloadDone &&
+      std::find(transient.begin(), transient.end(), result.port) == transient.end())
+    program_.settings->SetLink(Q(result.port), program_.serialPort.BaudRate());
+  RefreshStatusBar();
+}
+
+QString MainFrame::StatusPortText() const {
+  const QString port = Q(program_.serialPort.CommName());
+  const QString baud = QString::number(program_.serialPort.BaudRate());
+  return program_.EnglishMode ? QStringLiteral("Port %1, %2 baud").arg(port, baud)
+                              : QStringLiteral("端口 %1，%2 波特").arg(port, baud);
+}
+
+QString MainFrame::StatusLinkText() const { return Q(core::LinkActivityText(activity_, activityBlocks_, program_.EnglishMode)); }
+
+QString MainFrame::StatusResultText() const { return Q(core::TransferResultText(lastResult_, program_.EnglishMode)); }
+
+void MainFrame::RefreshStatusBar() {
+  if (!portStatus_) return;
+  portStatus_->setText(StatusPortText());
+  linkStatus_->setText(StatusLinkText());
+  resultStatus_->setText(StatusResultText());
+}
 
 void MainFrame::CenterOnce(QMdiSubWindow* sub) {
   // Child windows open centred; after that a showing never moves them.
@@ -215,7 +294,10 @@ void MainFrame::HideWindow(core::ChildWindow window) {
   if (QMdiSubWindow* sub = SubWindowOf(window)) sub->hide();
 }
 
-void MainFrame::SetProgressText(const std::string& text) { program_.linkWindow->progressLabel->setText(Q(text)); }
+void MainFrame::SetProgressText(const std::string& text) {
+  program_.linkWindow->progressLabel->setText(Q(text));
+  RefreshStatusBar();  // the port check moves from port to port
+}
 void MainFrame::SetProgress(int percent) { program_.linkWindow->progressBar->setValue(percent); }
 
 std::string MainFrame::PortText() const { return program_.PortBox()->currentText().toStdString(); }
@@ -248,5 +330,7 @@ void MainFrame::ReportBadBaud(const std::string& text, int keptRate) {
 }
 
 void MainFrame::Pause(int ms) { program_.dialogs.Pause(ms); }
+
+bool MainFrame::EnglishTexts() const { return program_.EnglishMode; }
 
 }  // namespace ui

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QAction>
+#include <QIcon>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -52,6 +54,17 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   std::vector<std::string> PortCandidates() override;
   void ReportBadBaud(const std::string& text, int keptRate) override;
   void Pause(int ms) override;
+  bool EnglishTexts() const override;
+  void ShowLinkActivity(core::LinkActivity activity, int blocks) override;
+  void ShowTransferResult(const core::TransferResult& result) override;
+
+  // The status bar afresh: port and baud rate, what the link does, the last transfer's end.
+  void RefreshStatusBar();
+  QString StatusPortText() const;
+  QString StatusLinkText() const;
+  QString StatusResultText() const;
+  // The program's own icon, for every window.
+  static QIcon ProgramIcon();
 
   // Captions in Chinese; the objectNames keep the menu's ids ("Link1", "N2", "aborat1" ...).
   QMdiArea* childArea;  // holds the three child windows
@@ -67,6 +80,8 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   QAction* englishItem;     // "English"
   QMenu* helpMenu;          // "帮助"
   QAction* aboutItem;       // "关于"
+  QAction* loadPresetItem;  // "导入预设…" in "控制", Ctrl+O
+  QAction* savePresetItem;  // "保存预设…" in "控制", Ctrl+S
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -82,6 +97,13 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   void PaintBackground();
 
   Program& program_;
+  std::string captionStatus_;  // what follows the title, kept across the language switch
+  core::LinkActivity activity_ = core::LinkActivity::Offline;
+  int activityBlocks_ = 0;
+  core::TransferResult lastResult_;
+  QLabel* portStatus_ = nullptr;
+  QLabel* linkStatus_ = nullptr;
+  QLabel* resultStatus_ = nullptr;
   bool shownOnce_ = false;
   QSet<QMdiSubWindow*> placed_;
 };

@@ -1,4 +1,5 @@
 // The preset commands of the system window: saving the image and importing a file.
+#include <QFileInfo>
 #include <QStringList>
 
 #include "core/Preset.h"
@@ -57,6 +58,7 @@ void SystemWindow::SavePreset() {
 bool SystemWindow::ReadPresetIntoImage() {
   presetLines->clear();
   const QString path = program_.dialogs.OpenFileName(this, PresetFilter);
+  chosenPresetPath_ = path;
   if (path.isEmpty()) return false;
 
   core::DecodedPreset decoded;
@@ -98,7 +100,7 @@ void SystemWindow::LoadPreset() {
   PresetAborted = !ReadPresetIntoImage();
   if (PresetAborted) return;
   if (program_.link.LinkState == core::LinkOnline) {
-    program_.linkControl->StartUpload();
+    program_.linkControl->StartUpload(QFileInfo(chosenPresetPath_).fileName().toStdString());
   } else {
     program_.params.RefreshView(0);
   }

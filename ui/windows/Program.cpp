@@ -2,6 +2,7 @@
 #include "ui/windows/Program.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QComboBox>
 
 #include "ui/windows/LinkWindow.h"
@@ -12,7 +13,20 @@
 namespace ui {
 
 Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions options)
-    : serialPort(port), dialogs(dialogs), options(std::move(options)) {
+    : serialPort(port),
+      dialogs(dialogs),
+      options(std::move(options)),
+      settings(std::make_unique<ProgramSettings>(this->options.settingsFile)) {
+  // The port that reached the processor last time is tried first, at its baud rate, after the
+  // ports named on the command line.
+  this->dialogs.UseSettings(settings.get());
+  const std::string lastPort = settings->Port().toStdString();
+  auto& first = this->options.firstPorts;
+  if (!lastPort.empty() && std::find(first.begin(), first.end(), lastPort) == first.end())
+    first.push_back(lastPort);
+  const int lastBaud = settings->Baud();
+  if (lastBaud > 0) serialPort.SetBaudRate(lastBaud);
+
   // The frame first: its creation sets the program-wide start values held above.
   mainFrame = std::make_unique<MainFrame>(*this);
   linkControl = std::make_unique<core::LinkControl>(
@@ -30,7 +44,11 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
                    [this] { linkControl->DisconnectFromMenu(); });
   // A pick by the user; the port check selects items itself and calls the handler directly.
   QObject::connect(parameterWindow->portBox, &QComboBox::activated, parameterWindow,
-                   [this] { linkControl->OnPortChosen(); });
+                   [this] {
+                     linkControl->OnPortPicked();
+                     mainFrame->RefreshStatusBar();
+                   });
+  if (lastBaud > 0) parameterWindow->baudBox->setCurrentText(QString::number(lastBaud));
 
   // The system window binds every editor to its address and shows the start image.
   systemWindow = new SystemWindow(*this);
@@ -56,10 +74,12 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   presenceTimer.SetOnTick([this] { linkControl->PresenceProbeTick(); });
 
   serialPort.SetOnReceiveData([this](const std::uint8_t* b, std::uint16_t n) { OnSerialData(b, n); });
+  serialPort.SetOnPortFailed([this](const std::string& reason) { linkControl->OnPortFailed(reason); });
 }
 
 Program::~Program() {
   serialPort.SetOnReceiveData(nullptr);
+  serialPort.SetOnPortFailed(nullptr);
   params.SetView(nullptr);
   downloadTimer.Stop();
   uploadTimer.Stop();
@@ -68,7 +88,14 @@ Program::~Program() {
   mainFrame.reset();  // takes the child windows with it
 }
 
-void Program::Show() { mainFrame->showMaximized(); }
+void Program::Show() {
+  const QByteArray geometry = settings->FrameGeometry();
+  if (!geometry.isEmpty()) mainFrame->restoreGeometry(geometry);
+  if (geometry.isEmpty() || settings->FrameMaximized())
+    mainFrame->showMaximized();
+  else
+    mainFrame->show();
+}
 
 void Program::ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish) {
   dialogs.Message(mainFrame.get(), inEnglish ? english : chinese, QStringLiteral("Audio Effect"),
@@ -80,7 +107,7 @@ QComboBox* Program::BaudBox() const { return parameterWindow->baudBox; }
 
 void Program::OnSerialData(const std::uint8_t* buffer, std::uint16_t length) {
   systemWindow->ShowDelivery(buffer, length);
-  link.ReceiveData(buffer, length);
+  linkControl->ReceiveData(buffer, length);
 }
 
 }  // namespace ui

@@ -17,6 +17,7 @@
 #include "core/SerialPort.h"
 #include "ui/platform/Dialogs.h"
 #include "ui/platform/QtTimer.h"
+#include "ui/platform/Settings.h"
 
 class QComboBox;
 
@@ -36,6 +37,11 @@ struct ProgramOptions {
   // folder, used when the first holds none or cannot be written.
   QString languageFolder;
   QString configFolder;
+  // The file of the remembered choices (port, baud rate, frame, preset folder); "" for none.
+  QString settingsFile;
+  // Ports that must not be remembered as the last one (the simulated processor's terminal,
+  // whose name is another program's the next time).
+  std::vector<std::string> transientPorts;
 };
 
 class Program {
@@ -45,7 +51,8 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  // Shows the frame maximized; its first showing runs the start-up actions.
+  // Shows the frame where it was last time (maximized the first time); its first showing runs
+  // the start-up actions.
   void Show();
 
   // The port and baud lists of the system page.
@@ -65,6 +72,7 @@ class Program {
   core::ISerialPort& serialPort;
   IDialogs& dialogs;
   ProgramOptions options;
+  std::unique_ptr<ProgramSettings> settings;
 
   QtTimer downloadTimer{"Timer1", 100};    // download supervision
   QtTimer uploadTimer{"Timer2", 300};      // upload supervision
