@@ -1,5 +1,6 @@
-// Bounded reading and careful replacing of files. POSIX first; Windows gets the same steps where
-// it has them (no owners, no O_TMPFILE, no in-place rewrite of hard links).
+// Bounded reading and careful replacing of files. POSIX first; Windows gets the same steps with
+// its own calls (wide-character names, ReplaceFileW over an existing file; no owners to keep and
+// no unnamed temporary).
 #include "core/SafeFile.h"
 
 #include <algorithm>
@@ -9,9 +10,12 @@
 #include <random>
 
 #ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#undef ReplaceFile  // windows.h's macro for ReplaceFileA/W would rename ours
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,11 +64,14 @@ std::string RandomTag() {
 }
 
 // A hidden name beside `target`, so that the rename stays within one file system; long names
-// are shortened so that the temporary's name stays within the usual 255 bytes.
+// are shortened so that the temporary's name stays within the usual 255 characters. Built from
+// the native name: on Windows a narrow copy would lose what the code page cannot show.
 fs::path TemporaryName(const fs::path& folder, const fs::path& target) {
-  std::string base = target.filename().string();
+  fs::path::string_type base = target.filename().native();
   if (base.size() > 200) base.resize(200);
-  return folder / ("." + base + "." + RandomTag() + ".tmp");
+  fs::path name(fs::path::string_type(1, '.') + base);
+  name += "." + RandomTag() + ".tmp";
+  return folder / name;
 }
 
 fs::path FolderOf(const fs::path& file) {
@@ -285,31 +292,133 @@ FileOutcome Replace(const fs::path& file, std::string_view contents, const Repla
 
 #ifdef _WIN32
 
+namespace {
+
+struct Handle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  Handle() = default;
+  explicit Handle(HANDLE handle) : h(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { Close(); }
+  bool Valid() const { return h != INVALID_HANDLE_VALUE; }
+  bool Close() {
+    const bool closed = !Valid() || ::CloseHandle(h) != 0;
+    h = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+};
+
+// Windows' errors as the errno values the rest of the program and its messages know.
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY: return EINVAL;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    default: return EIO;
+  }
+}
+
+FileOutcome SystemFailure(DWORD error) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+    return Failure(EACCES, "another program has the file open");
+  const int mapped = ErrnoOf(error);
+  return Failure(mapped, mapped == EIO ? "Windows error " + std::to_string(error) : "");
+}
+
+FileOutcome NotADiskFile(DWORD type) {
+  return NotRegular(type == FILE_TYPE_PIPE ? fs::file_type::fifo : fs::file_type::character);
+}
+
+bool SameVersion(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow && a.nFileSizeHigh == b.nFileSizeHigh && a.nFileSizeLow == b.nFileSizeLow &&
+         a.ftLastWriteTime.dwLowDateTime == b.ftLastWriteTime.dwLowDateTime &&
+         a.ftLastWriteTime.dwHighDateTime == b.ftLastWriteTime.dwHighDateTime;
+}
+
+std::uintmax_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return (static_cast<std::uintmax_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+bool WriteAll(HANDLE h, std::string_view data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1 << 20));
+    DWORD written = 0;
+    if (!::WriteFile(h, data.data() + done, chunk, &written, nullptr)) return false;
+    done += written;
+  }
+  return true;
+}
+
+// Opens an existing file to look at it, without access to its contents, so that a device is
+// opened without effect; with the right to delete it, which the replace needs: a file another
+// program holds open without sharing that is refused here, before a temporary exists.
+HANDLE OpenToLook(const fs::path& file) {
+  return ::CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Writes `contents` over the existing file in place, for a target with other hard links.
+FileOutcome RewriteInPlace(const fs::path& file, std::string_view contents) {
+  Handle out(::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr));
+  if (!out.Valid()) return SystemFailure(::GetLastError());
+  if (!WriteAll(out.h, contents) || !::SetEndOfFile(out.h) || !::FlushFileBuffers(out.h))
+    return SystemFailure(::GetLastError());
+  if (!out.Close()) return SystemFailure(::GetLastError());
+  return {};
+}
+
+}  // namespace
+
 FileOutcome ReadBoundedFile(const fs::path& file, std::size_t limit, std::string& contents,
                             const ReadFileOptions& options) {
   contents.clear();
-  std::error_code ec;
-  const fs::file_status status = fs::status(file, ec);
-  if (ec) return Failure(ec.value());
-  if (!fs::is_regular_file(status)) return NotRegular(status.type());
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec) return Failure(ec.value());
+  const DWORD attributes = ::GetFileAttributesW(file.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return SystemFailure(::GetLastError());
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return NotRegular(fs::file_type::directory);
+  // Opened for reading, which never blocks; a console, a pipe or a serial port is refused by
+  // its type before a byte is read.
+  Handle in(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!in.Valid()) return SystemFailure(::GetLastError());
+  if (const DWORD type = ::GetFileType(in.h); type != FILE_TYPE_DISK) return NotADiskFile(type);
+  BY_HANDLE_FILE_INFORMATION opened{};
+  if (!::GetFileInformationByHandle(in.h, &opened)) return SystemFailure(::GetLastError());
+  const std::uintmax_t size = SizeOf(opened);
   if (size > limit) return TooLarge(size, limit);
-  std::FILE* f = _wfopen(file.c_str(), L"rb");
-  if (!f) return Failure(errno);
+
   std::string text;
+  text.reserve(static_cast<std::size_t>(size));
   char buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(in.h, buffer, sizeof buffer, &got, nullptr)) return SystemFailure(::GetLastError());
+    if (got == 0) break;
     text.append(buffer, got);
-    if (text.size() > size) break;
+    if (text.size() > size) return Changed();  // it grew: stop before it can grow without end
     if (options.afterEachChunk) options.afterEachChunk();
   }
-  const bool failed = std::ferror(f) != 0;
-  const int error = errno;
-  std::fclose(f);
-  if (failed) return Failure(error);
-  if (text.size() != size || fs::file_size(file, ec) != size) return Changed();
+  BY_HANDLE_FILE_INFORMATION after{};
+  if (!::GetFileInformationByHandle(in.h, &after)) return SystemFailure(::GetLastError());
+  if (text.size() != size || !SameVersion(opened, after)) return Changed();
   contents = std::move(text);
   return {};
 }
@@ -317,44 +426,65 @@ FileOutcome ReadBoundedFile(const fs::path& file, std::size_t limit, std::string
 FileOutcome ReplaceFile(const fs::path& file, std::string_view contents, const ReplaceFileOptions& options) {
   fs::path target;
   if (FileOutcome linked = FollowLinks(file, target); !linked.ok()) return linked;
-  std::error_code ec;
-  const fs::file_status status = fs::status(target, ec);
-  const bool exists = fs::exists(status);
-  if (exists && !fs::is_regular_file(status)) return NotRegular(status.type());
-  if (exists && (status.permissions() & fs::perms::owner_write) == fs::perms::none)
-    return Failure(EACCES, "the file is read-only");
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  DWORD links = 1;
+  if (!exists) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return SystemFailure(error);
+  } else {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return NotRegular(fs::file_type::directory);
+    if (attributes & FILE_ATTRIBUTE_READONLY) return Failure(EACCES, "the file is read-only");
+    Handle looked(OpenToLook(target));
+    if (!looked.Valid()) return SystemFailure(::GetLastError());
+    // Device names (NUL, CON, COM3) exist in every folder.
+    if (const DWORD type = ::GetFileType(looked.h); type != FILE_TYPE_DISK) return NotADiskFile(type);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(looked.h, &info)) links = info.nNumberOfLinks;
+  }
 
   const fs::path folder = FolderOf(target);
   fs::path named;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+  Handle temp;
+  for (int attempt = 0; attempt < 100 && !temp.Valid(); ++attempt) {
     named = TemporaryName(folder, target);
-    fd = _wopen(named.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    if (fd < 0 && errno != EEXIST) break;
+    temp.h = ::CreateFileW(named.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!temp.Valid() && ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  if (fd < 0) return Failure(errno);
-  std::size_t done = 0;
-  bool written = true;
-  while (written && done < contents.size()) {
-    const int n = _write(fd, contents.data() + done,
-                         static_cast<unsigned>(std::min<std::size_t>(contents.size() - done, 1 << 20)));
-    if (n < 0) written = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  written = written && _commit(fd) == 0;
-  const int error = errno;
-  if (_close(fd) != 0 && written) written = false;
-  if (!written) {
-    fs::remove(named, ec);
-    return Failure(error);
-  }
+  if (!temp.Valid()) return SystemFailure(::GetLastError());
+  struct Remover {
+    fs::path* name;
+    ~Remover() {
+      if (!name->empty()) ::DeleteFileW(name->c_str());
+    }
+  } remover{&named};
+
+  if (!WriteAll(temp.h, contents) || !::FlushFileBuffers(temp.h)) return SystemFailure(::GetLastError());
+  if (!temp.Close()) return SystemFailure(::GetLastError());
   if (options.beforeReplace) options.beforeReplace();
-  fs::rename(named, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(named, ignored);
-    return Failure(ec.value());
+
+  if (exists && links > 1) {
+    // As on POSIX: every name keeps seeing the file; the complete copy is the fallback.
+    if (RewriteInPlace(target, contents).ok()) return {};
   }
+  if (exists) {
+    // Windows refuses to rename onto an existing name; ReplaceFileW swaps the contents in and
+    // keeps the old file's attributes and permissions. Where the file system lacks it, a move
+    // that replaces.
+    if (::ReplaceFileW(target.c_str(), named.c_str(), nullptr,
+                       REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
+      named.clear();
+      return {};
+    }
+    const DWORD error = ::GetLastError();
+    if (::MoveFileExW(named.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      named.clear();
+      return {};
+    }
+    return SystemFailure(error);
+  }
+  if (!::MoveFileExW(named.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return SystemFailure(::GetLastError());
+  named.clear();
   return {};
 }
 

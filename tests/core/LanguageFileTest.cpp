@@ -2,10 +2,10 @@
 // within its bound, never blocks, and is written without replacing a read-only one.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -57,8 +57,14 @@ class LanguageFileOnDisk : public testing::Test {
 
 TEST_F(LanguageFileOnDisk, ReadingIsBoundedAndNeverBlocks) {
   using core::LanguageChoice;
-  const auto fifo = dir_ / "fifo", large = dir_ / "large", good = dir_ / "good";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const auto large = dir_ / "large", good = dir_ / "good";
+#ifdef _WIN32
+  // A device name exists in every folder; opening the console for reading would wait for input.
+  const std::filesystem::path device = "NUL";
+#else
+  const auto device = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(device.c_str(), 0644), 0);
+#endif
   std::ofstream(large, std::ios::binary) << "E\r\n" << std::string(core::LanguageFileLimit, 'x');
   std::ofstream(good, std::ios::binary) << "E\r\n";
   const struct {
@@ -67,7 +73,11 @@ TEST_F(LanguageFileOnDisk, ReadingIsBoundedAndNeverBlocks) {
     std::string error;
   } cases[] = {
       {good, LanguageChoice::English, ""},
-      {fifo, LanguageChoice::Unchanged, "FIFO"},
+#ifdef _WIN32
+      {device, LanguageChoice::Unchanged, "device"},
+#else
+      {device, LanguageChoice::Unchanged, "FIFO"},
+#endif
       {large, LanguageChoice::Unchanged, std::to_string(core::LanguageFileLimit + 3) + " bytes"},
       {dir_, LanguageChoice::Unchanged, "folder"},
       {dir_ / "absent", LanguageChoice::Unchanged, "No such file"},
@@ -76,8 +86,10 @@ TEST_F(LanguageFileOnDisk, ReadingIsBoundedAndNeverBlocks) {
     auto read = std::async(std::launch::async, [&] { return core::ReadLanguageFile(c.file); });
     if (read.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
       ADD_FAILURE() << c.file << ": the read blocked";
+#ifndef _WIN32
       const int release = ::open(c.file.c_str(), O_WRONLY | O_NONBLOCK);
       if (release >= 0) ::close(release);
+#endif
     }
     const core::LanguageFileRead result = read.get();
     EXPECT_EQ(result.choice, c.choice) << c.file;
@@ -91,16 +103,25 @@ TEST_F(LanguageFileOnDisk, ReadingIsBoundedAndNeverBlocks) {
 
 TEST_F(LanguageFileOnDisk, WritingFollowsALinkAndLeavesAReadOnlyFile) {
   const auto real = dir_ / "real.dat", link = dir_ / "mod.dat", locked = dir_ / "locked.dat";
+#ifndef _WIN32  // symbolic links on Windows need a privilege most users lack
   std::filesystem::create_symlink("real.dat", link);
   ASSERT_EQ(core::WriteLanguageFile(link, true), "");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(ReadAll(real), "E\r\n");
+#endif
+  // Over an existing file: Windows refuses a plain rename onto an existing name.
+  ASSERT_EQ(core::WriteLanguageFile(real, false), "");
+  EXPECT_EQ(ReadAll(real), "C\r\n");
 
   std::ofstream(locked, std::ios::binary) << "C\r\n";
-  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  std::filesystem::permissions(
+      locked,
+      std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+      std::filesystem::perm_options::remove);
   const std::string error = core::WriteLanguageFile(locked, true);
   EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
   EXPECT_EQ(ReadAll(locked), "C\r\n");
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "Unprivileged.h"
 #include "core/Preset.h"
+#ifndef _WIN32
+#include "Unprivileged.h"
+#endif
 
 namespace {
 
@@ -364,20 +366,29 @@ TEST_F(PresetFile, MissingFileIsAnIoErrorWithTheReason) {
 }
 
 TEST_F(PresetFile, WhatCannotBeAPresetIsRefusedBeforeItIsRead) {
-  const fs::path huge = dir_ / "huge.dat", fifo = dir_ / "fifo.dat";
+  const fs::path huge = dir_ / "huge.dat";
   WriteAll(huge, "");
   fs::resize_file(huge, 100u << 20);  // sparse; once read, split and decoded whole before the refusal
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+#ifdef _WIN32
+  const fs::path device = "NUL";
+  const char* deviceReason = "device";
+#else
+  const fs::path device = dir_ / "fifo.dat";
+  const char* deviceReason = "FIFO";
+  ASSERT_EQ(::mkfifo(device.c_str(), 0644), 0);
+#endif
   const struct {
     fs::path file;
     std::string reason;
-  } cases[] = {{huge, "104857600 bytes"}, {fifo, "FIFO"}};
+  } cases[] = {{huge, "104857600 bytes"}, {device, deviceReason}};
   for (const auto& c : cases) {
     ParamImage target = SentinelImage();
     auto read = std::async(std::launch::async, [&] { return core::ReadPresetFile(c.file, target); });
     if (read.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
       ADD_FAILURE() << c.file << ": the read blocked";
+#ifndef _WIN32
       std::ofstream release(c.file);  // opens the FIFO's other end
+#endif
     }
     const core::PresetReadResult result = read.get();
     EXPECT_EQ(result.status, PresetStatus::IoError) << c.file;
@@ -399,7 +410,9 @@ TEST_F(PresetFile, SaveKeepsWhatTheUserSetOnTheFile) {
   EXPECT_FALSE(refused.ok);
   EXPECT_NE(refused.message.find("Permission denied"), std::string::npos) << refused.message;
   EXPECT_EQ(ReadAll(locked), "previous contents");
+  fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
 
+#ifndef _WIN32  // symbolic links on Windows need a privilege most users lack
   // A private preset behind a link: the link stays, the file stays private, the bytes are exact.
   const fs::path real = dir_ / "private.dat", link = dir_ / "link.dat";
   WriteAll(real, "previous contents");
@@ -411,6 +424,7 @@ TEST_F(PresetFile, SaveKeepsWhatTheUserSetOnTheFile) {
   EXPECT_EQ(ReadAll(real), bytes);
   EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(Entries().size(), 3u) << "no temporary left";
+#endif
 }
 
 TEST_F(PresetFile, SaveReplacesAnExistingFile) {
@@ -440,6 +454,7 @@ TEST_F(PresetFile, FailedSaveKeepsTheTargetAndLeavesNoTemporary) {
   EXPECT_NE(noFolder.message.find("No such file"), std::string::npos) << noFolder.message;
 }
 
+#ifndef _WIN32
 TEST_F(PresetFile, SaveIntoReadOnlyFolderKeepsTheOldFile) {
   // The user may write the file but not the folder, so no temporary can be made beside it.
   const fs::path file = dir_ / "old.dat";
@@ -455,5 +470,6 @@ TEST_F(PresetFile, SaveIntoReadOnlyFolderKeepsTheOldFile) {
   EXPECT_EQ(ReadAll(file), "previous contents");
   EXPECT_EQ(Entries().size(), 1u);
 }
+#endif
 
 }  // namespace
