@@ -7,6 +7,9 @@ AEC_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock
 # The fuzz build (./test.sh --fuzz): clang, its libFuzzer and sanitizer runtimes, and the
 # symbolizer that puts names into sanitizer reports.
 AEC_FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
+# The Windows cross build (./test.sh --windows): MinGW-w64 with POSIX threads, Wine to run what
+# it builds, and GoogleTest's sources to build it with the same compiler.
+AEC_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
 
 aec_missing_packages() {
   local missing=() pkg
