@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption demoOption(
       QStringLiteral("demo"),
       QStringLiteral("Start a simulated processor inside the program and connect to it, to try the program "
-                     "without the hardware. It remembers its settings between runs."));
+                     "without the hardware. It remembers its settings between runs. Linux and macOS only: "
+                     "it speaks on a pseudo-terminal."));
   parser.addOption(portOption);
   parser.addOption(demoOption);
   parser.process(*app);
@@ -111,7 +112,10 @@ int main(int argc, char** argv) {
   }
 #else
   if (parser.isSet(demoOption)) {
-    std::fprintf(stderr, "audio-effect-controller: --demo needs pseudo-terminals, which this system lacks\n");
+    std::fprintf(stderr,
+                 "audio-effect-controller: --demo runs the simulated processor on a pseudo-terminal, which only "
+                 "Linux and macOS have; on this system connect a processor, or try the demo on a Linux or macOS "
+                 "machine\n");
     return 1;
   }
 #endif
