@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 
 // Every kind of number with decimals the program shows, and the curve command's output.
 std::vector<std::string> Texts(const fs::path& preset) {
-  std::vector<std::string> texts = {core::FormatFixed1(3.45),  core::FormatFixed1(-0.05), core::FormatFixed0(2.5),
-                                    core::Level(0),            core::Level(125),          core::EqGainText(155),
-                                    core::EqQText(10),         core::HighPass(21),        core::EchoBDelay(127)};
+  std::vector<std::string> texts = {core::FormatFixed1(3.45), core::FormatFixed1(-0.05), core::FormatFixed0(2.5),
+                                    core::Level(0),           core::Level(125),          core::EqGainText(155),
+                                    core::EqQText(10),        core::HighPass(21),        core::EchoBDelay(127)};
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{core::PathToUtf8(preset), "--eq", "music", "--mode", "1"},
         std::vector<std::string>{core::PathToUtf8(preset), "--eq", "effect", "--mode", "2"}}) {
