@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 
-#include <sys/stat.h>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>  // mkfifo
+#endif
 
 #include "ProgramFixture.h"
 
@@ -31,11 +33,13 @@ TEST_F(LanguageFileGuardsTest, AFileTooLargeOrAFifoIsNotRead) {
   Start();
   EXPECT_FALSE(program->EnglishMode);
 
+#ifndef Q_OS_WIN
   program.reset();
   ASSERT_TRUE(QFile::remove(ProgramFile()));
   ASSERT_EQ(::mkfifo(QFile::encodeName(ProgramFile()).constData(), 0644), 0);
   Start();  // a read that blocked would hang here
   EXPECT_FALSE(program->EnglishMode);
+#endif
 }
 
 TEST_F(LanguageFileGuardsTest, AReadOnlyFileIsKeptAndTheChoiceRememberedElsewhere) {
@@ -45,14 +49,13 @@ TEST_F(LanguageFileGuardsTest, AReadOnlyFileIsKeptAndTheChoiceRememberedElsewher
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("C\r\n");
   }
-  ASSERT_EQ(::chmod(QFile::encodeName(ProgramFile()).constData(), 0444), 0);
+  const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+  ASSERT_TRUE(QFile::setPermissions(ProgramFile(), readOnly));
   Start();
   frame().SwitchLanguage(frame().englishItem);
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(ReadFile(ProgramFile()), "C\r\n");
-  struct stat st {};
-  ASSERT_EQ(::stat(QFile::encodeName(ProgramFile()).constData(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(QFile::permissions(ProgramFile()) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), readOnly);
   EXPECT_EQ(ReadFile(QDir(ConfigFolder()).filePath("mod.dat")), "E\r\n");
 
   // The next start takes the newer copy.

@@ -4,9 +4,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -209,7 +211,7 @@ TEST_F(PresetCommandsTest, AReadOnlyPresetIsNotReplaced) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old contents");
   }
-  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+  ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
   dialogs.files = {path};
   program->systemWindow->SavePreset();
   ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -224,8 +226,11 @@ TEST_F(PresetCommandsTest, AFifoOrAHugeFileIsRefusedBeforeTheQuestion) {
   Start();
   MarkImage();
   const core::ParamImage before = program->image;
-  const QString fifo = Folder() + "/fifo.dat", huge = Folder() + "/huge.dat";
+  const QString huge = Folder() + "/huge.dat";
+#ifndef Q_OS_WIN
+  const QString fifo = Folder() + "/fifo.dat";
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+#endif
   {
     QFile big(huge);
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
@@ -234,7 +239,11 @@ TEST_F(PresetCommandsTest, AFifoOrAHugeFileIsRefusedBeforeTheQuestion) {
   const struct {
     QString file;
     QString reason;
-  } cases[] = {{fifo, "FIFO"}, {huge, "104857600 bytes"}};
+  } cases[] = {
+#ifndef Q_OS_WIN
+      {fifo, "FIFO"},
+#endif
+      {huge, "104857600 bytes"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.toStdString());
     dialogs.messages.clear();
@@ -246,8 +255,10 @@ TEST_F(PresetCommandsTest, AFifoOrAHugeFileIsRefusedBeforeTheQuestion) {
       for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       if (done) return;
       released = true;
+#ifndef Q_OS_WIN
       const int fd = ::open(QFile::encodeName(c.file).constData(), O_WRONLY | O_NONBLOCK);
       if (fd >= 0) ::close(fd);
+#endif
     });
     program->systemWindow->LoadPreset();
     done = true;
