@@ -112,6 +112,25 @@ TEST_F(SafeFileEverywhere, ReadOnlyFilesFoldersAndDevicesAreLeftAsTheyAre) {
   EXPECT_EQ(contents, "");
 }
 
+TEST_F(SafeFileEverywhere, AFileThatChangesWhileBeingReadIsRefused) {
+  const fs::path file = dir_ / "moving.dat";
+  for (const bool grow : {true, false}) {
+    std::ofstream(file, std::ios::binary) << std::string(300000, 'a');  // several chunks
+    bool changed = false;
+    core::ReadFileOptions options;
+    options.afterEachChunk = [&] {
+      if (changed) return;
+      changed = true;
+      if (grow) std::ofstream(file, std::ios::binary | std::ios::app) << "more";
+      else fs::resize_file(file, 1000);
+    };
+    std::string contents;
+    const core::FileOutcome read = core::ReadBoundedFile(file, 1 << 20, contents, options);
+    EXPECT_NE(read.error.find("changed while it was being read"), std::string::npos) << grow << ": " << read.error;
+    EXPECT_EQ(contents, "");
+  }
+}
+
 TEST_F(SafeFileEverywhere, EveryHardLinkSeesTheNewContents) {
   const fs::path a = dir_ / "a.dat", b = dir_ / core::PathFromUtf8("别名.dat");
   std::ofstream(a, std::ios::binary) << "old contents, longer than the new";
