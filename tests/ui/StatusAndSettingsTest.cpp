@@ -244,3 +244,23 @@ TEST_F(StatusBarTest, DISABLED_WriteProgramScreenshots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QtDialogsTest, QtsOwnTextsFollowTheProgramsLanguage) {
+  const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+  ASSERT_EQ(cancel, "Cancel") << "no translation before the dialogs exist";
+  {
+    ui::QtDialogs dialogs;  // Chinese first, as the program starts
+    if (QCoreApplication::translate("QPlatformTheme", "Cancel") == cancel)
+      GTEST_SKIP() << "Qt's Chinese translation is not installed (qt6-translations-l10n)";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    dialogs.SetEnglish(true);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+    dialogs.SetEnglish(false);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+  }
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel") << "removed with the dialogs";
+}
+
+}  // namespace
