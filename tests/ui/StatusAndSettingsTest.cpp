@@ -2,6 +2,7 @@
 // file, the shortcuts and the icon.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QKeySequence>
@@ -10,6 +11,9 @@
 
 #include "ProgramFixture.h"
 #include "core/LinkControl.h"
+#ifdef AEC_HAVE_SIM
+#include "sim/Factory.h"
+#endif
 #include "ui/platform/Settings.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/ParameterWindow.h"
@@ -214,6 +218,49 @@ TEST_F(RememberedChoicesTest, TheSimulatedProcessorsTerminalIsNotRemembered) {
   port.SetCommName("/dev/pts/9");
   program->linkControl->ShowLinkStatus(core::StatusDownloadDone);
   EXPECT_EQ(ui::ProgramSettings(SettingsFile()).Port(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the README's pictures of the whole program, on-line, in both languages.
+TEST_F(StatusBarTest, DISABLED_WriteProgramScreenshots) {
+  const QString dir = qEnvironmentVariable("AEC_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "AEC_SCREENSHOT_DIR not set";
+  QDir().mkpath(dir);
+  Start();
+  frame().resize(1224, 780);
+#ifdef AEC_HAVE_SIM
+  program->image = sim::FactorySettings();
+  program->params.RefreshView(0);
+#endif
+  program->linkControl->ShowLinkStatus(core::StatusDownloadDone);
+  QApplication::processEvents();
+  EXPECT_TRUE(frame().grab().save(QDir(dir).filePath("program-chinese.png")));
+  frame().SwitchLanguage(frame().englishItem);
+  QApplication::processEvents();
+  EXPECT_TRUE(frame().grab().save(QDir(dir).filePath("program-english.png")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QtDialogsTest, QtsOwnTextsFollowTheProgramsLanguage) {
+  const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+  ASSERT_EQ(cancel, "Cancel") << "no translation before the dialogs exist";
+  {
+    ui::QtDialogs dialogs;  // Chinese first, as the program starts
+    if (QCoreApplication::translate("QPlatformTheme", "Cancel") == cancel)
+      GTEST_SKIP() << "Qt's Chinese translation is not installed (qt6-translations-l10n)";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    dialogs.SetEnglish(true);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+    dialogs.SetEnglish(false);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+  }
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel") << "removed with the dialogs";
 }
 
 }  // namespace

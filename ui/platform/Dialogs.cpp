@@ -1,14 +1,37 @@
 // Message boxes, file dialogs and pauses over Qt.
 #include "ui/platform/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QThread>
 
 #include "ui/platform/Settings.h"
 
 namespace ui {
+
+QtDialogs::QtDialogs() { SetEnglish(false); }
+
+QtDialogs::~QtDialogs() {
+  if (qtChinese_) QCoreApplication::removeTranslator(qtChinese_.get());
+}
+
+// Qt's buttons ("Yes", "Cancel") and its own file dialog follow the program's language, where
+// the system has Qt's Chinese translation (Debian: qt6-translations-l10n).
+void QtDialogs::SetEnglish(bool english) {
+  english_ = english;
+  if (english && qtChinese_) {
+    QCoreApplication::removeTranslator(qtChinese_.get());
+    qtChinese_.reset();
+  } else if (!english && !qtChinese_) {
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator.get()))
+      qtChinese_ = std::move(translator);
+  }
+}
 
 void QtDialogs::Message(QWidget* owner, const QString& text, const QString& title, MessageKind kind) {
   const auto icon = kind == MessageKind::Error     ? QMessageBox::Critical

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFrame>
 #include <QLinearGradient>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -59,8 +60,17 @@ MainFrame::MainFrame(Program& program) : program_(program) {
   linkStatus_->setObjectName("LinkStatus");
   resultStatus_ = new QLabel(this);
   resultStatus_->setObjectName("ResultStatus");
+  const auto separator = [this] {
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+  };
+  for (QLabel* l : {portStatus_, linkStatus_, resultStatus_}) l->setContentsMargins(6, 0, 6, 0);
   statusBar()->addWidget(portStatus_);
+  statusBar()->addWidget(separator());
   statusBar()->addWidget(linkStatus_);
+  statusBar()->addWidget(separator());
   statusBar()->addWidget(resultStatus_, 1);
   RefreshStatusBar();
 }
