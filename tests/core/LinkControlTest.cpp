@@ -620,6 +620,25 @@ TEST_F(UploadTest, EveryAcceptedBlockMovesTheUploadOneStep) {
   EXPECT_EQ(view.results[0], (core::TransferResult{core::TransferOutcome::UploadDone, "COM1", "room.dat"}));
 }
 
+TEST_F(UploadTest, APartialUploadWritesOnlyItsBlocksAndSaysHowMany) {
+  Processor device(port, "COM1");
+  device.rejectOnce = {7};  // a block answered "send again" goes again, not the next one
+  view.results.clear();
+  control.StartUpload("", {2, 7, 20});
+  EXPECT_TRUE(RunUpload(device));
+  EXPECT_EQ(UploadedNumbers(), (std::vector<int>{2, 7, 7, 20}));
+  EXPECT_EQ(Timers(), "---P");
+  EXPECT_EQ(view.progress.back(), 100);
+  ASSERT_EQ(view.results.size(), 1u);
+  EXPECT_EQ(view.results[0].blocks, 3);
+  EXPECT_EQ(core::TransferResultText(view.results[0], true), "Settings written to the processor, 3 blocks");
+
+  // The next whole upload writes all 21 again.
+  control.StartUpload();
+  EXPECT_TRUE(RunUpload(device));
+  EXPECT_EQ(UploadedNumbers().size(), 4u + 21u);
+}
+
 TEST(StatusTexts, ActivityAndResultInBothLanguages) {
   using core::LinkActivity;
   using core::TransferOutcome;
