@@ -30,9 +30,9 @@ TEST(CellDiff, KeepsTheFirstBeforeAndTheLastAfterAndDropsWhatEndedWhereItStarted
 
 TEST(CellDiff, BetweenImagesSeesOnlyTheCellsOfTheBlocks) {
   core::ParamImage a, b;
-  b[CellIndex(3, 7, 68)] = 1;  // last effect cell
-  b[CellIndex(0, 0, 69)] = 1;  // spare column of the system row
-  b[CellIndex(1, 6, 0)] = 1;   // past music's six modes
+  b[CellIndex(3, 7, 68)] = 1;     // last effect cell
+  b[CellIndex(0, 0, 69)] = 1;     // spare column of the system row
+  b[CellIndex(1, 6, 0)] = 1;      // past music's six modes
   b[4 * core::GroupRowSize] = 1;  // spare row
   const CellDiff diff = CellDiff::Between(a, b);
   ASSERT_EQ(diff.size(), 1u);
@@ -49,8 +49,7 @@ TEST_F(PlanRestoreTest, FewCellsOfTheCurrentBlocksGoAsFramesSystemFirst) {
   diff.Note(CellIndex(1, 2, 6), 120, 150);  // music band 3 gain in the current mode
   diff.Note(CellIndex(0, 0, 23), 1, 2);     // the music mode
   diff.Note(CellIndex(3, 5, 0), 100, 90);
-  EXPECT_EQ(core::PlanRestore(diff, DiffSide::After, modes).frames,
-            (Frames{{0x0017, 2}, {0x0106, 150}, {0x0300, 90}}));
+  EXPECT_EQ(core::PlanRestore(diff, DiffSide::After, modes).frames, (Frames{{0x0017, 2}, {0x0106, 150}, {0x0300, 90}}));
   const core::RestorePlan back = core::PlanRestore(diff, DiffSide::Before, modes);
   EXPECT_EQ(back.frames, (Frames{{0x0017, 1}, {0x0106, 120}, {0x0300, 100}}));
   EXPECT_TRUE(back.blocks.empty());
@@ -82,7 +81,7 @@ TEST(AbSlots, CopyStartsTheComparisonAndSwitchingTwiceGivesBackTheStart) {
   const core::AbSlots::Saved saved = ab.CopyLive(image);
   EXPECT_TRUE(ab.Started());
 
-  image[CellIndex(1, 0, 0)] = 200;  // A edited after the copy
+  image[CellIndex(1, 0, 0)] = 200;    // A edited after the copy
   image[5 * core::GroupRowSize] = 9;  // a spare cell stays as it is
   const core::ParamImage a = image;
   const CellDiff toB = ab.Switch(image);
