@@ -1,6 +1,9 @@
 // Undo and redo of every kind of edit on the processor, the A/B comparison, the question about
 // off-line edits after a download, and values outside a control's range.
 #include <QCheckBox>
+#include <QDir>
+#include <QMenu>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -400,6 +403,28 @@ TEST_F(EditHistoryTest, AnOutOfRangeValueIsKeptMarkedAndNotSent) {
   EXPECT_EQ(Sent(), (Frames{{0x012F, 21}}));
   EXPECT_FALSE(window().RangeMarked(0x012F));
   EXPECT_TRUE(stepper->toolTip().isEmpty());
+}
+
+// Not a check: renders the edit menu and the A/B control for the docs, in English, after an edit
+// and a copy of A to B. Run with AEC_SCREENSHOT_DIR set and --gtest_also_run_disabled_tests.
+TEST_F(EditHistoryTest, DISABLED_WriteEditMenuScreenshots) {
+  const QString dir = qEnvironmentVariable("AEC_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "AEC_SCREENSHOT_DIR not set";
+  QDir().mkpath(dir);
+  ui::MainFrame& f = frame();
+  f.SwitchLanguage(f.englishItem);
+  f.copySlotButton->click();
+  DragMusicBand(6, 2000.2, 6.2);
+  history().SwitchSlots();
+  DragMusicBand(2, 300, -4);
+  f.RefreshEditCommands();
+  f.editMenu->popup(QPoint(0, 0));
+  QApplication::processEvents();
+  EXPECT_TRUE(f.editMenu->grab().save(QDir(dir).filePath("edit-menu.png")));
+  f.editMenu->hide();
+  f.resize(900, 120);
+  QApplication::processEvents();
+  EXPECT_TRUE(f.statusBar()->grab().save(QDir(dir).filePath("ab-control.png")));
 }
 
 }  // namespace
