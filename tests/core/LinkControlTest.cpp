@@ -169,6 +169,9 @@ class RecordingView : public core::ILinkView {
     activity.push_back(core::LinkActivityText(a, blocks, true));
   }
   void ShowTransferResult(const core::TransferResult& r) override { results.push_back(r); }
+  // Told on-line, after the message, so that the edit history may send the user's changes.
+  void DownloadFinished() override { downloadsFinished.push_back(caption); }
+  std::vector<std::string> downloadsFinished;
 
   bool Visible(ChildWindow w) const { return visible.contains(w) && visible.at(w); }
   static std::string Name(ChildWindow w) {
@@ -498,6 +501,7 @@ TEST_F(LinkControlTest, DownloadOf21BlocksAcknowledgesEachAndGoesOnline) {
   EXPECT_EQ(view.messages, std::vector<std::string>{"Connection is successful!"});
   EXPECT_EQ(view.caption, "[On-line]");
   EXPECT_EQ(link.LinkState, core::LinkOnline);
+  EXPECT_EQ(view.downloadsFinished, std::vector<std::string>{"[On-line]"});
   EXPECT_EQ(Timers(), "---P");
   EXPECT_TRUE(view.Visible(ChildWindow::Parameter));
   EXPECT_FALSE(view.Visible(ChildWindow::System));
