@@ -75,8 +75,14 @@ std::string LinkActivityText(LinkActivity activity, int blocks, bool english) {
   return {};
 }
 
+std::vector<int> LinkControl::AllBlocks() {
+  std::vector<int> all(BlockTotal);
+  for (int i = 0; i < BlockTotal; ++i) all[static_cast<std::size_t>(i)] = i;
+  return all;
+}
+
 std::string TransferResultText(const TransferResult& r, bool english) {
-  const std::string blocks = std::to_string(BlockTotal);
+  const std::string blocks = std::to_string(r.outcome == TransferOutcome::UploadDone ? r.blocks : BlockTotal);
   switch (r.outcome) {
     case TransferOutcome::None: return {};
     case TransferOutcome::DownloadDone:
@@ -137,7 +143,7 @@ void LinkControl::ShowLinkStatus(int code) {
       // The end of an upload is told here and not in a box, so that loading several presets
       // one after another is never held up.
       view_.ShowLinkActivity(LinkActivity::Online, 0);
-      view_.ShowTransferResult({TransferOutcome::UploadDone, port, uploadName_});
+      view_.ShowTransferResult({TransferOutcome::UploadDone, port, uploadName_, "", UploadBlockCount()});
       view_.HideWindow(ChildWindow::Link);
       break;
     case StatusUploadTimeout:

@@ -52,6 +52,7 @@ struct TransferResult {
   std::string port;    // the port it ran on
   std::string name;    // the preset written, "" when not known
   std::string detail;  // the system's reason of a lost port
+  int blocks = BlockTotal;  // blocks an upload wrote
   bool operator==(const TransferResult&) const = default;
 };
 // "on-line", "reading 12/21", "正在读取 12/21" ...: `blocks` counts while reading or writing.
@@ -91,6 +92,8 @@ class ILinkView {
   // it always agrees with the caption.
   virtual void ShowLinkActivity(LinkActivity /*activity*/, int /*blocks*/) {}
   virtual void ShowTransferResult(const TransferResult& /*result*/) {}
+  // A whole download has been stored, shown and reported, and the link is on-line.
+  virtual void DownloadFinished() {}
 };
 
 // What went wrong with one port of a port check or connect, for the user.
@@ -145,6 +148,10 @@ class LinkControl {
   // Upload of the whole image; the caller makes sure the link is on-line. `name` is what the
   // status bar calls it when it is done (a preset file's name), "" for none.
   void StartUpload(const std::string& name = "");
+  // Upload of the given blocks only (upload numbers, each once), for restoring a few blocks.
+  void StartUpload(const std::string& name, std::vector<int> blocks);
+  static std::vector<int> AllBlocks();
+  int UploadBlockCount() const { return static_cast<int>(uploadBlocks_.size()); }
   // Upload supervision tick (the upload timer).
   void UploadTick();
 
@@ -201,6 +208,7 @@ class LinkControl {
   PortProblem lastOpenProblem_ = PortProblem::OtherOpenFailure;
   std::string triedPort_;     // the port check's port waiting for an answer, "" when none
   std::string uploadName_;    // what the running upload writes, for the status bar
+  std::vector<int> uploadBlocks_ = AllBlocks();  // the running upload's blocks, in order
   std::vector<std::pair<std::string, PortProblem>> portProblems_;  // of the running check
 };
 

@@ -44,6 +44,7 @@ bool LinkControl::FinishDownloadIfComplete() {
   // LinkState is still off-line here, so the refresh sends nothing back.
   params_.RefreshView(0);
   ShowLinkStatus(StatusDownloadDone);
+  view_.DownloadFinished();
   return true;
 }
 
@@ -58,12 +59,16 @@ void LinkControl::DownloadTick() {
   }
 }
 
-void LinkControl::StartUpload(const std::string& name) {
+void LinkControl::StartUpload(const std::string& name) { StartUpload(name, AllBlocks()); }
+
+void LinkControl::StartUpload(const std::string& name, std::vector<int> blocks) {
+  if (blocks.empty()) return;
   uploadName_ = name;
+  uploadBlocks_ = std::move(blocks);
   link_.BlockCount.fill(0);
   UploadBlockIndex = 0;
   UploadTicks = 0;
-  link_.SendUploadBlock(0);  // also clears a stale reply, so only answers to this upload count
+  link_.SendUploadBlock(uploadBlocks_.front());  // also clears a stale reply, so only answers to this upload count
   ShowLinkStatus(StatusUploadStarted);
 }
 
@@ -71,21 +76,23 @@ void LinkControl::AnswerUploadReply() {
   if (link_.UploadReply == 1) {
     UploadTicks = 0;
     ++UploadBlockIndex;
-    if (UploadBlockIndex < BlockTotal) link_.SendUploadBlock(UploadBlockIndex);
-  } else if (link_.UploadReply == 2) {
+    if (UploadBlockIndex < UploadBlockCount()) link_.SendUploadBlock(uploadBlocks_[static_cast<std::size_t>(UploadBlockIndex)]);
+  } else if (link_.UploadReply == 2 && UploadBlockIndex < UploadBlockCount()) {
     UploadTicks = 0;
-    link_.SendUploadBlock(UploadBlockIndex);
+    link_.SendUploadBlock(uploadBlocks_[static_cast<std::size_t>(UploadBlockIndex)]);
   }
 }
 
 void LinkControl::ShowUploadProgress() {
   ShowProgressText(UploadText);
-  view_.SetProgress(BlockProgress(UploadBlockIndex));
+  // A whole upload moves the bar as the download does; a part of one by its own share.
+  view_.SetProgress(UploadBlockCount() == BlockTotal ? BlockProgress(UploadBlockIndex)
+                                                     : RoundedPercent(UploadBlockIndex, UploadBlockCount()));
   view_.ShowLinkActivity(LinkActivity::Writing, UploadBlockIndex);
 }
 
 bool LinkControl::FinishUploadIfComplete() {
-  if (UploadBlockIndex != BlockTotal) return false;
+  if (UploadBlockIndex != UploadBlockCount()) return false;
   UploadBlockIndex = 0;
   link_.UploadReply = 0;  // the last acceptance is used up: a late tick must not send block 1
   params_.RefreshView(0);

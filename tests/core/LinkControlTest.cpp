@@ -169,6 +169,9 @@ class RecordingView : public core::ILinkView {
     activity.push_back(core::LinkActivityText(a, blocks, true));
   }
   void ShowTransferResult(const core::TransferResult& r) override { results.push_back(r); }
+  // Told on-line, after the message, so that the edit history may send the user's changes.
+  void DownloadFinished() override { downloadsFinished.push_back(caption); }
+  std::vector<std::string> downloadsFinished;
 
   bool Visible(ChildWindow w) const { return visible.contains(w) && visible.at(w); }
   static std::string Name(ChildWindow w) {
@@ -498,6 +501,7 @@ TEST_F(LinkControlTest, DownloadOf21BlocksAcknowledgesEachAndGoesOnline) {
   EXPECT_EQ(view.messages, std::vector<std::string>{"Connection is successful!"});
   EXPECT_EQ(view.caption, "[On-line]");
   EXPECT_EQ(link.LinkState, core::LinkOnline);
+  EXPECT_EQ(view.downloadsFinished, std::vector<std::string>{"[On-line]"});
   EXPECT_EQ(Timers(), "---P");
   EXPECT_TRUE(view.Visible(ChildWindow::Parameter));
   EXPECT_FALSE(view.Visible(ChildWindow::System));
@@ -618,6 +622,25 @@ TEST_F(UploadTest, EveryAcceptedBlockMovesTheUploadOneStep) {
   EXPECT_EQ(view.activity.back(), "on-line");
   ASSERT_EQ(view.results.size(), 1u);
   EXPECT_EQ(view.results[0], (core::TransferResult{core::TransferOutcome::UploadDone, "COM1", "room.dat"}));
+}
+
+TEST_F(UploadTest, APartialUploadWritesOnlyItsBlocksAndSaysHowMany) {
+  Processor device(port, "COM1");
+  device.rejectOnce = {7};  // a block answered "send again" goes again, not the next one
+  view.results.clear();
+  control.StartUpload("", {2, 7, 20});
+  EXPECT_TRUE(RunUpload(device));
+  EXPECT_EQ(UploadedNumbers(), (std::vector<int>{2, 7, 7, 20}));
+  EXPECT_EQ(Timers(), "---P");
+  EXPECT_EQ(view.progress.back(), 100);
+  ASSERT_EQ(view.results.size(), 1u);
+  EXPECT_EQ(view.results[0].blocks, 3);
+  EXPECT_EQ(core::TransferResultText(view.results[0], true), "Settings written to the processor, 3 blocks");
+
+  // The next whole upload writes all 21 again.
+  control.StartUpload();
+  EXPECT_TRUE(RunUpload(device));
+  EXPECT_EQ(UploadedNumbers().size(), 4u + 21u);
 }
 
 TEST(StatusTexts, ActivityAndResultInBothLanguages) {

@@ -114,7 +114,7 @@ void MainFrame::SwitchLanguage(QAction* item) {
       box->setText(english ? englishNames[i] : QString::fromUtf8(chinese[i]));
   setWindowTitle(program_.AppTitle + QString::fromStdString(captionStatus_));
   program_.dialogs.SetEnglish(english);
-  RefreshStatusBar();
+  RefreshStatusBar();  // and the edit commands' texts
   program_.systemWindow->setWindowTitle(english ? QStringLiteral("System.Set") : QStringLiteral("系统"));
   if (auto* sub = program_.systemWindow->parentWidget()) sub->setWindowTitle(program_.systemWindow->windowTitle());
   SetWaitText(english);

@@ -5,12 +5,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
 
+#include "ui/windows/EditHistory.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/Program.h"
@@ -72,6 +74,37 @@ MainFrame::MainFrame(Program& program) : program_(program) {
   statusBar()->addWidget(linkStatus_);
   statusBar()->addWidget(separator());
   statusBar()->addWidget(resultStatus_, 1);
+
+  // A/B: press the slot to hear it; the copy starts a comparison.
+  auto* slotBox = new QWidget(this);
+  slotBox->setObjectName("ABControl");
+  auto* slotRow = new QHBoxLayout(slotBox);
+  slotRow->setContentsMargins(0, 0, 0, 0);
+  slotRow->setSpacing(2);
+  slotStatus = new QLabel(slotBox);
+  slotStatus->setObjectName("SlotStatus");
+  const auto slotButton = [&](const char* name, const QString& text) {
+    auto* b = new QToolButton(slotBox);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setAutoRaise(false);
+    slotRow->addWidget(b);
+    return b;
+  };
+  slotRow->addWidget(slotStatus);
+  slotAButton = slotButton("SlotAButton", QStringLiteral("A"));
+  slotBButton = slotButton("SlotBButton", QStringLiteral("B"));
+  copySlotButton = slotButton("CopySlotButton", QStringLiteral("A→B"));
+  slotAButton->setCheckable(true);
+  slotBButton->setCheckable(true);
+  for (QToolButton* b : {slotAButton, slotBButton})
+    connect(b, &QToolButton::clicked, this, [this, b] {
+      const int slot = b == slotAButton ? 0 : 1;
+      if (program_.editHistory->abSlots().Live() != slot) program_.editHistory->SwitchSlots();
+      RefreshEditCommands();  // a press on the live slot leaves it pressed
+    });
+  connect(copySlotButton, &QToolButton::clicked, this, [this] { program_.editHistory->CopyLiveToOther(); });
+  statusBar()->addPermanentWidget(slotBox);
   RefreshStatusBar();
 }
 
@@ -107,7 +140,30 @@ void MainFrame::BuildMenu() {
   savePresetItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   aboutItem->setShortcut(QKeySequence(Qt::Key_F1));
+  editMenu = MakeMenu(mainMenu, "EditMenu", QStringLiteral("编辑"), QStringLiteral("Edit"));
+  // Their texts follow the history and the language; no hint to exchange.
+  const auto editItem = [this](const char* name) {
+    QAction* a = editMenu->addAction(QString());
+    a->setObjectName(name);
+    return a;
+  };
+  undoItem = editItem("UndoItem");
+  redoItem = editItem("RedoItem");
+  editMenu->addSeparator();
+  switchSlotItem = editItem("SwitchSlotItem");
+  copySlotItem = editItem("CopySlotItem");
+  undoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  redoItem->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  switchSlotItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+  connect(undoItem, &QAction::triggered, this, [this] { program_.editHistory->Undo(); });
+  connect(redoItem, &QAction::triggered, this, [this] { program_.editHistory->Redo(); });
+  connect(switchSlotItem, &QAction::triggered, this, [this] { program_.editHistory->SwitchSlots(); });
+  connect(copySlotItem, &QAction::triggered, this, [this] { program_.editHistory->CopyLiveToOther(); });
+  // The texts are right whenever the menu opens, also for a step still being gathered.
+  connect(editMenu, &QMenu::aboutToShow, this, &MainFrame::RefreshEditCommands);
+
   mainMenu->addMenu(deviceMenu);
+  mainMenu->addMenu(editMenu);
   mainMenu->addMenu(controlMenu);
   mainMenu->addMenu(helpMenu);
 
@@ -281,6 +337,50 @@ void MainFrame::RefreshStatusBar() {
   portStatus_->setText(StatusPortText());
   linkStatus_->setText(StatusLinkText());
   resultStatus_->setText(StatusResultText());
+  RefreshEditCommands();  // a transfer starting or ending decides what may be undone
+}
+
+void MainFrame::DownloadFinished() {
+  if (program_.editHistory) program_.editHistory->OnDownloadFinished();
+}
+
+QString MainFrame::SlotStatusText() const {
+  const EditHistory& history = *program_.editHistory;
+  const bool english = program_.EnglishMode;
+  const QString live = EditHistory::SlotName(history.abSlots().Live());
+  const QString other = EditHistory::SlotName(history.abSlots().Live() ^ 1);
+  if (!history.abSlots().Started())
+    return english ? QStringLiteral("A/B: %1 live, copy it to %2 to compare").arg(live, other)
+                   : QStringLiteral("A/B：当前 %1，复制到 %2 开始比较").arg(live, other);
+  return english ? QStringLiteral("A/B: %1 live, %2 kept").arg(live, other)
+                 : QStringLiteral("A/B：当前 %1，%2 已保存").arg(live, other);
+}
+
+void MainFrame::RefreshEditCommands() {
+  if (!program_.editHistory || !slotStatus) return;
+  const EditHistory& history = *program_.editHistory;
+  const bool english = program_.EnglishMode;
+  undoItem->setText(history.UndoText());
+  redoItem->setText(history.RedoText());
+  undoItem->setEnabled(history.CanUndo());
+  redoItem->setEnabled(history.CanRedo());
+  const int live = history.abSlots().Live();
+  const QString from = EditHistory::SlotName(live);
+  const QString to = EditHistory::SlotName(live ^ 1);
+  switchSlotItem->setText(english ? QStringLiteral("Switch to %1").arg(to) : QStringLiteral("切换到 %1").arg(to));
+  copySlotItem->setText(english ? QStringLiteral("Copy %1 to %2").arg(from, to)
+                                : QStringLiteral("复制 %1 到 %2").arg(from, to));
+  const bool busy = history.Busy && history.Busy();
+  switchSlotItem->setEnabled(history.CanSwitch());
+  copySlotItem->setEnabled(!busy);
+  slotAButton->setChecked(live == 0);
+  slotBButton->setChecked(live == 1);
+  slotAButton->setEnabled(history.CanSwitch() || live == 0);
+  slotBButton->setEnabled(history.CanSwitch() || live == 1);
+  copySlotButton->setText(from + QStringLiteral("→") + to);
+  copySlotButton->setToolTip(copySlotItem->text());
+  copySlotButton->setEnabled(!busy);
+  slotStatus->setText(SlotStatusText());
 }
 
 void MainFrame::CenterOnce(QMdiSubWindow* sub) {

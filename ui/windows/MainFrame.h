@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QSet>
 #include <QMenuBar>
+#include <QToolButton>
 
 #include "core/LinkControl.h"
 
@@ -57,6 +58,12 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   bool EnglishTexts() const override;
   void ShowLinkActivity(core::LinkActivity activity, int blocks) override;
   void ShowTransferResult(const core::TransferResult& result) override;
+  void DownloadFinished() override;
+
+  // The edit menu and the A/B control afresh: texts naming the steps, what can be done now,
+  // and which slot is live.
+  void RefreshEditCommands();
+  QString SlotStatusText() const;
 
   // The status bar afresh: port and baud rate, what the link does, the last transfer's end.
   void RefreshStatusBar();
@@ -82,6 +89,16 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   QAction* aboutItem;       // "关于"
   QAction* loadPresetItem;  // "导入预设…" in "控制", Ctrl+O
   QAction* savePresetItem;  // "保存预设…" in "控制", Ctrl+S
+  QMenu* editMenu;          // "编辑"
+  QAction* undoItem;        // "撤销 …", Ctrl+Z; its text names the step
+  QAction* redoItem;        // "重做 …", Ctrl+Y and Ctrl+Shift+Z
+  QAction* switchSlotItem;  // "A/B 切换", Ctrl+B
+  QAction* copySlotItem;    // "复制 A 到 B"
+  // The A/B control in the status bar: the two slots (the live one pressed) and the copy.
+  QToolButton* slotAButton = nullptr;
+  QToolButton* slotBButton = nullptr;
+  QToolButton* copySlotButton = nullptr;
+  QLabel* slotStatus = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;

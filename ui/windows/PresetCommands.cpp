@@ -2,7 +2,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "core/CellDiff.h"
 #include "core/Preset.h"
+#include "ui/windows/EditHistory.h"
 #include "ui/windows/Program.h"
 #include "ui/windows/SystemWindow.h"
 
@@ -97,8 +99,13 @@ bool SystemWindow::ReadPresetIntoImage() {
 }
 
 void SystemWindow::LoadPreset() {
+  const core::ParamImage before = program_.image;
   PresetAborted = !ReadPresetIntoImage();
   if (PresetAborted) return;
+  // One step, so that undo puts the room's settings back.
+  const QString name = QFileInfo(chosenPresetPath_).fileName();
+  program_.editHistory->PushDone({QStringLiteral("preset '%1'").arg(name), QStringLiteral("预设“%1”").arg(name)},
+                                 core::CellDiff::Between(before, program_.image));
   if (program_.link.LinkState == core::LinkOnline) {
     program_.linkControl->StartUpload(QFileInfo(chosenPresetPath_).fileName().toStdString());
   } else {

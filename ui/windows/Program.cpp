@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QComboBox>
 
+#include "ui/windows/EditHistory.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
@@ -27,6 +28,7 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   const int lastBaud = settings->Baud();
   if (lastBaud > 0) serialPort.SetBaudRate(lastBaud);
 
+  editHistory = std::make_unique<EditHistory>(params);
   // The frame first: its creation sets the program-wide start values held above.
   mainFrame = std::make_unique<MainFrame>(*this);
   linkControl = std::make_unique<core::LinkControl>(
@@ -61,6 +63,27 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   parameterWindow->BindControlAddresses();
   params.RefreshView(0);
 
+  editHistory->WatchWindow(*parameterWindow);
+  editHistory->Busy = [this] { return downloadTimer.IsActive() || uploadTimer.IsActive(); };
+  editHistory->SendBlocks = [this](std::vector<int> blocks) { linkControl->StartUpload("", std::move(blocks)); };
+  editHistory->English = [this] { return EnglishMode; };
+  editHistory->AskSendOfflineEdits = [this](int cells) {
+    const QString text =
+        EnglishMode ? QStringLiteral("The processor's settings have replaced %1 values you changed while off-line.\n"
+                                     "Send your changes to the processor now? (No keeps the processor's settings; "
+                                     "either way Undo switches between the two.)")
+                          .arg(cells)
+                    : QStringLiteral("处理器的设置替换了您离线时修改的 %1 个值。\n现在把您的修改发送到处理器吗？"
+                                     "（选“否”保留处理器的设置；两种情况下都可以用“撤销”切换。）")
+                          .arg(cells);
+    return this->dialogs.AskYesNo(mainFrame.get(), text, QStringLiteral("Information"));
+  };
+  QObject::connect(editHistory.get(), &EditHistory::Changed, mainFrame.get(), [this] {
+    parameterWindow->UpdateRangeMarks();
+    mainFrame->RefreshEditCommands();
+  });
+  mainFrame->RefreshEditCommands();
+
   // The link window.
   linkWindow = new LinkWindow();
   mainFrame->AddChild(linkWindow, false);
@@ -86,6 +109,7 @@ Program::~Program() {
   portCheckTimer.Stop();
   presenceTimer.Stop();
   mainFrame.reset();  // takes the child windows with it
+  editHistory.reset();
 }
 
 void Program::Show() {

@@ -24,6 +24,7 @@ class QComboBox;
 namespace ui {
 
 class ParameterWindow;
+class EditHistory;
 class MainFrame;
 class SystemWindow;
 class LinkWindow;
@@ -86,6 +87,8 @@ class Program {
   bool EnglishMode = false;
   QString AppTitle = QStringLiteral("数字音频效果控制器");
 
+  // Every edit of the image as an undoable step; created before the windows that make edits.
+  std::unique_ptr<EditHistory> editHistory;
   std::unique_ptr<MainFrame> mainFrame;
   std::unique_ptr<core::LinkControl> linkControl;
   ParameterWindow* parameterWindow = nullptr;  // the child windows belong to the frame
