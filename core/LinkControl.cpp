@@ -63,8 +63,8 @@ std::string PortProblemText(PortProblem problem, bool english) {
   return {};
 }
 
-std::string LinkActivityText(LinkActivity activity, int blocks, bool english) {
-  const std::string count = std::to_string(blocks) + "/" + std::to_string(BlockTotal);
+std::string LinkActivityText(LinkActivity activity, int blocks, bool english, int total) {
+  const std::string count = std::to_string(blocks) + "/" + std::to_string(total);
   switch (activity) {
     case LinkActivity::Offline: return english ? "off-line" : "离线";
     case LinkActivity::Online: return english ? "on-line" : "在线";
@@ -117,7 +117,7 @@ void LinkControl::ShowLinkStatus(int code) {
   // The caption and the status bar change together, so that they never disagree.
   const auto caption = [&](const char* status, LinkActivity activity) {
     view_.SetCaptionStatus(status);
-    view_.ShowLinkActivity(activity, 0);
+    view_.ShowLinkActivity(activity, 0, BlockTotal);
   };
 
   // Each code's effects in their order: a timer stopped before a message box stays stopped
@@ -142,7 +142,7 @@ void LinkControl::ShowLinkStatus(int code) {
       probe.Start();
       // The end of an upload is told here and not in a box, so that loading several presets
       // one after another is never held up.
-      view_.ShowLinkActivity(LinkActivity::Online, 0);
+      view_.ShowLinkActivity(LinkActivity::Online, 0, BlockTotal);
       view_.ShowTransferResult({TransferOutcome::UploadDone, port, uploadName_, "", UploadBlockCount()});
       view_.HideWindow(ChildWindow::Link);
       break;
@@ -161,7 +161,7 @@ void LinkControl::ShowLinkStatus(int code) {
       probe.Stop();
       DownloadTicks = 0;
       ControlWindowAllowed = false;
-      view_.ShowLinkActivity(LinkActivity::Reading, 0);
+      view_.ShowLinkActivity(LinkActivity::Reading, 0, BlockTotal);
       view_.ShowWindow(ChildWindow::Link);
       break;
     case StatusOffline:
@@ -178,7 +178,7 @@ void LinkControl::ShowLinkStatus(int code) {
     case StatusUploadStarted:
       upload.Start();
       probe.Stop();
-      view_.ShowLinkActivity(LinkActivity::Writing, 0);
+      view_.ShowLinkActivity(LinkActivity::Writing, 0, UploadBlockCount());
       view_.ShowWindow(ChildWindow::Link);
       break;
     case StatusNoDevice:
@@ -204,7 +204,7 @@ void LinkControl::ShowLinkStatus(int code) {
       DownloadTicks = 0;
       view_.SetProgressText(CheckPortText);
       view_.SetCaptionStatus(OfflineText);
-      view_.ShowLinkActivity(LinkActivity::CheckingPorts, 0);
+      view_.ShowLinkActivity(LinkActivity::CheckingPorts, 0, BlockTotal);
       ControlWindowAllowed = false;
       view_.ShowWindow(ChildWindow::Link);
       break;

@@ -55,8 +55,8 @@ struct TransferResult {
   int blocks = BlockTotal;  // blocks an upload wrote
   bool operator==(const TransferResult&) const = default;
 };
-// "on-line", "reading 12/21", "正在读取 12/21" ...: `blocks` counts while reading or writing.
-std::string LinkActivityText(LinkActivity activity, int blocks, bool english);
+// "on-line", "reading 12/21", "正在读取 12/21" ...: `blocks` of `total` while reading or writing.
+std::string LinkActivityText(LinkActivity activity, int blocks, bool english, int total = BlockTotal);
 // "Preset 'room.dat' written to the processor, 21 blocks", "" for no result.
 std::string TransferResultText(const TransferResult& result, bool english);
 
@@ -90,7 +90,7 @@ class ILinkView {
   virtual bool EnglishTexts() const { return false; }
   // The status bar: set by the link-status routine and the transfers' progress only, so that
   // it always agrees with the caption.
-  virtual void ShowLinkActivity(LinkActivity /*activity*/, int /*blocks*/) {}
+  virtual void ShowLinkActivity(LinkActivity /*activity*/, int /*blocks*/, int /*total*/) {}
   virtual void ShowTransferResult(const TransferResult& /*result*/) {}
   // A whole download has been stored, shown and reported, and the link is on-line.
   virtual void DownloadFinished() {}

@@ -36,7 +36,7 @@ void LinkControl::ShowDownloadProgress() {
   ShowProgressText(DownloadText);
   const int blocks = BlockSum(link_.BlockCount);
   view_.SetProgress(BlockProgress(blocks));
-  view_.ShowLinkActivity(LinkActivity::Reading, blocks);
+  view_.ShowLinkActivity(LinkActivity::Reading, blocks, BlockTotal);
 }
 
 bool LinkControl::FinishDownloadIfComplete() {
@@ -88,7 +88,7 @@ void LinkControl::ShowUploadProgress() {
   // A whole upload moves the bar as the download does; a part of one by its own share.
   view_.SetProgress(UploadBlockCount() == BlockTotal ? BlockProgress(UploadBlockIndex)
                                                      : RoundedPercent(UploadBlockIndex, UploadBlockCount()));
-  view_.ShowLinkActivity(LinkActivity::Writing, UploadBlockIndex);
+  view_.ShowLinkActivity(LinkActivity::Writing, UploadBlockIndex, UploadBlockCount());
 }
 
 bool LinkControl::FinishUploadIfComplete() {

@@ -165,8 +165,8 @@ class RecordingView : public core::ILinkView {
   }
   void Pause(int ms) override { events.push_back("pause " + std::to_string(ms)); }
   bool EnglishTexts() const override { return english; }
-  void ShowLinkActivity(core::LinkActivity a, int blocks) override {
-    activity.push_back(core::LinkActivityText(a, blocks, true));
+  void ShowLinkActivity(core::LinkActivity a, int blocks, int total) override {
+    activity.push_back(core::LinkActivityText(a, blocks, true, total));
   }
   void ShowTransferResult(const core::TransferResult& r) override { results.push_back(r); }
   // Told on-line, after the message, so that the edit history may send the user's changes.
@@ -628,8 +628,14 @@ TEST_F(UploadTest, APartialUploadWritesOnlyItsBlocksAndSaysHowMany) {
   Processor device(port, "COM1");
   device.rejectOnce = {7};  // a block answered "send again" goes again, not the next one
   view.results.clear();
+  view.activity.clear();
   control.StartUpload("", {2, 7, 20});
   EXPECT_TRUE(RunUpload(device));
+  EXPECT_EQ(view.activity.front(), "writing 0/3");
+  EXPECT_NE(std::find(view.activity.begin(), view.activity.end(), "writing 3/3"), view.activity.end());
+  EXPECT_EQ(std::count_if(view.activity.begin(), view.activity.end(),
+                          [](const std::string& t) { return t.find("/21") != std::string::npos; }),
+            0);
   EXPECT_EQ(UploadedNumbers(), (std::vector<int>{2, 7, 7, 20}));
   EXPECT_EQ(Timers(), "---P");
   EXPECT_EQ(view.progress.back(), 100);

@@ -305,9 +305,10 @@ void MainFrame::SetCaptionStatus(const std::string& status) {
   setWindowTitle(program_.AppTitle + Q(status));
 }
 
-void MainFrame::ShowLinkActivity(core::LinkActivity activity, int blocks) {
+void MainFrame::ShowLinkActivity(core::LinkActivity activity, int blocks, int total) {
   activity_ = activity;
   activityBlocks_ = blocks;
+  activityTotal_ = total;
   RefreshStatusBar();
 }
 
@@ -328,7 +329,9 @@ QString MainFrame::StatusPortText() const {
                               : QStringLiteral("端口 %1，%2 波特").arg(port, baud);
 }
 
-QString MainFrame::StatusLinkText() const { return Q(core::LinkActivityText(activity_, activityBlocks_, program_.EnglishMode)); }
+QString MainFrame::StatusLinkText() const {
+  return Q(core::LinkActivityText(activity_, activityBlocks_, program_.EnglishMode, activityTotal_));
+}
 
 QString MainFrame::StatusResultText() const { return Q(core::TransferResultText(lastResult_, program_.EnglishMode)); }
 

@@ -56,7 +56,7 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   void ReportBadBaud(const std::string& text, int keptRate) override;
   void Pause(int ms) override;
   bool EnglishTexts() const override;
-  void ShowLinkActivity(core::LinkActivity activity, int blocks) override;
+  void ShowLinkActivity(core::LinkActivity activity, int blocks, int total) override;
   void ShowTransferResult(const core::TransferResult& result) override;
   void DownloadFinished() override;
 
@@ -117,6 +117,7 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   std::string captionStatus_;  // what follows the title, kept across the language switch
   core::LinkActivity activity_ = core::LinkActivity::Offline;
   int activityBlocks_ = 0;
+  int activityTotal_ = core::BlockTotal;
   core::TransferResult lastResult_;
   QLabel* portStatus_ = nullptr;
   QLabel* linkStatus_ = nullptr;
