@@ -22,6 +22,7 @@ enum class StepDirection { None, Up, Down };
 
 // Spin arrows beside a display edit: a position inside [min, max] that an arrow moves by one
 // and never wraps. Pressing an arrow clicks at once; holding it repeats the click by itself.
+// With focus, Up and Down click an arrow; PageUp and PageDown ask for a held arrow's step.
 class Stepper : public QWidget {
   Q_OBJECT
   Q_PROPERTY(int tag READ tag WRITE setTag)
@@ -54,11 +55,16 @@ class Stepper : public QWidget {
   void clicked(ui::StepDirection direction);
   void mouseDown();
   void mouseUp();
+  // PageUp / PageDown: the owner steps as for an arrow held past the repeat delay.
+  void heldStepRequested(ui::StepDirection direction);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   int min_ = 0;

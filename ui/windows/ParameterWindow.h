@@ -52,6 +52,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void OnStepperPressed(QObject* sender);                        // starts the held-arrow timer
   void OnStepperReleased(QObject* sender);
   void OnHeldArrowTimer();                     // an arrow held for a second steps by 5 from now on
+  // PageUp / PageDown on a stepper: one click of an arrow held past the timer.
+  void OnStepperHeldStep(Stepper* stepper, StepDirection direction);
   void OnModeSelectorStep(QObject* sender);    // music, microphone, effect mode and the power mode
   void OnValueSliderChanged(QObject* sender);  // sliders with a value text, and the key
   void OnLevelSliderChanged(QObject* sender);  // volumes, limits and balances
@@ -156,6 +158,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // Set-up after construction (ParameterWindow.cpp).
   void ResolveBindings();
   void ConnectHandlers();
+  // Focus policies, the Tab order and the page shortcuts (ParameterWindowKeyboard.cpp).
+  void SetUpKeyboard();
 
   // Helpers of the handlers (ParameterWindowEditors.cpp).
   const Binding* BindingOf(QObject* control) const;
