@@ -105,6 +105,7 @@ void MainFrame::SwitchLanguage(QAction* item) {
   SwapCaptionsAndHints(this);
   SwapCaptionsAndHints(program_.systemWindow);
   program_.EnglishMode = english;
+  program_.parameterWindow->ApplyAccessibleTexts(english);
 
   program_.AppTitle = english ? EnglishTitle : ChineseTitle;
   static const char* const channelBoxes[] = {"RzEdit105", "RzEdit107", "RzEdit109"};

@@ -29,6 +29,8 @@ ParameterWindow::ParameterWindow(core::Params& params, QWidget* parent) : QWidge
   ConnectHandlers();
   SetUpEqualiser();
   SetUpKeyboard();
+  TieLabelsToControls();
+  ApplyAccessibleTexts(false);
 
   ShownEq = channelTabs->currentIndex() < 3 ? channelTabs->currentIndex() : 0;
   WheelTarget = 0;

@@ -43,6 +43,9 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void ShowBypassBoxes() override;
   void UpdateEqCurves() override;
 
+  // Accessible names, descriptions and tooltips of the editing controls in the language shown.
+  void ApplyAccessibleTexts(bool english);
+
   // Gives every editing control its parameter address; run once before the first refresh.
   void BindControlAddresses();
   void TagBypassBoxes();
@@ -160,6 +163,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void ConnectHandlers();
   // Focus policies, the Tab order and the page shortcuts (ParameterWindowKeyboard.cpp).
   void SetUpKeyboard();
+  // Every row label the buddy of its control (ParameterWindowAccessibility.cpp).
+  void TieLabelsToControls();
 
   // Helpers of the handlers (ParameterWindowEditors.cpp).
   const Binding* BindingOf(QObject* control) const;

@@ -154,10 +154,10 @@ void ParameterWindow::BuildVolumeRow(QWidget* box, std::uint16_t address, int x,
 // Band columns firstBand .. firstBand + bandCount - 1 of equaliser eq (bands counted from 1),
 // with the row labels and the gain scale at the box's left edge.
 void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int bandCount) {
-  AddLabel(box, "增益", "Gain", 4, EqGainEditY + 3, 30);
-  AddLabel(box, "频率", "Fre", 4, EqFreqEditY + 3, 30);
-  AddLabel(box, "Q值", "Q", 4, EqQEditY + 3, 30);
-  AddLabel(box, "直通", "Bypass", 4, EqBypassY + 3, 30);
+  HintLabel* rowLabels[] = {AddLabel(box, "增益", "Gain", 4, EqGainEditY + 3, 30),
+                            AddLabel(box, "频率", "Fre", 4, EqFreqEditY + 3, 30),
+                            AddLabel(box, "Q值", "Q", 4, EqQEditY + 3, 30),
+                            AddLabel(box, "直通", "Bypass", 4, EqBypassY + 3, 30)};
   static const char* const Scale[] = {"+12", "+9", "+6", "+3", "+0", "-3", "-6", "-9", "-12"};
   const int travel = EqSliderHeight - 14;  // between the handle's centres at both ends
   for (int i = 0; i < 9; ++i) {
@@ -196,6 +196,10 @@ void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int ba
     BandFreqEdits[e][slot] = freq;
     BandQEdits[e][slot] = q;
     BandBypassBoxes[e][slot] = bypass;
+    if (i == 0) {
+      const std::array<QWidget*, 4> firstColumn{gain, freq, q, bypass};
+      for (std::size_t row = 0; row < firstColumn.size(); ++row) rowLabels[row]->setBuddy(firstColumn[row]);
+    }
   }
 }
 
@@ -237,12 +241,16 @@ void ParameterWindow::BuildMusicPage(QWidget* page) {
   HintGroupBox* outs = AddBox(page, "RzGroupBox7", {}, {}, QRect(588, 88, 272, 78));
   static const char* const Columns[][2] = {{"低音", "Bass"}, {"中音", "Mid"}, {"高音", "Treble"}};
   static const char* const Rows[][2] = {{"左右输出", "L/R out"}, {"中置输出", "CEN Out"}};
-  for (int c = 0; c < 3; ++c) AddLabel(outs, Columns[c][0], Columns[c][1], 56 + c * 72, 8);
+  HintLabel* columnLabels[3];
+  for (int c = 0; c < 3; ++c) columnLabels[c] = AddLabel(outs, Columns[c][0], Columns[c][1], 56 + c * 72, 8);
   for (int r = 0; r < 2; ++r) {
-    AddLabel(outs, Rows[r][0], Rows[r][1], 4, 29 + r * 24, 48);
+    HintLabel* rowLabel = AddLabel(outs, Rows[r][0], Rows[r][1], 4, 29 + r * 24, 48);
     for (int c = 0; c < 3; ++c)
       BuildStepperRow(outs, static_cast<std::uint16_t>(0x0125 + 3 * r + c), 54 + c * 72, 26 + r * 24, 0, 52);
+    // A label names one control: the row's first, and the first row's of each column.
+    rowLabel->setBuddy(Control(Def(static_cast<std::uint16_t>(0x0125 + 3 * r)).controls.front()));
   }
+  for (int c = 0; c < 3; ++c) columnLabels[c]->setBuddy(Control(Def(static_cast<std::uint16_t>(0x0125 + c)).controls.front()));
 
   HintGroupBox* sub = AddBox(page, "RzGroupBox8", {}, {}, QRect(588, 170, 272, 104));
   int y = 8;
