@@ -37,9 +37,10 @@ class PaintCounter : public QObject {
  public:
   PaintCounter() { qApp->installEventFilter(this); }
   ~PaintCounter() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* o, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
       ++events;
+      if (getenv("DUMP_PAINTS")) { auto* w = static_cast<QWidget*>(o); fprintf(stderr, "P %s %s %d %d\n", w->metaObject()->className(), qPrintable(w->objectName()), static_cast<QPaintEvent*>(event)->rect().width(), static_cast<QPaintEvent*>(event)->rect().height()); }
       for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) pixels += double(r.width()) * r.height();
     }
     return false;
@@ -96,6 +97,7 @@ void BM_PageSwitch(benchmark::State& state) {
     QElapsedTimer clock;
     clock.start();
     w.window.channelTabs->setCurrentIndex(page);
+    if (getenv("DUMP_PAINTS")) fprintf(stderr, "--- switch to %d\n", page);
     Repaint();
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     state.SetIterationTime(ms / 1e3);

@@ -1,6 +1,8 @@
 // Behaviour of the parameter window's component widgets.
 #include "ui/widgets/ControlWidgets.h"
 
+#include "ui/widgets/CachedPanelStyle.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFocusEvent>
@@ -204,6 +206,7 @@ void TrackBar::wheelEvent(QWheelEvent* event) {
 
 ColorButton::ColorButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
   setFocusPolicy(Qt::TabFocus);
+  setStyle(CachedPanelStyle::Shared());
 }
 
 void ColorButton::SetColor(const QColor& color) {
@@ -213,6 +216,26 @@ void ColorButton::SetColor(const QColor& color) {
   pal.setColor(QPalette::Button, color);
   pal.setColor(QPalette::ButtonText, Qt::black);
   setPalette(pal);
+}
+
+// --- Texts with a hint ------------------------------------------------------------------------
+// Many on a page: their panels come from the style's cache.
+
+HintGroupBox::HintGroupBox(const QString& caption, const QString& hint, QWidget* parent)
+    : QGroupBox(caption, parent), hint_(hint) {
+  setStyle(CachedPanelStyle::Shared());
+}
+
+HintEdit::HintEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
+  setStyle(CachedPanelStyle::Shared());
+}
+
+HintCheckBox::HintCheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {
+  setStyle(CachedPanelStyle::Shared());
+}
+
+HintRadioButton::HintRadioButton(const QString& caption, QWidget* parent) : QRadioButton(caption, parent) {
+  setStyle(CachedPanelStyle::Shared());
 }
 
 }  // namespace ui

@@ -144,8 +144,7 @@ class HintGroupBox : public QGroupBox {
   Q_OBJECT
   Q_PROPERTY(QString hint READ hint WRITE setHint)
  public:
-  HintGroupBox(const QString& caption, const QString& hint, QWidget* parent = nullptr)
-      : QGroupBox(caption, parent), hint_(hint) {}
+  HintGroupBox(const QString& caption, const QString& hint, QWidget* parent = nullptr);
   QString hint() const { return hint_; }
   void setHint(const QString& hint) { hint_ = hint; }
 
@@ -159,7 +158,7 @@ class HintEdit : public QLineEdit {
   Q_PROPERTY(QString hint READ hint WRITE setHint)
   Q_PROPERTY(int tag READ tag WRITE setTag)
  public:
-  explicit HintEdit(const QString& text = {}, QWidget* parent = nullptr) : QLineEdit(text, parent) {}
+  explicit HintEdit(const QString& text = {}, QWidget* parent = nullptr);
   QString hint() const { return hint_; }
   void setHint(const QString& hint) { hint_ = hint; }
   int tag() const { return tag_; }
@@ -175,7 +174,7 @@ class HintCheckBox : public QCheckBox {
   Q_PROPERTY(QString hint READ hint WRITE setHint)
   Q_PROPERTY(int tag READ tag WRITE setTag)
  public:
-  explicit HintCheckBox(const QString& caption = {}, QWidget* parent = nullptr) : QCheckBox(caption, parent) {}
+  explicit HintCheckBox(const QString& caption = {}, QWidget* parent = nullptr);
   QString hint() const { return hint_; }
   void setHint(const QString& hint) { hint_ = hint; }
   int tag() const { return tag_; }
@@ -190,7 +189,7 @@ class HintRadioButton : public QRadioButton {
   Q_OBJECT
   Q_PROPERTY(int tag READ tag WRITE setTag)
  public:
-  explicit HintRadioButton(const QString& caption = {}, QWidget* parent = nullptr) : QRadioButton(caption, parent) {}
+  explicit HintRadioButton(const QString& caption = {}, QWidget* parent = nullptr);
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
 

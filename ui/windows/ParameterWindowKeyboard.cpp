@@ -95,6 +95,7 @@ void ParameterWindow::SetUpKeyboard() {
   const std::vector<QWidget*> system = PageOrder(SystemPage);
   chain.insert(chain.end(), system.begin(), system.end());
   for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+  channelTabs->tabBar()->setFocus();  // where the walk starts when the window first shows
 
   auto switchPage = [this](int delta) {
     const int count = channelTabs->count();

@@ -1,10 +1,14 @@
 // Construction of the parameter window's areas, pages and group boxes. Names, ranges and
 // label texts come from the catalogue; this file holds only where things stand.
 #include <QComboBox>
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QFrame>
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "ui/widgets/CachedPanelStyle.h"
 #include "ui/widgets/KeyScale.h"
 #include "ui/widgets/PortComboBox.h"
 #include "ui/windows/ParameterWindow.h"
@@ -34,6 +38,47 @@ constexpr int EqSliderHeight = 150;
 constexpr int EqFreqEditY = 194;
 constexpr int EqQEditY = 216;
 constexpr int EqBypassY = 240;
+
+// A tab widget lays out its tab row and pages again on every page change (the page shown
+// invalidates the page stack) and repaints itself whole, the new page a second time. Its
+// geometry depends only on its size and its tab row's size, so a relayout is let through only
+// when one of them changed.
+class StableTabLayout : public QObject {
+ public:
+  explicit StableTabLayout(QTabWidget* tabs) : QObject(tabs), tabs_(tabs) { tabs->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != tabs_ || event->type() != QEvent::LayoutRequest) return false;
+    const QSize size = tabs_->size();
+    const QSize row = tabs_->tabBar()->isVisibleTo(tabs_) ? tabs_->tabBar()->sizeHint() : QSize();
+    if (size == size_ && row == row_) return true;
+    size_ = size;
+    row_ = row;
+    return false;
+  }
+
+ private:
+  QTabWidget* tabs_;
+  QSize size_, row_;
+};
+
+// A channel page: its own colour, painted by itself rather than as an opaque background. A
+// page that counts as opaque is painted once on its own when it comes into view and once more
+// under its controls, which the page stack marks for painting one by one.
+class TabSheet : public QWidget {
+ public:
+  explicit TabSheet(const QColor& colour) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colour);
+    setPalette(pal);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
+  }
+};
 
 }  // namespace
 
@@ -354,8 +399,10 @@ void ParameterWindow::BuildSystemPage() {
 
 void ParameterWindow::BuildFunctionStrip() {
   functionPages = Register(new QTabWidget(this), "RzPageControl2");
+  functionPages->setStyle(CachedPanelStyle::Shared());
   functionPages->setGeometry(0, 565, ClientWidth, 54);
   functionPages->tabBar()->hide();
+  new StableTabLayout(functionPages);
   struct Page {
     const char* name;
     const char* title;
@@ -432,7 +479,9 @@ void ParameterWindow::BuildFunctionStrip() {
 
 void ParameterWindow::BuildLayout() {
   channelTabs = Register(new QTabWidget(this), "RzPageControl1");
+  channelTabs->setStyle(CachedPanelStyle::Shared());
   channelTabs->setGeometry(0, 0, ClientWidth, 305);
+  new StableTabLayout(channelTabs);
   channelTabs->tabBar()->setStyleSheet(
       "QTabBar::tab { width: 110px; height: 25px; background: #808000; color: white; }"
       "QTabBar::tab:selected { background: #A6CAF0; color: black; }");
@@ -445,12 +494,8 @@ void ParameterWindow::BuildLayout() {
       {"TabSheet1", "音乐", "Music"}, {"TabSheet2", "话筒", "Mic"}, {"TabSheet3", "效果", "Effect"}, {"TabSheet7", "系统", "System"}};
   QWidget* pages[4];
   for (int i = 0; i < 4; ++i) {
-    pages[i] = Register(new QWidget, Sheets[i].name);
+    pages[i] = Register(new TabSheet(QColor(0xA6, 0xCA, 0xF0)), Sheets[i].name);
     pages[i]->setProperty("hint", QString(Sheets[i].hint));
-    pages[i]->setAutoFillBackground(true);
-    QPalette sky = pages[i]->palette();
-    sky.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0));
-    pages[i]->setPalette(sky);
     channelTabs->addTab(pages[i], Sheets[i].caption);
   }
   BuildMusicPage(pages[0]);
