@@ -139,7 +139,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void BuildSystemPage();
   void BuildFunctionStrip();
   void BuildEqualiser(QWidget* box, int eq, int firstBand, int bandCount);
-  void BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth);
+  // Returns the right edge of the row's arrows.
+  int BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth);
   void BuildCompressorRow(QWidget* box, std::uint16_t address, int x, int y, int width);
   void BuildModeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth);
   void BuildOnOffRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth);

@@ -1,6 +1,8 @@
 // Construction of the parameter window's areas, pages and group boxes. Names, ranges and
 // label texts come from the catalogue; this file holds only where things stand.
 #include <QComboBox>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -27,6 +29,22 @@ const core::ParamDef& Def(std::uint16_t address) {
 }
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Room for the longer of a label's two texts in the window's font: each language must fit.
+int TextRoom(const QWidget* window, const QString& a, const QString& b) {
+  const QFontMetrics metrics(window->font());
+  return std::max(metrics.horizontalAdvance(a), metrics.horizontalAdvance(b)) + 2;
+}
+
+// Width an edit needs to show the widest text of a parameter's values, frame included.
+int ValueRoom(const QWidget* window, const core::ParamDef& def) {
+  const QFontMetrics metrics(window->font());
+  int widest = 0;
+  const int step = std::max(1, (def.max - def.min) / 400);
+  for (int v = def.min; v <= def.max; v += step)
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(core::FormatValue(def, v))));
+  return widest + 12;
+}
 
 // Look of the equaliser band columns, shared by all four equaliser boxes.
 constexpr int EqFirstColumn = 64;
@@ -93,7 +111,8 @@ HintLabel* ParameterWindow::AddLabel(QWidget* parent, const QString& caption, co
                                      int width) {
   auto* label = new HintLabel(caption, hint, parent);
   label->move(x, y);
-  label->resize(width > 0 ? width : label->sizeHint().width(), label->sizeHint().height());
+  label->resize(std::max(width > 0 ? width : label->sizeHint().width(), TextRoom(this, caption, hint)),
+                label->sizeHint().height());
   return label;
 }
 
@@ -154,12 +173,20 @@ ColorButton* ParameterWindow::AddPhaseButton(QWidget* parent, const core::ParamD
 }
 
 // Label, display edit and arrows on one row.
-void ParameterWindow::BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth,
-                                      int editWidth) {
+int ParameterWindow::BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth,
+                                     int editWidth) {
   const core::ParamDef& def = Def(address);
-  if (labelWidth > 0) AddRowLabel(box, def, x, y, labelWidth);
+  if (labelWidth > 0) {
+    // A longer text takes its room from the edit, as far as the widest value leaves it.
+    const int grow = TextRoom(this, Q(def.caption), Q(def.hint)) - labelWidth;
+    if (grow > 0) {
+      labelWidth += grow;
+      editWidth -= std::min(grow, std::max(0, editWidth - ValueRoom(this, def)));
+    }
+    AddRowLabel(box, def, x, y, labelWidth);
+  }
   HintEdit* edit = AddEdit(box, def.displays.front(), {}, QRect(x + labelWidth + 2, y, editWidth, RowHeight), true);
-  AddStepper(box, def, edit);
+  return AddStepper(box, def, edit)->geometry().right();
 }
 
 void ParameterWindow::BuildModeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth) {
@@ -169,13 +196,13 @@ void ParameterWindow::BuildModeRow(QWidget* box, std::uint16_t address, int x, i
 // A compressor slider: its label with the value label at the label's right, the slider below.
 void ParameterWindow::BuildCompressorRow(QWidget* box, std::uint16_t address, int x, int y, int width) {
   const core::ParamDef& def = Def(address);
-  const int labelWidth = width * 3 / 5;
+  const int labelWidth = std::max(width * 3 / 5, TextRoom(this, Q(def.caption), Q(def.hint)));
   AddRowLabel(box, def, x, y - 3, labelWidth);
   // Design texts until the slider first moves.
   static const char* const DesignTexts[] = {"-60dB", "0.5ms", "x2", "0%"};
   const int row = (def.offset() - (def.group() == core::MusicGroup ? 31 : 46)) % 4;
   auto* value = Register(new QLabel(DesignTexts[row], box), def.displays.front());
-  value->setGeometry(x + labelWidth + 4, y, width - labelWidth - 4, 16);
+  value->setGeometry(x + labelWidth + 4, y, width - labelWidth - 4, 15);
   AddSlider(box, def, QRect(x, y + 15, width, 22), 0);
 }
 
@@ -273,8 +300,8 @@ void ParameterWindow::BuildMusicPage(QWidget* page) {
   BuildEqualiser(AddBox(page, "RzGroupBox1", "Music-PEQ", "Music-PEQ", QRect(2, 2, 584, 273)), 0, 1, 10);
 
   HintGroupBox* top = AddBox(page, "RzGroupBox19", {}, {}, QRect(588, 2, 272, 84));
-  BuildStepperRow(top, 0x0123, 4, 8, 48, 56);    // Noise Gate
-  BuildStepperRow(top, 0x011E, 134, 8, 48, 56);  // HPF, on the same row
+  const int noiseGateEnd = BuildStepperRow(top, 0x0123, 4, 8, 48, 56);  // Noise Gate
+  BuildStepperRow(top, 0x011E, std::max(134, noiseGateEnd + 6), 8, 48, 56);  // HPF, on the same row
   const core::ParamDef& balance = Def(0x0124);
   AddRowLabel(top, balance, 4, 34, 70);
   AddLabel(top, "L:", "L:", 80, 37);
@@ -416,7 +443,12 @@ void ParameterWindow::BuildFunctionStrip() {
     pages[i] = Register(new QWidget, Pages[i].name);
     pages[i]->setProperty("hint", QString());
     functionPages->addTab(pages[i], QString());
-    AddLabel(pages[i], Pages[i].title, Pages[i].titleHint, 98, 17, 80);
+    // Between the equaliser buttons and the first box: a longer title takes a second line.
+    HintLabel* title = AddLabel(pages[i], Pages[i].title, Pages[i].titleHint, 98, 17, 80);
+    const int line = title->height();
+    title->setWordWrap(true);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    title->setGeometry(98, 17 + line / 2 - line, 80, 2 * line);
   }
 
   // Music: input, key, the two phases, the mode.
@@ -442,10 +474,10 @@ void ParameterWindow::BuildFunctionStrip() {
   AddSlider(key, keyDef, QRect(38, 20, 186, 24), 5);
 
   HintGroupBox* phases = AddBox(pages[0], "RzGroupBox20", {}, {}, QRect(668, 0, 200, 50));
-  AddRowLabel(phases, Def(0x0134), 6, 14, 66);
-  AddPhaseButton(phases, Def(0x0134), 72, 17);
-  AddRowLabel(phases, Def(0x012E), 104, 14, 54);
-  AddPhaseButton(phases, Def(0x012E), 160, 17);
+  const int subRight = AddRowLabel(phases, Def(0x0134), 6, 14, 66)->geometry().right();
+  const int subButton = AddPhaseButton(phases, Def(0x0134), std::max(72, subRight + 2), 17)->geometry().right();
+  const int cenRight = AddRowLabel(phases, Def(0x012E), std::max(104, subButton + 7), 14, 54)->geometry().right();
+  AddPhaseButton(phases, Def(0x012E), std::max(160, cenRight + 2), 17);
 
   HintGroupBox* musicMode = AddBox(pages[0], "RzGroupBox18", {}, {}, QRect(872, 0, 154, 50));
   BuildModeRow(musicMode, 0x0017, 6, 14, 52, 72);
