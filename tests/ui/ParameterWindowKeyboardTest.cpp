@@ -12,20 +12,10 @@
 namespace {
 
 using testing_support::ObservedPort;
+using testing_support::IsEditingControl;
 using testing_support::ParameterWindowTest;
 using ui::StepDirection;
 
-// The controls a user edits with, each one a Tab stop wherever it shows.
-bool IsEditingControl(const QWidget* w) {
-  if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
-    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-      if (qobject_cast<const QComboBox*>(p)) return false;
-    return !edit->isReadOnly();
-  }
-  return qobject_cast<const ui::Stepper*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
-         qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
-         qobject_cast<const QTabBar*>(w);
-}
 
 QString Describe(const QWidget* w) {
   return w ? QString("%1 (%2)").arg(w->objectName(), w->metaObject()->className()) : QString("none");
