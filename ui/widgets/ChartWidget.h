@@ -29,6 +29,10 @@ enum class SeriesKind {
 
 enum class PointerStyle { None, Dot, Circle };
 
+// Where a label goes when its place is taken by a round marker or by a label placed before it
+// (series in drawing order, points in index order): stacked above, or moved below, as far as needed.
+enum class LabelAvoid { None, Up, Down };
+
 // One series of a chart. Every change schedules a repaint of its chart.
 class ChartSeries {
  public:
@@ -50,6 +54,8 @@ class ChartSeries {
   const QFont& LabelFont() const { return labelFont_; }
   QColor LabelColor() const { return labelColor_; }
   int LabelOffset() const { return labelOffset_; }
+  void SetLabelAvoid(LabelAvoid avoid);
+  LabelAvoid Avoid() const { return avoid_; }
   // A cross-hair mouse pointer while the mouse is over one of the series' points.
   void SetCrossCursor(bool on) { crossCursor_ = on; }
   bool CrossCursor() const { return crossCursor_; }
@@ -81,6 +87,7 @@ class ChartSeries {
     QString label;
     QStaticText layout;
     bool visible = false;  // empty or blank labels draw nothing
+    double shift = 0;      // pixels down from its own place, to stay clear of the others
   };
 
   void Changed();
@@ -99,6 +106,7 @@ class ChartSeries {
   QColor labelColor_ = Qt::white;
   int labelOffset_ = 0;
   bool crossCursor_ = false;
+  LabelAvoid avoid_ = LabelAvoid::None;
   std::vector<Point> points_;
   std::vector<Text> texts_;
   // Pens and brushes per colour in use, so that painting builds none of them.
@@ -146,6 +154,7 @@ class ChartWidget : public QWidget {
   double XValue(double px) const;
   double YValue(double py) const;
 
+  QColor AxisLabelColor() const { return axisLabelPen_.color(); }
   // The left axis labels of the current range, bottom to top, for example "-24dB".
   std::vector<std::pair<double, QString>> LeftAxisLabels() const;
 
@@ -188,6 +197,9 @@ class ChartWidget : public QWidget {
 
   void RebuildAxis();
   void UpdateGeometry();
+  // Places the labels of the series that avoid others; run before painting or measuring.
+  void PlaceLabels() const;
+  QRectF OwnLabelRect(const ChartSeries& series, int index) const;
   void DrawSeries(QPainter& painter, const ChartSeries& series);
   void DrawLabels(QPainter& painter, const ChartSeries& series);
 
@@ -208,6 +220,8 @@ class ChartWidget : public QWidget {
 
   // Scratch for painting, kept so that a repaint allocates nothing once warmed up.
   std::vector<QPointF> polyline_;
+
+  mutable bool labelsPlaced_ = false;
 
   bool panning_ = false;
   double panStartY_ = 0, panStartMin_ = 0, panStartMax_ = 0;

@@ -515,7 +515,8 @@ void ParameterWindow::BuildLayout() {
   channelTabs->setGeometry(0, 0, ClientWidth, 305);
   new StableTabLayout(channelTabs);
   channelTabs->tabBar()->setStyleSheet(
-      "QTabBar::tab { width: 110px; height: 25px; background: #808000; color: white; }"
+      // Black on olive reads at 5 : 1; white on olive did not reach 4.5 : 1.
+      "QTabBar::tab { width: 110px; height: 25px; background: #808000; color: black; }"
       "QTabBar::tab:selected { background: #A6CAF0; color: black; }");
   struct Sheet {
     const char* name;
