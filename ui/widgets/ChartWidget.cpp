@@ -92,6 +92,16 @@ void ChartSeries::SetPoint(int index, double x, double y) {
   Changed();
 }
 
+void ChartSeries::SetPointColor(int index, const QColor& color) {
+  if (index < 0 || index >= Count() || !color.isValid()) return;
+  Point& p = points_[static_cast<std::size_t>(index)];
+  if (p.ownColor && p.rgb == color.rgba()) return;
+  p.rgb = color.rgba();
+  p.ownColor = true;
+  PaintFor(p.rgb);
+  Changed();
+}
+
 void ChartSeries::SetLabel(int index, const QString& label) {
   if (!HasLabels() || index < 0 || index >= Count()) return;
   Text& text = texts_[static_cast<std::size_t>(index)];
@@ -115,10 +125,7 @@ void ChartSeries::SetLabelAvoid(LabelAvoid avoid) {
   Changed();
 }
 
-void ChartSeries::Changed() {
-  chart_.labelsPlaced_ = false;
-  chart_.update();
-}
+void ChartSeries::Changed() { chart_.SeriesChanged(*this); }
 
 void ChartSeries::LayOut(Text& text) const {
   text.visible = !IsBlank(text.label);
@@ -256,6 +263,7 @@ void ChartWidget::RebuildAxis() {
 
 void ChartWidget::UpdateGeometry() {
   labelsPlaced_ = false;
+  background_ = QPixmap();
   const double w = width(), h = height();
   const double left = std::round(w * marginLeft_ / 100.0 + std::ceil(axisLabelWidth_) + LabelGap + TickLength);
   const double right = std::round(w - w * marginRight_ / 100.0);
@@ -343,7 +351,56 @@ ChartWidget::Hit ChartWidget::PointAt(QPointF pos) const {
   return Hit{nullptr, -1};
 }
 
+void ChartWidget::SetStaticSeriesCount(int count) {
+  staticSeries_ = std::max(0, count);
+  background_ = QPixmap();
+  update();
+}
+
+void ChartWidget::SeriesChanged(const ChartSeries& series) {
+  labelsPlaced_ = false;
+  for (int i = 0; i < std::min(staticSeries_, SeriesCount()); ++i)
+    if (series_[static_cast<std::size_t>(i)].get() == &series) background_ = QPixmap();
+  update();
+}
+
 void ChartWidget::Paint(QPainter& painter) {
+  const int fixed = std::min(staticSeries_, SeriesCount());
+  // A picture at the device's pixel ratio copies one to one; anything else is painted as is.
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const bool copy = fixed > 0 && painter.transform().type() <= QTransform::TxTranslate;
+  if (copy) {
+    if (background_.isNull() || background_.devicePixelRatioF() != ratio ||
+        background_.deviceIndependentSize().toSize() != size()) {
+      background_ = QPixmap((QSizeF(size()) * ratio).toSize());
+      background_.setDevicePixelRatio(ratio);
+      QPainter picture(&background_);
+      PaintBackground(picture);
+      for (int i = 0; i < fixed; ++i) {
+        const ChartSeries& series = *series_[static_cast<std::size_t>(i)];
+        if (series.kind_ != SeriesKind::Points) picture.setClipRect(plot_.adjusted(0, 0, 1, 1));
+        DrawSeries(picture, series);
+        picture.setClipping(false);
+        DrawLabels(picture, series);
+      }
+    }
+    painter.drawPixmap(0, 0, background_);
+  } else {
+    PaintBackground(painter);
+  }
+  // Lines stay inside the plot frame, as a chart component clips its series; point marks and
+  // their labels may stand outside it.
+  for (int i = copy ? fixed : 0; i < SeriesCount(); ++i) {
+    const ChartSeries& series = *series_[static_cast<std::size_t>(i)];
+    const bool line = series.kind_ != SeriesKind::Points;
+    if (line) painter.setClipRect(plot_.adjusted(0, 0, 1, 1));
+    DrawSeries(painter, series);
+    if (line) painter.setClipping(false);
+    DrawLabels(painter, series);
+  }
+}
+
+void ChartWidget::PaintBackground(QPainter& painter) {
   painter.fillRect(QRect(0, 0, width(), height()), Qt::black);
   painter.setRenderHint(QPainter::Antialiasing, false);
 
@@ -368,16 +425,6 @@ void ChartWidget::Paint(QPainter& painter) {
     const double y = std::round(YPixel(label.value));
     painter.drawStaticText(QPointF(left - TickLength - LabelGap - size.width(), std::round(y - size.height() / 2)),
                            label.text);
-  }
-
-  // Lines stay inside the plot frame, as a chart component clips its series; point marks and
-  // their labels may stand outside it.
-  for (const auto& series : series_) {
-    const bool line = series->kind_ != SeriesKind::Points;
-    if (line) painter.setClipRect(plot_.adjusted(0, 0, 1, 1));
-    DrawSeries(painter, *series);
-    if (line) painter.setClipping(false);
-    DrawLabels(painter, *series);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPen>
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QStaticText>
@@ -66,6 +67,7 @@ class ChartSeries {
   int Count() const { return static_cast<int>(points_.size()); }
   void Reserve(int count);
   void SetPoint(int index, double x, double y);
+  void SetPointColor(int index, const QColor& color);
   void SetLabel(int index, const QString& label);
 
   double X(int index) const { return points_[static_cast<std::size_t>(index)].x; }
@@ -169,6 +171,9 @@ class ChartWidget : public QWidget {
 
   // Paints the whole chart at the widget's current size; also used to render into images.
   void Paint(QPainter& painter);
+  // The first `count` series change seldom (a grid, a scale): the window paints them with the
+  // axes into a kept picture and copies it, until one of them, the size or the range changes.
+  void SetStaticSeriesCount(int count);
 
  signals:
   // A press on a point with a symbol; emitted before MousePressed.
@@ -201,6 +206,8 @@ class ChartWidget : public QWidget {
   void PlaceLabels() const;
   QRectF OwnLabelRect(const ChartSeries& series, int index) const;
   void DrawSeries(QPainter& painter, const ChartSeries& series);
+  void PaintBackground(QPainter& painter);  // the black ground, the axes and the static series
+  void SeriesChanged(const ChartSeries& series);
   void DrawLabels(QPainter& painter, const ChartSeries& series);
 
   std::vector<std::unique_ptr<ChartSeries>> series_;
@@ -222,6 +229,8 @@ class ChartWidget : public QWidget {
   std::vector<QPointF> polyline_;
 
   mutable bool labelsPlaced_ = false;
+  int staticSeries_ = 0;
+  QPixmap background_;  // null while it must be painted afresh
 
   bool panning_ = false;
   double panStartY_ = 0, panStartMin_ = 0, panStartMax_ = 0;
