@@ -202,3 +202,35 @@ TEST_F(ParameterWindowTest, AHeldStepStopsAtTheEndOfTheRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Focus shows: each kind of control looks different with the focus than without it.
+TEST_F(ParameterWindowTest, EveryKindOfControlShowsItsFocus) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QWidget* parking = window->channelTabs->tabBar();
+  parking->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(parking, Qt::Key_Tab);  // from now on a keyboard user's focus
+  for (const char* name : {"UpDown42", "LRTrackBar", "RzEdit3", "RzButton3", "CheckBox13", "RzRadioButton1",
+                           "MusicVolBar", "RzButton22"}) {
+    QWidget* w = W<QWidget>(name);
+    parking->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QImage without = w->grab().toImage();
+    w->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->hasFocus()) << name;
+    EXPECT_NE(w->grab().toImage(), without) << name << " looks the same with the focus";
+  }
+  // And the tab row itself.
+  parking->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  const QImage focused = parking->grab().toImage();
+  W<QWidget>("UpDown42")->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  EXPECT_NE(parking->grab().toImage(), focused) << "the tab row looks the same with the focus";
+}
+
+}  // namespace

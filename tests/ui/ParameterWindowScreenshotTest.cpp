@@ -42,14 +42,13 @@ TEST_F(ProgramFixture, DISABLED_WriteProgramScreenshots) {
   if (laptop) {
     frame().SwitchLanguage(frame().englishItem);
     QApplication::processEvents();
-    EXPECT_TRUE(frame().grab().save(QDir(dir).filePath("program-laptop-125.png")));
     // Scrolled down to the bottom strip, the mode selector in focus.
     frame().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
     program->parameterWindow->Control("UpDown35")->setFocus();
     frame().childArea->verticalScrollBar()->setValue(frame().childArea->verticalScrollBar()->maximum());
     QApplication::processEvents();
-    EXPECT_TRUE(frame().grab().save(QDir(dir).filePath("program-laptop-125-scrolled.png")));
+    EXPECT_TRUE(frame().grab().save(QDir(dir).filePath("program-laptop-125.png")));
     return;
   }
   EXPECT_TRUE(frame().grab().save(QDir(dir).filePath("program-chinese.png")));
