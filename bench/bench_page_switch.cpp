@@ -40,7 +40,11 @@ class PaintCounter : public QObject {
   bool eventFilter(QObject* o, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
       ++events;
-      if (getenv("DUMP_PAINTS")) { auto* w = static_cast<QWidget*>(o); fprintf(stderr, "P %s %s %d %d\n", w->metaObject()->className(), qPrintable(w->objectName()), static_cast<QPaintEvent*>(event)->rect().width(), static_cast<QPaintEvent*>(event)->rect().height()); }
+      if (getenv("DUMP_PAINTS")) {
+        auto* w = static_cast<QWidget*>(o);
+        fprintf(stderr, "P %s %s %d %d\n", w->metaObject()->className(), qPrintable(w->objectName()),
+                static_cast<QPaintEvent*>(event)->rect().width(), static_cast<QPaintEvent*>(event)->rect().height());
+      }
       for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) pixels += double(r.width()) * r.height();
     }
     return false;

@@ -2,8 +2,8 @@
 // another or a marker, in the crowded places the default bands and a bypass give.
 #include <QLabel>
 #include <QPushButton>
-#include <cmath>
 #include <QTabWidget>
+#include <cmath>
 
 #include "ParameterWindowFixture.h"
 #include "ui/widgets/ChartWidget.h"
@@ -44,14 +44,16 @@ TEST_P(ChartLabels, NoLabelCoversAnotherOrAMarker) {
   }
   ASSERT_GE(texts.size(), 10u);
   if (scene.bypassClicks) {
-    const bool caption = std::any_of(texts.begin(), texts.end(), [](const auto& t) { return t.first.contains("BYPASS"); });
+    const bool caption =
+        std::any_of(texts.begin(), texts.end(), [](const auto& t) { return t.first.contains("BYPASS"); });
     EXPECT_TRUE(caption) << scene.name;
   }
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    EXPECT_TRUE(inside.contains(texts[i].second)) << scene.name << ": " << texts[i].first.toStdString() << " leaves the chart";
+    EXPECT_TRUE(inside.contains(texts[i].second))
+        << scene.name << ": " << texts[i].first.toStdString() << " leaves the chart";
     for (std::size_t j = i + 1; j < texts.size(); ++j)
-      EXPECT_FALSE(texts[i].second.intersects(texts[j].second))
-          << scene.name << ": \"" << texts[i].first.toStdString() << "\" over \"" << texts[j].first.toStdString() << "\"";
+      EXPECT_FALSE(texts[i].second.intersects(texts[j].second)) << scene.name << ": \"" << texts[i].first.toStdString()
+                                                                << "\" over \"" << texts[j].first.toStdString() << "\"";
     for (const auto& [dot, rect] : dots)
       EXPECT_FALSE(texts[i].second.intersects(rect))
           << scene.name << ": \"" << texts[i].first.toStdString() << "\" over " << dot.toStdString();
@@ -106,7 +108,8 @@ TEST_F(ParameterWindowTest, EveryTextStandsOutAtLeastFourAndAHalfToOne) {
   QTabBar* bar = window->channelTabs->tabBar();
   const QImage tabs = bar->grab().toImage();
   for (int i = 0; i < bar->count(); ++i)
-    EXPECT_GE(TabTextContrast(tabs, bar->tabRect(i)), 4.5) << "tab " << i << (i == bar->currentIndex() ? " (shown)" : "");
+    EXPECT_GE(TabTextContrast(tabs, bar->tabRect(i)), 4.5)
+        << "tab " << i << (i == bar->currentIndex() ? " (shown)" : "");
 
   struct Pair {
     std::string what;
@@ -115,7 +118,8 @@ TEST_F(ParameterWindowTest, EveryTextStandsOutAtLeastFourAndAHalfToOne) {
   std::vector<Pair> pairs;
   for (QLabel* label : window->findChildren<QLabel*>()) {
     QWidget* ground = label->parentWidget();
-    while (ground->parentWidget() && !ground->autoFillBackground() && !qobject_cast<QTabWidget*>(ground->parentWidget()))
+    while (ground->parentWidget() && !ground->autoFillBackground() &&
+           !qobject_cast<QTabWidget*>(ground->parentWidget()))
       ground = ground->parentWidget();
     pairs.push_back({"label " + label->text().toStdString(), label->palette().color(QPalette::WindowText),
                      ground->palette().color(QPalette::Window)});
@@ -133,8 +137,8 @@ TEST_F(ParameterWindowTest, EveryTextStandsOutAtLeastFourAndAHalfToOne) {
       pairs.push_back({"chart " + chart.SeriesAt(i).Name().toStdString(), chart.SeriesAt(i).LabelColor(), Qt::black});
   ASSERT_GT(pairs.size(), 100u);
   for (const Pair& p : pairs)
-    EXPECT_GE(Contrast(p.text, p.ground), 4.5) << p.what << ": " << p.text.name().toStdString() << " on "
-                                               << p.ground.name().toStdString();
+    EXPECT_GE(Contrast(p.text, p.ground), 4.5)
+        << p.what << ": " << p.text.name().toStdString() << " on " << p.ground.name().toStdString();
 }
 
 }  // namespace

@@ -16,7 +16,6 @@ using testing_support::IsEditingControl;
 using testing_support::ParameterWindowTest;
 using testing_support::ProgramFixture;
 
-
 QString AccessibleName(QWidget* w) {
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
   return face ? face->text(QAccessible::Name) : QString();

@@ -47,11 +47,12 @@ TEST_P(LayoutFit, EveryLabelTextFitsItsRectangle) {
     for (QLabel* label : window->findChildren<QLabel*>()) {
       if (!label->isVisible() || label->text().isEmpty()) continue;
       const QRect room = label->contentsRect();
-      const QRect used = label->wordWrap()
-                             ? label->fontMetrics().boundingRect(room, Qt::TextWordWrap, label->text())
-                             : QRect(0, 0, label->fontMetrics().horizontalAdvance(label->text()), label->fontMetrics().height());
+      const QRect used = label->wordWrap() ? label->fontMetrics().boundingRect(room, Qt::TextWordWrap, label->text())
+                                           : QRect(0, 0, label->fontMetrics().horizontalAdvance(label->text()),
+                                                   label->fontMetrics().height());
       EXPECT_LE(used.width(), room.width()) << Where(label) << " needs " << used.width() << " px, has " << room.width();
-      EXPECT_LE(used.height(), room.height()) << Where(label) << " needs " << used.height() << " px high, has " << room.height();
+      EXPECT_LE(used.height(), room.height())
+          << Where(label) << " needs " << used.height() << " px high, has " << room.height();
     }
     for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
       if (!box->isVisible() || box->title().isEmpty()) continue;
@@ -83,7 +84,8 @@ TEST_P(LayoutFit, NoTwoSiblingsOverlap) {
               << "in " << parent->objectName().toStdString() << ": " << Where(kids[i]) << " over " << Where(kids[j]);
       // And nothing reaches out of its parent.
       for (QWidget* w : kids)
-        EXPECT_TRUE(parent->rect().contains(w->geometry())) << Where(w) << " leaves " << parent->objectName().toStdString();
+        EXPECT_TRUE(parent->rect().contains(w->geometry()))
+            << Where(w) << " leaves " << parent->objectName().toStdString();
     }
   });
 }

@@ -11,11 +11,10 @@
 
 namespace {
 
-using testing_support::ObservedPort;
 using testing_support::IsEditingControl;
+using testing_support::ObservedPort;
 using testing_support::ParameterWindowTest;
 using ui::StepDirection;
-
 
 QString Describe(const QWidget* w) {
   return w ? QString("%1 (%2)").arg(w->objectName(), w->metaObject()->className()) : QString("none");
@@ -91,8 +90,8 @@ TEST_P(KeyboardWalk, TabGoesBoxByBoxAndLeavesNoBoxTwice) {
     left.insert(box);
   }
   if (GetParam() == 0) {
-    const std::vector<QString> music{"tab row",      "RzGroupBox1",  "RzGroupBox19",  "RzGroupBox7",
-                                     "RzGroupBox8",  "RzGroupBox9",  "RzGroupBox6",   "strip buttons",
+    const std::vector<QString> music{"tab row",      "RzGroupBox1",  "RzGroupBox19", "RzGroupBox7",
+                                     "RzGroupBox8",  "RzGroupBox9",  "RzGroupBox6",  "strip buttons",
                                      "RzGroupBox14", "RzGroupBox15", "RzGroupBox20", "RzGroupBox18"};
     EXPECT_EQ(boxes, music);
   }
@@ -178,7 +177,8 @@ TEST_F(ParameterWindowTest, StepperKeysSendTheFramesOfTheirArrows) {
       QTest::keyClick(keyed, step.key);
       step.byMouse();
       std::vector<Frame> byMouse;
-      for (const auto& bytes : mouse.port.written) byMouse.emplace_back(bytes[2] * 256 + bytes[3], bytes[4] * 256 + bytes[5]);
+      for (const auto& bytes : mouse.port.written)
+        byMouse.emplace_back(bytes[2] * 256 + bytes[3], bytes[4] * 256 + bytes[5]);
       mouse.port.written.clear();
       EXPECT_EQ(Sent(), byMouse) << keyed->objectName().toStdString() << " key " << step.key;
       EXPECT_EQ(keyed->Position(), clicked->Position()) << keyed->objectName().toStdString();

@@ -46,8 +46,8 @@ TEST_P(SmallScreen, EveryControlCanBeScrolledIntoView) {
       QApplication::processEvents();
       const QRect place(w->mapTo(viewport, QPoint(0, 0)), w->size());
       EXPECT_TRUE(viewport->rect().contains(place))
-          << GetParam().name << " page " << page << ": " << w->objectName().toStdString() << " at "
-          << place.x() << "," << place.y() << " outside " << viewport->width() << "x" << viewport->height();
+          << GetParam().name << " page " << page << ": " << w->objectName().toStdString() << " at " << place.x() << ","
+          << place.y() << " outside " << viewport->width() << "x" << viewport->height();
       ++checked;
     }
   }

@@ -19,10 +19,8 @@ bool Cacheable(QStyle::PrimitiveElement element) {
     case QStyle::PE_IndicatorCheckBox:
     case QStyle::PE_IndicatorRadioButton:
     case QStyle::PE_FrameGroupBox:
-    case QStyle::PE_FrameTabWidget:
-      return true;
-    default:
-      return false;
+    case QStyle::PE_FrameTabWidget: return true;
+    default: return false;
   }
 }
 
@@ -77,8 +75,7 @@ void CachedPanelStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
   int lineWidth = 0;
   if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) lineWidth = frame->lineWidth;
   const QString key = QStringLiteral("aec-pe%1-%2-").arg(int(element)).arg(lineWidth) + OptionKey(option);
-  DrawCached(painter, option->rect, key,
-             [&](QPainter* p) { QProxyStyle::drawPrimitive(element, option, p, widget); });
+  DrawCached(painter, option->rect, key, [&](QPainter* p) { QProxyStyle::drawPrimitive(element, option, p, widget); });
 }
 
 }  // namespace ui

@@ -35,9 +35,7 @@ class StepperAccessible : public QAccessibleWidget, public QAccessibleValueInter
     if (t == QAccessible::Value && stepper()->Associate) return stepper()->Associate->text();
     return QAccessibleWidget::text(t);
   }
-  QStringList actionNames() const override {
-    return {increaseAction(), decreaseAction(), setFocusAction()};
-  }
+  QStringList actionNames() const override { return {increaseAction(), decreaseAction(), setFocusAction()}; }
   void doAction(const QString& name) override {
     if (name == increaseAction()) stepper()->ArrowClick(StepDirection::Up);
     else if (name == decreaseAction()) stepper()->ArrowClick(StepDirection::Down);
@@ -129,21 +127,11 @@ void Stepper::paintEvent(QPaintEvent*) {
 
 void Stepper::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Up:
-      ArrowClick(StepDirection::Up);
-      break;
-    case Qt::Key_Down:
-      ArrowClick(StepDirection::Down);
-      break;
-    case Qt::Key_PageUp:
-      emit heldStepRequested(StepDirection::Up);
-      break;
-    case Qt::Key_PageDown:
-      emit heldStepRequested(StepDirection::Down);
-      break;
-    default:
-      QWidget::keyPressEvent(event);
-      return;
+    case Qt::Key_Up: ArrowClick(StepDirection::Up); break;
+    case Qt::Key_Down: ArrowClick(StepDirection::Down); break;
+    case Qt::Key_PageUp: emit heldStepRequested(StepDirection::Up); break;
+    case Qt::Key_PageDown: emit heldStepRequested(StepDirection::Down); break;
+    default: QWidget::keyPressEvent(event); return;
   }
   event->accept();
 }

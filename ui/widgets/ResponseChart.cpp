@@ -120,7 +120,7 @@ ResponseChartSeries SetUpResponseChart(ChartWidget& chart) {
   s.bypassCaptions->SetColor(Olive);
   s.bypassCaptions->SetLabelStyle(CaptionFace(48), Silver, 0);
   s.bypassCaptions->SetLabelAvoid(LabelAvoid::Down);  // below the markers where it can
-  chart.SetStaticSeriesCount(2);                       // the grid and the scale never move
+  chart.SetStaticSeriesCount(2);                      // the grid and the scale never move
   return s;
 }
 

@@ -27,10 +27,10 @@ struct Texts {
 // Names of the controls that share a label with others, by address.
 const std::map<std::uint16_t, Texts>& SharedLabelNames() {
   static const std::map<std::uint16_t, Texts> names{
-      {0x000E, {"音乐音量", "Music volume"}},          {0x0011, {"话筒音量", "Mic volume"}},
-      {0x0014, {"效果音量", "Effect volume"}},         {0x0125, {"左右输出 低音", "L/R out Bass"}},
-      {0x0126, {"左右输出 中音", "L/R out Mid"}},      {0x0127, {"左右输出 高音", "L/R out Treble"}},
-      {0x0128, {"中置输出 低音", "CEN Out Bass"}},     {0x0129, {"中置输出 中音", "CEN Out Mid"}},
+      {0x000E, {"音乐音量", "Music volume"}},        {0x0011, {"话筒音量", "Mic volume"}},
+      {0x0014, {"效果音量", "Effect volume"}},       {0x0125, {"左右输出 低音", "L/R out Bass"}},
+      {0x0126, {"左右输出 中音", "L/R out Mid"}},    {0x0127, {"左右输出 高音", "L/R out Treble"}},
+      {0x0128, {"中置输出 低音", "CEN Out Bass"}},   {0x0129, {"中置输出 中音", "CEN Out Mid"}},
       {0x012A, {"中置输出 高音", "CEN Out Treble"}},
   };
   return names;
@@ -46,7 +46,8 @@ Texts BandName(const core::ParamDef& def, const Texts& what) {
   const Texts title = EqTitle(def.eq);
   QString band = QString::number(def.band);
   if (def.eq == 2) band = (def.band <= 5 ? "A-" : "B-") + QString::number((def.band - 1) % 5 + 1);
-  return {QString("%1 第 %2 段 %3").arg(title.zh, band, what.zh), QString("%1 band %2 %3").arg(title.en, band, what.en)};
+  return {QString("%1 第 %2 段 %3").arg(title.zh, band, what.zh),
+          QString("%1 band %2 %3").arg(title.en, band, what.en)};
 }
 
 // The name of the parameter itself, before any control of it is told apart.
@@ -103,17 +104,10 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
         add(b.control, BandName(def, {"增益推子", "gain slider"}), range);
         add(b.partner, BandName(def, {"增益", "gain"}), range);
         break;
-      case core::Kind::EqQ:
-        add(b.control, BandName(def, {"Q值", "Q"}), range);
-        break;
-      case core::Kind::EqFreq:
-        add(b.control, BandName(def, {"频率", "frequency"}), range);
-        break;
-      case core::Kind::BandBypass:
-        add(b.control, BandName(def, {"直通", "bypass"}), {});
-        break;
-      case core::Kind::EqBypass:
-        break;  // named by their captions, which say which block they bypass
+      case core::Kind::EqQ: add(b.control, BandName(def, {"Q值", "Q"}), range); break;
+      case core::Kind::EqFreq: add(b.control, BandName(def, {"频率", "frequency"}), range); break;
+      case core::Kind::BandBypass: add(b.control, BandName(def, {"直通", "bypass"}), {}); break;
+      case core::Kind::EqBypass: break;  // named by their captions, which say which block they bypass
       case core::Kind::OnOffPair: {
         const Texts t = ParamName(def);
         add(b.control, {t.zh + QStringLiteral(" 关"), t.en + " off"}, {});
@@ -122,12 +116,11 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
       }
       case core::Kind::Input: {
         const Texts t = ParamName(def);
-        for (HintRadioButton* radio : inputButtons_) add(radio, {t.zh + ' ' + radio->text(), "Input " + radio->text()}, {});
+        for (HintRadioButton* radio : inputButtons_)
+          add(radio, {t.zh + ' ' + radio->text(), "Input " + radio->text()}, {});
         break;
       }
-      default:
-        add(b.control, ParamName(def), range);
-        break;
+      default: add(b.control, ParamName(def), range); break;
     }
   }
 

@@ -37,7 +37,8 @@ std::vector<QWidget*> InReadingOrder(QWidget* area, const std::vector<QWidget*>&
     const int rowTop = PlaceIn(byTop[first], area).y();
     std::size_t end = first;
     while (end < byTop.size() && PlaceIn(byTop[end], area).y() <= rowTop + RowTolerance) ++end;
-    std::stable_sort(byTop.begin() + static_cast<std::ptrdiff_t>(first), byTop.begin() + static_cast<std::ptrdiff_t>(end),
+    std::stable_sort(byTop.begin() + static_cast<std::ptrdiff_t>(first),
+                     byTop.begin() + static_cast<std::ptrdiff_t>(end),
                      [area](QWidget* a, QWidget* b) { return PlaceIn(a, area).x() < PlaceIn(b, area).x(); });
     ordered.insert(ordered.end(), byTop.begin() + static_cast<std::ptrdiff_t>(first),
                    byTop.begin() + static_cast<std::ptrdiff_t>(end));
@@ -51,9 +52,8 @@ std::vector<QWidget*> InReadingOrder(QWidget* area, const std::vector<QWidget*>&
 std::vector<QWidget*> PageOrder(QWidget* page) {
   std::vector<QWidget*> boxes;
   for (QGroupBox* box : page->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) boxes.push_back(box);
-  std::stable_sort(boxes.begin(), boxes.end(), [](QWidget* a, QWidget* b) {
-    return a->x() != b->x() ? a->x() < b->x() : a->y() < b->y();
-  });
+  std::stable_sort(boxes.begin(), boxes.end(),
+                   [](QWidget* a, QWidget* b) { return a->x() != b->x() ? a->x() < b->x() : a->y() < b->y(); });
   std::vector<QWidget*> order;
   for (QWidget* box : boxes) {
     std::vector<QWidget*> inBox;

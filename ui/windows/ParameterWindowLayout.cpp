@@ -1,14 +1,14 @@
 // Construction of the parameter window's areas, pages and group boxes. Names, ranges and
 // label texts come from the catalogue; this file holds only where things stand.
 #include <QComboBox>
-#include <QFontMetrics>
-#include <algorithm>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QFrame>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QFrame>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "ui/widgets/CachedPanelStyle.h"
 #include "ui/widgets/KeyScale.h"
@@ -173,8 +173,7 @@ ColorButton* ParameterWindow::AddPhaseButton(QWidget* parent, const core::ParamD
 }
 
 // Label, display edit and arrows on one row.
-int ParameterWindow::BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth,
-                                     int editWidth) {
+int ParameterWindow::BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth) {
   const core::ParamDef& def = Def(address);
   if (labelWidth > 0) {
     // A longer text takes its room from the edit, as far as the widest value leaves it.
@@ -226,10 +225,9 @@ void ParameterWindow::BuildVolumeRow(QWidget* box, std::uint16_t address, int x,
 // Band columns firstBand .. firstBand + bandCount - 1 of equaliser eq (bands counted from 1),
 // with the row labels and the gain scale at the box's left edge.
 void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int bandCount) {
-  HintLabel* rowLabels[] = {AddLabel(box, "增益", "Gain", 4, EqGainEditY + 3, 30),
-                            AddLabel(box, "频率", "Fre", 4, EqFreqEditY + 3, 30),
-                            AddLabel(box, "Q值", "Q", 4, EqQEditY + 3, 30),
-                            AddLabel(box, "直通", "Bypass", 4, EqBypassY + 3, 30)};
+  HintLabel* rowLabels[] = {
+      AddLabel(box, "增益", "Gain", 4, EqGainEditY + 3, 30), AddLabel(box, "频率", "Fre", 4, EqFreqEditY + 3, 30),
+      AddLabel(box, "Q值", "Q", 4, EqQEditY + 3, 30), AddLabel(box, "直通", "Bypass", 4, EqBypassY + 3, 30)};
   static const char* const Scale[] = {"+12", "+9", "+6", "+3", "+0", "-3", "-6", "-9", "-12"};
   const int travel = EqSliderHeight - 14;  // between the handle's centres at both ends
   for (int i = 0; i < 9; ++i) {
@@ -300,7 +298,7 @@ void ParameterWindow::BuildMusicPage(QWidget* page) {
   BuildEqualiser(AddBox(page, "RzGroupBox1", "Music-PEQ", "Music-PEQ", QRect(2, 2, 584, 273)), 0, 1, 10);
 
   HintGroupBox* top = AddBox(page, "RzGroupBox19", {}, {}, QRect(588, 2, 272, 84));
-  const int noiseGateEnd = BuildStepperRow(top, 0x0123, 4, 8, 48, 56);  // Noise Gate
+  const int noiseGateEnd = BuildStepperRow(top, 0x0123, 4, 8, 48, 56);       // Noise Gate
   BuildStepperRow(top, 0x011E, std::max(134, noiseGateEnd + 6), 8, 48, 56);  // HPF, on the same row
   const core::ParamDef& balance = Def(0x0124);
   AddRowLabel(top, balance, 4, 34, 70);
@@ -322,7 +320,8 @@ void ParameterWindow::BuildMusicPage(QWidget* page) {
     // A label names one control: the row's first, and the first row's of each column.
     rowLabel->setBuddy(Control(Def(static_cast<std::uint16_t>(0x0125 + 3 * r)).controls.front()));
   }
-  for (int c = 0; c < 3; ++c) columnLabels[c]->setBuddy(Control(Def(static_cast<std::uint16_t>(0x0125 + c)).controls.front()));
+  for (int c = 0; c < 3; ++c)
+    columnLabels[c]->setBuddy(Control(Def(static_cast<std::uint16_t>(0x0125 + c)).controls.front()));
 
   HintGroupBox* sub = AddBox(page, "RzGroupBox8", {}, {}, QRect(588, 170, 272, 104));
   int y = 8;
