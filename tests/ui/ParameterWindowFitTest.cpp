@@ -90,6 +90,30 @@ TEST_P(LayoutFit, NoTwoSiblingsOverlap) {
   });
 }
 
+// The widest text a display can be given, not only the one it shows now.
+TEST_P(LayoutFit, EveryValueFitsItsDisplay) {
+  int checked = 0;
+  for (const core::ParamDef& def : core::Catalogue()) {
+    if (def.kind != core::Kind::Stepper && def.kind != core::Kind::ModeSelector &&
+        def.kind != core::Kind::PowerModeSelector && def.kind != core::Kind::ValueSlider)
+      continue;
+    QWidget* display = window->Control(def.displays.front());
+    ASSERT_NE(display, nullptr) << def.name;
+    int room = display->contentsRect().width();
+    if (auto* edit = qobject_cast<QLineEdit*>(display)) {
+      // QLineEdit keeps two pixels each side inside its frame.
+      room = edit->width() - 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) - 4;
+    }
+    for (int v = def.min; v <= def.max; ++v) {
+      const QString text = QString::fromStdString(core::FormatValue(def, v));
+      EXPECT_LE(display->fontMetrics().horizontalAdvance(text), room)
+          << def.name << ": \"" << text.toStdString() << "\" in " << room << " px";
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 39 + 8);  // the steppers and mode selectors, and the compressor sliders
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLanguages, LayoutFit, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "English" : "Chinese"; });
 
@@ -106,7 +130,7 @@ TEST(LayoutFitScaled, HoldsAt125And150Percent) {
     ASSERT_TRUE(child.waitForFinished(60000)) << factor;
     const QByteArray out = child.readAllStandardOutput();
     EXPECT_EQ(child.exitCode(), 0) << "at " << factor << ":\n" << out.right(4000).toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 4 tests.")) << "at " << factor << ":\n" << out.right(1000).toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 6 tests.")) << "at " << factor << ":\n" << out.right(1000).toStdString();
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
@@ -36,14 +37,15 @@ int TextRoom(const QWidget* window, const QString& a, const QString& b) {
   return std::max(metrics.horizontalAdvance(a), metrics.horizontalAdvance(b)) + 2;
 }
 
-// Width an edit needs to show the widest text of a parameter's values, frame included.
+// Width an edit needs to show the widest text of a parameter's values: the text, two pixels
+// each side inside the frame (QLineEdit's own margin) and the frame.
 int ValueRoom(const QWidget* window, const core::ParamDef& def) {
   const QFontMetrics metrics(window->font());
   int widest = 0;
   const int step = std::max(1, (def.max - def.min) / 400);
   for (int v = def.min; v <= def.max; v += step)
     widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(core::FormatValue(def, v))));
-  return widest + 12;
+  return widest + 4 + 2 * window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
 }
 
 // Look of the equaliser band columns, shared by all four equaliser boxes.
@@ -311,12 +313,19 @@ void ParameterWindow::BuildMusicPage(QWidget* page) {
   HintGroupBox* outs = AddBox(page, "RzGroupBox7", {}, {}, QRect(588, 88, 272, 78));
   static const char* const Columns[][2] = {{"低音", "Bass"}, {"中音", "Mid"}, {"高音", "Treble"}};
   static const char* const Rows[][2] = {{"左右输出", "L/R out"}, {"中置输出", "CEN Out"}};
+  // Columns 72 pixels apart; the edits wide enough for "+12.0dB", the row labels for their texts.
+  int rowLabelWidth = 0;
+  for (const auto& row : Rows) rowLabelWidth = std::max(rowLabelWidth, TextRoom(this, row[0], row[1]));
+  const int gridLeft = 4 + rowLabelWidth + 2;
+  const int gridEdit = std::max(52, ValueRoom(this, Def(0x0125)));
   HintLabel* columnLabels[3];
-  for (int c = 0; c < 3; ++c) columnLabels[c] = AddLabel(outs, Columns[c][0], Columns[c][1], 56 + c * 72, 8);
+  for (int c = 0; c < 3; ++c)
+    columnLabels[c] = AddLabel(outs, Columns[c][0], Columns[c][1], gridLeft + 2 + c * 72, 8);
   for (int r = 0; r < 2; ++r) {
-    HintLabel* rowLabel = AddLabel(outs, Rows[r][0], Rows[r][1], 4, 29 + r * 24, 48);
+    HintLabel* rowLabel = AddLabel(outs, Rows[r][0], Rows[r][1], 4, 29 + r * 24, rowLabelWidth);
     for (int c = 0; c < 3; ++c)
-      BuildStepperRow(outs, static_cast<std::uint16_t>(0x0125 + 3 * r + c), 54 + c * 72, 26 + r * 24, 0, 52);
+      BuildStepperRow(outs, static_cast<std::uint16_t>(0x0125 + 3 * r + c), gridLeft + c * 72, 26 + r * 24, 0,
+                      gridEdit);
     // A label names one control: the row's first, and the first row's of each column.
     rowLabel->setBuddy(Control(Def(static_cast<std::uint16_t>(0x0125 + 3 * r)).controls.front()));
   }
