@@ -573,4 +573,39 @@ const ParamDef* FindParamByControl(const std::string& controlName) {
   return it == t.byControl.end() ? nullptr : &t.rows[it->second];
 }
 
+bool HasRange(Kind kind) {
+  switch (kind) {
+    case Kind::Stepper:
+    case Kind::ModeSelector:
+    case Kind::PowerModeSelector:
+    case Kind::KeySlider:
+    case Kind::VolumeSlider:
+    case Kind::BalanceSlider:
+    case Kind::ValueSlider:
+    case Kind::EqGain:
+    case Kind::EqQ:
+    case Kind::EqFreq: return true;
+    default: return false;
+  }
+}
+
+int BringStartImageIntoRange(ParamImage& image) {
+  int changed = 0;
+  for (const ParamDef& def : Catalogue()) {
+    if (!HasRange(def.kind) || def.min > def.max) continue;
+    const int group = def.group();
+    const int modes = group >= MusicGroup && group <= EffectGroup ? HighestMode[static_cast<std::size_t>(group)] + 1 : 1;
+    for (int mode = 0; mode < modes; ++mode) {
+      const int flat = CellIndex(group, mode, def.offset());
+      if (!ParamImage::Contains(flat)) continue;
+      const std::int32_t value = image[flat];
+      const std::int32_t inside = std::clamp(value, def.min, def.max);
+      if (inside == value) continue;
+      image[flat] = inside;
+      ++changed;
+    }
+  }
+  return changed;
+}
+
 }  // namespace core

@@ -77,6 +77,13 @@ const ParamDef* FindParam(std::uint16_t address);
 // The row a control belongs to (editing or display control), or nullptr. "RzButton22" serves the
 // bypass of whichever equaliser is shown; this returns its music row (see EqBypassAddress).
 const ParamDef* FindParamByControl(const std::string& controlName);
+// Whether a control of this kind shows its value within [min, max] (steppers, sliders, the
+// equaliser edits); buttons and boxes read any value as on or off.
+bool HasRange(Kind kind);
+// The program's own start image brought to the nearest end of every control's range, in every
+// mode: values nobody received, so that a fresh start shows no out-of-range mark. Returns the
+// number of cells changed.
+int BringStartImageIntoRange(ParamImage& image);
 
 // --- Value formats ---------------------------------------------------------------------
 // "#0.0": a minus sign only when negative, one decimal, the last digit rounded half away

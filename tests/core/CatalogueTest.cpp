@@ -525,3 +525,28 @@ TEST(CatalogueBands, WriteEqDefaultsFillsEveryModeBlockAndNothingElse) {
 }
 
 }  // namespace
+
+TEST(StartImage, EveryRangedCellOfEveryModeIsBroughtToItsNearestEnd) {
+  core::ParamImage image;  // all zero, as the program starts
+  const core::ParamDef* subCut = core::FindParam(0x012F);  // Sub High Cut, 20..250
+  ASSERT_NE(subCut, nullptr);
+  image[core::CellIndex(1, 3, 0x2F)] = 999;  // above the range in music mode 3
+  image[core::CellIndex(1, 4, 0x2F)] = 100;  // inside in music mode 4
+  EXPECT_GT(core::BringStartImageIntoRange(image), 0);
+  for (int mode = 0; mode <= core::HighestMode[1]; ++mode) {
+    const std::int32_t v = image.Cell(1, mode, 0x2F);
+    EXPECT_EQ(v, mode == 3 ? subCut->max : mode == 4 ? 100 : subCut->min) << "mode " << mode;
+  }
+  for (const core::ParamDef& def : core::Catalogue()) {
+    const int modes = def.group() >= 1 && def.group() <= 3 ? core::HighestMode[def.group()] + 1 : 1;
+    for (int mode = 0; mode < modes; ++mode) {
+      const int flat = core::CellIndex(def.group(), mode, def.offset());
+      if (!core::ParamImage::Contains(flat)) continue;
+      if (core::HasRange(def.kind)) {
+        EXPECT_GE(image[flat], def.min) << def.name << " mode " << mode;
+        EXPECT_LE(image[flat], def.max) << def.name << " mode " << mode;
+      }
+    }
+  }
+  EXPECT_EQ(core::BringStartImageIntoRange(image), 0) << "a second pass changes nothing";
+}

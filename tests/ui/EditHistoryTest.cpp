@@ -402,7 +402,17 @@ TEST_F(EditHistoryTest, AnOutOfRangeValueIsKeptMarkedAndNotSent) {
   stepper->ArrowClick(ui::StepDirection::Up);  // the user takes over
   EXPECT_EQ(Sent(), (Frames{{0x012F, 21}}));
   EXPECT_FALSE(window().RangeMarked(0x012F));
-  EXPECT_TRUE(stepper->toolTip().isEmpty());
+  // The control's own tooltip (the other language's name and the range) comes back.
+  EXPECT_FALSE(stepper->toolTip().contains("Received"));
+  EXPECT_TRUE(stepper->toolTip().contains("20")) << stepper->toolTip().toStdString();
+  EXPECT_EQ(stepper->toolTip(), stepper->property(ui::ParameterWindow::PlainToolTipProperty).toString());
+}
+
+TEST_F(EditHistoryTest, AFreshStartShowsNoRangeMark) {
+  // Nothing has been received yet: the start image sits inside every control's range.
+  for (const core::ParamDef& def : core::Catalogue())
+    EXPECT_FALSE(window().RangeMarked(def.address)) << def.name;
+  EXPECT_EQ(core::BringStartImageIntoRange(program->image), 0) << "already inside";
 }
 
 // Not a check: renders the edit menu and the A/B control for the docs, in English, after an edit

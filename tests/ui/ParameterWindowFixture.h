@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabBar>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -16,6 +21,18 @@
 #include "ui/windows/ParameterWindow.h"
 
 namespace testing_support {
+
+// The controls a user edits with: what Tab must reach and a screen reader must name.
+inline bool IsEditingControl(const QWidget* w) {
+  if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+      if (qobject_cast<const QComboBox*>(p)) return false;
+    return !edit->isReadOnly();
+  }
+  return qobject_cast<const ui::Stepper*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
+         qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
+         qobject_cast<const QTabBar*>(w);
+}
 
 // A fake port that can look at the window at the moment a frame is written.
 class ObservedPort : public FakeSerialPort {

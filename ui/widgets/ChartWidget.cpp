@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ui {
 
@@ -91,6 +92,16 @@ void ChartSeries::SetPoint(int index, double x, double y) {
   Changed();
 }
 
+void ChartSeries::SetPointColor(int index, const QColor& color) {
+  if (index < 0 || index >= Count() || !color.isValid()) return;
+  Point& p = points_[static_cast<std::size_t>(index)];
+  if (p.ownColor && p.rgb == color.rgba()) return;
+  p.rgb = color.rgba();
+  p.ownColor = true;
+  PaintFor(p.rgb);
+  Changed();
+}
+
 void ChartSeries::SetLabel(int index, const QString& label) {
   if (!HasLabels() || index < 0 || index >= Count()) return;
   Text& text = texts_[static_cast<std::size_t>(index)];
@@ -109,7 +120,12 @@ QString ChartSeries::Label(int index) const {
   return texts_[static_cast<std::size_t>(index)].label;
 }
 
-void ChartSeries::Changed() { chart_.update(); }
+void ChartSeries::SetLabelAvoid(LabelAvoid avoid) {
+  avoid_ = avoid;
+  Changed();
+}
+
+void ChartSeries::Changed() { chart_.SeriesChanged(*this); }
 
 void ChartSeries::LayOut(Text& text) const {
   text.visible = !IsBlank(text.label);
@@ -246,6 +262,8 @@ void ChartWidget::RebuildAxis() {
 }
 
 void ChartWidget::UpdateGeometry() {
+  labelsPlaced_ = false;
+  background_ = QPixmap();
   const double w = width(), h = height();
   const double left = std::round(w * marginLeft_ / 100.0 + std::ceil(axisLabelWidth_) + LabelGap + TickLength);
   const double right = std::round(w - w * marginRight_ / 100.0);
@@ -255,13 +273,68 @@ void ChartWidget::UpdateGeometry() {
   update();
 }
 
-QRectF ChartWidget::LabelRect(const ChartSeries& series, int index) const {
-  if (!series.HasLabels() || index < 0 || index >= series.Count()) return QRectF();
+QRectF ChartWidget::OwnLabelRect(const ChartSeries& series, int index) const {
   const ChartSeries::Text& text = series.texts_[static_cast<std::size_t>(index)];
   if (!text.visible) return QRectF();
   const QSizeF size = text.layout.size();
   const double px = XPixel(series.X(index)), py = YPixel(series.Y(index));
   return QRectF(px - size.width() / 2, py - series.labelOffset_ - size.height(), size.width(), size.height());
+}
+
+QRectF ChartWidget::LabelRect(const ChartSeries& series, int index) const {
+  if (!series.HasLabels() || index < 0 || index >= series.Count()) return QRectF();
+  PlaceLabels();
+  const QRectF own = OwnLabelRect(series, index);
+  return own.isEmpty() ? own : own.translated(0, series.texts_[static_cast<std::size_t>(index)].shift);
+}
+
+void ChartWidget::PlaceLabels() const {
+  if (labelsPlaced_) return;
+  labelsPlaced_ = true;
+  // What a label must not cover: every round marker, and the labels placed before it.
+  std::vector<QRectF> taken;
+  for (const auto& series : series_) {
+    if (series->pointer_ != PointerStyle::Circle) continue;
+    const double half = series->pointerSize_ / 2.0;
+    for (const auto& p : series->points_) {
+      const double px = XPixel(p.x), py = YPixel(p.y);
+      if (px < -half || px > width() + half) continue;  // parked outside the chart
+      taken.emplace_back(px - half, py - half, 2 * half, 2 * half);
+    }
+  }
+  auto clashWith = [&taken](const QRectF& r) -> const QRectF* {
+    for (const QRectF& t : taken)
+      if (r.adjusted(-1, -1, 1, 1).intersects(t)) return &t;
+    return nullptr;
+  };
+  // Moves r away from whatever it meets, up or down, until it is clear or leaves the chart.
+  auto clear = [&](QRectF r, bool up) -> std::optional<QRectF> {
+    for (int tries = 0; tries < 64; ++tries) {
+      const QRectF* clash = clashWith(r);
+      if (!clash) return r;
+      r.moveTop(up ? clash->top() - 2 - r.height() : clash->bottom() + 2);
+      if (r.top() < 0 || r.bottom() > height()) return std::nullopt;
+    }
+    return std::nullopt;
+  };
+  for (const auto& series : series_) {
+    if (!series->HasLabels()) continue;
+    for (int i = 0; i < series->Count(); ++i) {
+      ChartSeries::Text& text = series->texts_[static_cast<std::size_t>(i)];
+      text.shift = 0;
+      const QRectF own = OwnLabelRect(*series, i);
+      if (own.isEmpty()) continue;
+      QRectF placed = own;
+      if (series->avoid_ != LabelAvoid::None) {
+        const bool up = series->avoid_ == LabelAvoid::Up;
+        std::optional<QRectF> found = clear(own, up);
+        if (!found) found = clear(own, !up);  // no room that way: the other
+        if (found) placed = *found;
+        text.shift = placed.top() - own.top();
+      }
+      taken.push_back(placed);
+    }
+  }
 }
 
 ChartWidget::Hit ChartWidget::PointAt(QPointF pos) const {
@@ -278,7 +351,56 @@ ChartWidget::Hit ChartWidget::PointAt(QPointF pos) const {
   return Hit{nullptr, -1};
 }
 
+void ChartWidget::SetStaticSeriesCount(int count) {
+  staticSeries_ = std::max(0, count);
+  background_ = QPixmap();
+  update();
+}
+
+void ChartWidget::SeriesChanged(const ChartSeries& series) {
+  labelsPlaced_ = false;
+  for (int i = 0; i < std::min(staticSeries_, SeriesCount()); ++i)
+    if (series_[static_cast<std::size_t>(i)].get() == &series) background_ = QPixmap();
+  update();
+}
+
 void ChartWidget::Paint(QPainter& painter) {
+  const int fixed = std::min(staticSeries_, SeriesCount());
+  // A picture at the device's pixel ratio copies one to one; anything else is painted as is.
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const bool copy = fixed > 0 && painter.transform().type() <= QTransform::TxTranslate;
+  if (copy) {
+    if (background_.isNull() || background_.devicePixelRatioF() != ratio ||
+        background_.deviceIndependentSize().toSize() != size()) {
+      background_ = QPixmap((QSizeF(size()) * ratio).toSize());
+      background_.setDevicePixelRatio(ratio);
+      QPainter picture(&background_);
+      PaintBackground(picture);
+      for (int i = 0; i < fixed; ++i) {
+        const ChartSeries& series = *series_[static_cast<std::size_t>(i)];
+        if (series.kind_ != SeriesKind::Points) picture.setClipRect(plot_.adjusted(0, 0, 1, 1));
+        DrawSeries(picture, series);
+        picture.setClipping(false);
+        DrawLabels(picture, series);
+      }
+    }
+    painter.drawPixmap(0, 0, background_);
+  } else {
+    PaintBackground(painter);
+  }
+  // Lines stay inside the plot frame, as a chart component clips its series; point marks and
+  // their labels may stand outside it.
+  for (int i = copy ? fixed : 0; i < SeriesCount(); ++i) {
+    const ChartSeries& series = *series_[static_cast<std::size_t>(i)];
+    const bool line = series.kind_ != SeriesKind::Points;
+    if (line) painter.setClipRect(plot_.adjusted(0, 0, 1, 1));
+    DrawSeries(painter, series);
+    if (line) painter.setClipping(false);
+    DrawLabels(painter, series);
+  }
+}
+
+void ChartWidget::PaintBackground(QPainter& painter) {
   painter.fillRect(QRect(0, 0, width(), height()), Qt::black);
   painter.setRenderHint(QPainter::Antialiasing, false);
 
@@ -303,16 +425,6 @@ void ChartWidget::Paint(QPainter& painter) {
     const double y = std::round(YPixel(label.value));
     painter.drawStaticText(QPointF(left - TickLength - LabelGap - size.width(), std::round(y - size.height() / 2)),
                            label.text);
-  }
-
-  // Lines stay inside the plot frame, as a chart component clips its series; point marks and
-  // their labels may stand outside it.
-  for (const auto& series : series_) {
-    const bool line = series->kind_ != SeriesKind::Points;
-    if (line) painter.setClipRect(plot_.adjusted(0, 0, 1, 1));
-    DrawSeries(painter, *series);
-    if (line) painter.setClipping(false);
-    DrawLabels(painter, *series);
   }
 }
 
@@ -382,13 +494,12 @@ void ChartWidget::DrawLabels(QPainter& painter, const ChartSeries& series) {
   if (!series.HasLabels()) return;
   painter.setFont(series.labelFont_);
   painter.setPen(series.labelPen_);
+  PlaceLabels();
   for (int i = 0; i < series.Count(); ++i) {
     const ChartSeries::Text& text = series.texts_[static_cast<std::size_t>(i)];
     if (!text.visible) continue;
-    const QSizeF size = text.layout.size();
-    const double px = XPixel(series.X(i)), py = YPixel(series.Y(i));
-    painter.drawStaticText(QPointF(std::round(px - size.width() / 2), std::round(py - series.labelOffset_ - size.height())),
-                           text.layout);
+    const QPointF at = OwnLabelRect(series, i).topLeft() + QPointF(0, text.shift);
+    painter.drawStaticText(QPointF(std::round(at.x()), std::round(at.y())), text.layout);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPen>
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QStaticText>
@@ -29,6 +30,10 @@ enum class SeriesKind {
 
 enum class PointerStyle { None, Dot, Circle };
 
+// Where a label goes when its place is taken by a round marker or by a label placed before it
+// (series in drawing order, points in index order): stacked above, or moved below, as far as needed.
+enum class LabelAvoid { None, Up, Down };
+
 // One series of a chart. Every change schedules a repaint of its chart.
 class ChartSeries {
  public:
@@ -50,6 +55,8 @@ class ChartSeries {
   const QFont& LabelFont() const { return labelFont_; }
   QColor LabelColor() const { return labelColor_; }
   int LabelOffset() const { return labelOffset_; }
+  void SetLabelAvoid(LabelAvoid avoid);
+  LabelAvoid Avoid() const { return avoid_; }
   // A cross-hair mouse pointer while the mouse is over one of the series' points.
   void SetCrossCursor(bool on) { crossCursor_ = on; }
   bool CrossCursor() const { return crossCursor_; }
@@ -60,6 +67,7 @@ class ChartSeries {
   int Count() const { return static_cast<int>(points_.size()); }
   void Reserve(int count);
   void SetPoint(int index, double x, double y);
+  void SetPointColor(int index, const QColor& color);
   void SetLabel(int index, const QString& label);
 
   double X(int index) const { return points_[static_cast<std::size_t>(index)].x; }
@@ -81,6 +89,7 @@ class ChartSeries {
     QString label;
     QStaticText layout;
     bool visible = false;  // empty or blank labels draw nothing
+    double shift = 0;      // pixels down from its own place, to stay clear of the others
   };
 
   void Changed();
@@ -99,6 +108,7 @@ class ChartSeries {
   QColor labelColor_ = Qt::white;
   int labelOffset_ = 0;
   bool crossCursor_ = false;
+  LabelAvoid avoid_ = LabelAvoid::None;
   std::vector<Point> points_;
   std::vector<Text> texts_;
   // Pens and brushes per colour in use, so that painting builds none of them.
@@ -146,6 +156,7 @@ class ChartWidget : public QWidget {
   double XValue(double px) const;
   double YValue(double py) const;
 
+  QColor AxisLabelColor() const { return axisLabelPen_.color(); }
   // The left axis labels of the current range, bottom to top, for example "-24dB".
   std::vector<std::pair<double, QString>> LeftAxisLabels() const;
 
@@ -160,6 +171,9 @@ class ChartWidget : public QWidget {
 
   // Paints the whole chart at the widget's current size; also used to render into images.
   void Paint(QPainter& painter);
+  // The first `count` series change seldom (a grid, a scale): the window paints them with the
+  // axes into a kept picture and copies it, until one of them, the size or the range changes.
+  void SetStaticSeriesCount(int count);
 
  signals:
   // A press on a point with a symbol; emitted before MousePressed.
@@ -188,7 +202,12 @@ class ChartWidget : public QWidget {
 
   void RebuildAxis();
   void UpdateGeometry();
+  // Places the labels of the series that avoid others; run before painting or measuring.
+  void PlaceLabels() const;
+  QRectF OwnLabelRect(const ChartSeries& series, int index) const;
   void DrawSeries(QPainter& painter, const ChartSeries& series);
+  void PaintBackground(QPainter& painter);  // the black ground, the axes and the static series
+  void SeriesChanged(const ChartSeries& series);
   void DrawLabels(QPainter& painter, const ChartSeries& series);
 
   std::vector<std::unique_ptr<ChartSeries>> series_;
@@ -208,6 +227,10 @@ class ChartWidget : public QWidget {
 
   // Scratch for painting, kept so that a repaint allocates nothing once warmed up.
   std::vector<QPointF> polyline_;
+
+  mutable bool labelsPlaced_ = false;
+  int staticSeries_ = 0;
+  QPixmap background_;  // null while it must be painted afresh
 
   bool panning_ = false;
   double panStartY_ = 0, panStartMin_ = 0, panStartMax_ = 0;

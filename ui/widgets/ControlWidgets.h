@@ -22,6 +22,7 @@ enum class StepDirection { None, Up, Down };
 
 // Spin arrows beside a display edit: a position inside [min, max] that an arrow moves by one
 // and never wraps. Pressing an arrow clicks at once; holding it repeats the click by itself.
+// With focus, Up and Down click an arrow; PageUp and PageDown ask for a held arrow's step.
 class Stepper : public QWidget {
   Q_OBJECT
   Q_PROPERTY(int tag READ tag WRITE setTag)
@@ -54,11 +55,16 @@ class Stepper : public QWidget {
   void clicked(ui::StepDirection direction);
   void mouseDown();
   void mouseUp();
+  // PageUp / PageDown: the owner steps as for an arrow held past the repeat delay.
+  void heldStepRequested(ui::StepDirection direction);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   int min_ = 0;
@@ -138,8 +144,7 @@ class HintGroupBox : public QGroupBox {
   Q_OBJECT
   Q_PROPERTY(QString hint READ hint WRITE setHint)
  public:
-  HintGroupBox(const QString& caption, const QString& hint, QWidget* parent = nullptr)
-      : QGroupBox(caption, parent), hint_(hint) {}
+  HintGroupBox(const QString& caption, const QString& hint, QWidget* parent = nullptr);
   QString hint() const { return hint_; }
   void setHint(const QString& hint) { hint_ = hint; }
 
@@ -153,7 +158,7 @@ class HintEdit : public QLineEdit {
   Q_PROPERTY(QString hint READ hint WRITE setHint)
   Q_PROPERTY(int tag READ tag WRITE setTag)
  public:
-  explicit HintEdit(const QString& text = {}, QWidget* parent = nullptr) : QLineEdit(text, parent) {}
+  explicit HintEdit(const QString& text = {}, QWidget* parent = nullptr);
   QString hint() const { return hint_; }
   void setHint(const QString& hint) { hint_ = hint; }
   int tag() const { return tag_; }
@@ -169,7 +174,7 @@ class HintCheckBox : public QCheckBox {
   Q_PROPERTY(QString hint READ hint WRITE setHint)
   Q_PROPERTY(int tag READ tag WRITE setTag)
  public:
-  explicit HintCheckBox(const QString& caption = {}, QWidget* parent = nullptr) : QCheckBox(caption, parent) {}
+  explicit HintCheckBox(const QString& caption = {}, QWidget* parent = nullptr);
   QString hint() const { return hint_; }
   void setHint(const QString& hint) { hint_ = hint; }
   int tag() const { return tag_; }
@@ -184,7 +189,7 @@ class HintRadioButton : public QRadioButton {
   Q_OBJECT
   Q_PROPERTY(int tag READ tag WRITE setTag)
  public:
-  explicit HintRadioButton(const QString& caption = {}, QWidget* parent = nullptr) : QRadioButton(caption, parent) {}
+  explicit HintRadioButton(const QString& caption = {}, QWidget* parent = nullptr);
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
 

@@ -7,7 +7,7 @@ namespace ui {
 
 KeyScale::KeyScale(int handleMargin, QWidget* parent) : QWidget(parent), handleMargin_(handleMargin) {
   QFont small = font();
-  small.setPixelSize(9);
+  small.setPixelSize(10);  // no smaller than the window's smallest text
   setFont(small);
 }
 

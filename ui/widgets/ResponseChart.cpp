@@ -109,6 +109,7 @@ ResponseChartSeries SetUpResponseChart(ChartWidget& chart) {
   s.bandMarkers->SetPointer(PointerStyle::Circle, 7);
   s.bandMarkers->SetLabelStyle(ChineseSystemFace(13), Qt::white, 8);
   s.bandMarkers->SetCrossCursor(true);
+  s.bandMarkers->SetLabelAvoid(LabelAvoid::Up);  // close bands stack their numbers
   s.bandMarkers->Reserve(16);
 
   s.bandLabels = &chart.AddSeries("Series2", SeriesKind::Points);
@@ -118,6 +119,8 @@ ResponseChartSeries SetUpResponseChart(ChartWidget& chart) {
   s.bypassCaptions = &chart.AddSeries("Series1", SeriesKind::Points);
   s.bypassCaptions->SetColor(Olive);
   s.bypassCaptions->SetLabelStyle(CaptionFace(48), Silver, 0);
+  s.bypassCaptions->SetLabelAvoid(LabelAvoid::Down);  // below the markers where it can
+  chart.SetStaticSeriesCount(2);                      // the grid and the scale never move
   return s;
 }
 

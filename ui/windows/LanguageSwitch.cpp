@@ -36,14 +36,7 @@ void SwapTitle(QGroupBox* box) {
 void SwapText(QLabel* label) {
   const QString hint = label->property("hint").toString();
   label->setProperty("hint", label->text());
-  label->setText(hint);
-  // Labels size to their text; a longer translation grows to the right, under the controls
-  // beside it rather than cut off.
-  const int needed = label->sizeHint().width();
-  if (label->width() < needed && !label->wordWrap()) {
-    label->resize(needed, label->height());
-    label->lower();
-  }
+  label->setText(hint);  // the layout gave it room for both texts
 }
 void SwapText(QAbstractButton* button) {
   const QString hint = button->property("hint").toString();
@@ -104,6 +97,7 @@ void MainFrame::SwitchLanguage(QAction* item) {
   SwapCaptionsAndHints(this);
   SwapCaptionsAndHints(program_.systemWindow);
   program_.EnglishMode = english;
+  program_.parameterWindow->ApplyAccessibleTexts(english);
 
   program_.AppTitle = english ? EnglishTitle : ChineseTitle;
   static const char* const channelBoxes[] = {"RzEdit105", "RzEdit107", "RzEdit109"};

@@ -1,6 +1,7 @@
 // The frame window: menu, closing, the link's view of the windows, and the start-up actions.
 #include "ui/windows/MainFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
@@ -50,6 +52,10 @@ MainFrame::MainFrame(Program& program) : program_(program) {
   childArea->setObjectName("RzSeparator1");
   setCentralWidget(childArea);
   childArea->viewport()->installEventFilter(this);
+  // On a screen smaller than the parameter window, the area scrolls, and follows the focus.
+  childArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  childArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { ScrollIntoView(now); });
   PaintBackground();
   setWindowIcon(ProgramIcon());
 
@@ -213,6 +219,20 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+void MainFrame::ScrollIntoView(QWidget* control) {
+  QWidget* viewport = childArea->viewport();
+  if (!control || !viewport->isAncestorOf(control)) return;
+  constexpr int Margin = 4;
+  const QRect shown = viewport->rect();
+  const QRect place(control->mapTo(viewport, QPoint(0, 0)), control->size());
+  auto follow = [](QScrollBar* bar, int low, int high, int first, int last) {
+    if (last > high) bar->setValue(bar->value() + std::min(last - high, first - low));
+    else if (first < low) bar->setValue(bar->value() - (low - first));
+  };
+  follow(childArea->horizontalScrollBar(), shown.left() + Margin, shown.right() - Margin, place.left(), place.right());
+  follow(childArea->verticalScrollBar(), shown.top() + Margin, shown.bottom() - Margin, place.top(), place.bottom());
 }
 
 QMdiSubWindow* MainFrame::SubWindowOf(core::ChildWindow window) const {

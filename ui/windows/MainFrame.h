@@ -112,6 +112,8 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   QMdiSubWindow* SubWindowOf(core::ChildWindow window) const;
   void CenterOnce(QMdiSubWindow* sub);
   void PaintBackground();
+  // Scrolls the child area so that a control that took the focus is in view.
+  void ScrollIntoView(QWidget* control);
 
   Program& program_;
   std::string captionStatus_;  // what follows the title, kept across the language switch

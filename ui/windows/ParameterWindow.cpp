@@ -28,6 +28,9 @@ ParameterWindow::ParameterWindow(core::Params& params, QWidget* parent) : QWidge
   ResolveBindings();
   ConnectHandlers();
   SetUpEqualiser();
+  SetUpKeyboard();
+  TieLabelsToControls();
+  ApplyAccessibleTexts(false);
 
   ShownEq = channelTabs->currentIndex() < 3 ? channelTabs->currentIndex() : 0;
   WheelTarget = 0;
@@ -67,12 +70,14 @@ void ParameterWindow::ConnectHandlers() {
         connect(s, &Stepper::clicked, this, [this, s](StepDirection d) { OnStepperStep(s, d); });
         connect(s, &Stepper::mouseDown, this, [this, s] { OnStepperPressed(s); });
         connect(s, &Stepper::mouseUp, this, [this, s] { OnStepperReleased(s); });
+        connect(s, &Stepper::heldStepRequested, this, [this, s](StepDirection d) { OnStepperHeldStep(s, d); });
         break;
       }
       case core::Kind::ModeSelector:
       case core::Kind::PowerModeSelector: {
         auto* s = qobject_cast<Stepper*>(b.control);
         connect(s, &Stepper::clicked, this, [this, s](StepDirection) { OnModeSelectorStep(s); });
+        connect(s, &Stepper::heldStepRequested, s, &Stepper::ArrowClick);  // modes never step faster
         break;
       }
       case core::Kind::ValueSlider:

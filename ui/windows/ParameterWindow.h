@@ -45,6 +45,9 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void ShowBypassBoxes() override;
   void UpdateEqCurves() override;
 
+  // Accessible names, descriptions and tooltips of the editing controls in the language shown.
+  void ApplyAccessibleTexts(bool english);
+
   // Gives every editing control its parameter address; run once before the first refresh.
   void BindControlAddresses();
   void TagBypassBoxes();
@@ -54,6 +57,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void OnStepperPressed(QObject* sender);                        // starts the held-arrow timer
   void OnStepperReleased(QObject* sender);
   void OnHeldArrowTimer();                     // an arrow held for a second steps by 5 from now on
+  // PageUp / PageDown on a stepper: one click of an arrow held past the timer.
+  void OnStepperHeldStep(Stepper* stepper, StepDirection direction);
   void OnModeSelectorStep(QObject* sender);    // music, microphone, effect mode and the power mode
   void OnValueSliderChanged(QObject* sender);  // sliders with a value text, and the key
   void OnLevelSliderChanged(QObject* sender);  // volumes, limits and balances
@@ -136,7 +141,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void BuildSystemPage();
   void BuildFunctionStrip();
   void BuildEqualiser(QWidget* box, int eq, int firstBand, int bandCount);
-  void BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth);
+  // Returns the right edge of the row's arrows.
+  int BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth);
   void BuildCompressorRow(QWidget* box, std::uint16_t address, int x, int y, int width);
   void BuildModeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth);
   void BuildOnOffRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth);
@@ -158,6 +164,10 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // Set-up after construction (ParameterWindow.cpp).
   void ResolveBindings();
   void ConnectHandlers();
+  // Focus policies, the Tab order and the page shortcuts (ParameterWindowKeyboard.cpp).
+  void SetUpKeyboard();
+  // Every row label the buddy of its control (ParameterWindowAccessibility.cpp).
+  void TieLabelsToControls();
 
   // Helpers of the handlers (ParameterWindowEditors.cpp).
   const Binding* BindingOf(QObject* control) const;
@@ -228,6 +238,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
  public:
   void UpdateRangeMark(std::uint16_t address);
   void UpdateRangeMarks();  // the marked controls again, after the image changed
+  // A control's own tooltip (its other-language name and range), kept while a mark adds to it.
+  static constexpr const char* PlainToolTipProperty = "plainToolTip";
   bool RangeMarked(std::uint16_t address) const { return rangeMarks_.count(address) != 0; }
   void MarkRefused(HintEdit* edit, const QString& typed);
   void ClearRefused(HintEdit* edit);

@@ -87,13 +87,22 @@ void ParameterWindow::ShowBypassCaption() {
 
 void ParameterWindow::FillMarkers(bool effect) {
   ChartSeries& markers = *chartSeries_.bandMarkers;
-  markers.Clear();
-  for (int i = 0; i < eq::MaxEqBands; ++i) {
-    QString label = QString::number(i + 1);
+  // The 16 points are kept and only relabelled: a page change then lays out no label text
+  // that is already there.
+  const bool fresh = markers.Count() != eq::MaxEqBands + 1;
+  if (fresh) markers.Clear();
+  for (int i = 0; i <= eq::MaxEqBands; ++i) {
+    QString label = i == eq::MaxEqBands ? QStringLiteral("HPF") : QString::number(i + 1);
     if (effect && i < 10) label = QString(i < 5 ? "A%1" : "B%1").arg(i % 5 + 1);
-    markers.Add(0, 0, effect && i >= 5 ? MarkerGreen : MarkerRed, label);
+    const QColor colour = effect && i >= 5 && i < eq::MaxEqBands ? MarkerGreen : MarkerRed;
+    if (fresh) {
+      markers.Add(0, 0, colour, label);
+    } else {
+      markers.SetPoint(i, 0, 0);
+      markers.SetPointColor(i, colour);
+      markers.SetLabel(i, label);
+    }
   }
-  markers.Add(0, 0, MarkerRed, "HPF");
 }
 
 void ParameterWindow::RebuildMarkers() { FillMarkers(ShownEq == 2); }

@@ -49,6 +49,13 @@ void ParameterWindow::OnStepperReleased(QObject*) {
   heldArrowTimer.stop();
 }
 
+void ParameterWindow::OnStepperHeldStep(Stepper* stepper, StepDirection direction) {
+  const bool held = StepperHeld;
+  StepperHeld = true;
+  stepper->ArrowClick(direction);
+  StepperHeld = held;
+}
+
 void ParameterWindow::OnHeldArrowTimer() {
   StepperHeld = true;
   heldArrowTimer.stop();

@@ -341,7 +341,14 @@ void ParameterWindow::OnChannelPageChanged() {
   ShownEq = page >= 0 && page < 3 ? page : 0;
   WheelTarget = 0;
   RebuildMarkers();
-  if (page == 3) {
+  // What the system panel covers is hidden too, so that neither Tab nor a screen reader finds
+  // controls nobody can see.
+  const bool system = page == 3;
+  for (QWidget* covered : {static_cast<QWidget*>(chart), static_cast<QWidget*>(functionPages),
+                           static_cast<QWidget*>(eqResetButton), static_cast<QWidget*>(eqBypassButton)})
+    covered->setVisible(!system);
+  if (system) {
+    eqBypassButtonB->hide();
     SystemPage->show();
     SystemPage->raise();
     return;

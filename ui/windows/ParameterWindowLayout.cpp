@@ -1,10 +1,17 @@
 // Construction of the parameter window's areas, pages and group boxes. Names, ranges and
 // label texts come from the catalogue; this file holds only where things stand.
 #include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
+#include "ui/widgets/CachedPanelStyle.h"
 #include "ui/widgets/KeyScale.h"
 #include "ui/widgets/PortComboBox.h"
 #include "ui/windows/ParameterWindow.h"
@@ -24,6 +31,23 @@ const core::ParamDef& Def(std::uint16_t address) {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// Room for the longer of a label's two texts in the window's font: each language must fit.
+int TextRoom(const QWidget* window, const QString& a, const QString& b) {
+  const QFontMetrics metrics(window->font());
+  return std::max(metrics.horizontalAdvance(a), metrics.horizontalAdvance(b)) + 2;
+}
+
+// Width an edit needs to show the widest text of a parameter's values: the text, two pixels
+// each side inside the frame (QLineEdit's own margin) and the frame.
+int ValueRoom(const QWidget* window, const core::ParamDef& def) {
+  const QFontMetrics metrics(window->font());
+  int widest = 0;
+  const int step = std::max(1, (def.max - def.min) / 400);
+  for (int v = def.min; v <= def.max; v += step)
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(core::FormatValue(def, v))));
+  return widest + 4 + 2 * window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+}
+
 // Look of the equaliser band columns, shared by all four equaliser boxes.
 constexpr int EqFirstColumn = 64;
 constexpr int EqColumnWidth = 51;
@@ -34,6 +58,47 @@ constexpr int EqSliderHeight = 150;
 constexpr int EqFreqEditY = 194;
 constexpr int EqQEditY = 216;
 constexpr int EqBypassY = 240;
+
+// A tab widget lays out its tab row and pages again on every page change (the page shown
+// invalidates the page stack) and repaints itself whole, the new page a second time. Its
+// geometry depends only on its size and its tab row's size, so a relayout is let through only
+// when one of them changed.
+class StableTabLayout : public QObject {
+ public:
+  explicit StableTabLayout(QTabWidget* tabs) : QObject(tabs), tabs_(tabs) { tabs->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != tabs_ || event->type() != QEvent::LayoutRequest) return false;
+    const QSize size = tabs_->size();
+    const QSize row = tabs_->tabBar()->isVisibleTo(tabs_) ? tabs_->tabBar()->sizeHint() : QSize();
+    if (size == size_ && row == row_) return true;
+    size_ = size;
+    row_ = row;
+    return false;
+  }
+
+ private:
+  QTabWidget* tabs_;
+  QSize size_, row_;
+};
+
+// A channel page: its own colour, painted by itself rather than as an opaque background. A
+// page that counts as opaque is painted once on its own when it comes into view and once more
+// under its controls, which the page stack marks for painting one by one.
+class TabSheet : public QWidget {
+ public:
+  explicit TabSheet(const QColor& colour) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colour);
+    setPalette(pal);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
+  }
+};
 
 }  // namespace
 
@@ -48,7 +113,8 @@ HintLabel* ParameterWindow::AddLabel(QWidget* parent, const QString& caption, co
                                      int width) {
   auto* label = new HintLabel(caption, hint, parent);
   label->move(x, y);
-  label->resize(width > 0 ? width : label->sizeHint().width(), label->sizeHint().height());
+  label->resize(std::max(width > 0 ? width : label->sizeHint().width(), TextRoom(this, caption, hint)),
+                label->sizeHint().height());
   return label;
 }
 
@@ -109,12 +175,19 @@ ColorButton* ParameterWindow::AddPhaseButton(QWidget* parent, const core::ParamD
 }
 
 // Label, display edit and arrows on one row.
-void ParameterWindow::BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth,
-                                      int editWidth) {
+int ParameterWindow::BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth) {
   const core::ParamDef& def = Def(address);
-  if (labelWidth > 0) AddRowLabel(box, def, x, y, labelWidth);
+  if (labelWidth > 0) {
+    // A longer text takes its room from the edit, as far as the widest value leaves it.
+    const int grow = TextRoom(this, Q(def.caption), Q(def.hint)) - labelWidth;
+    if (grow > 0) {
+      labelWidth += grow;
+      editWidth -= std::min(grow, std::max(0, editWidth - ValueRoom(this, def)));
+    }
+    AddRowLabel(box, def, x, y, labelWidth);
+  }
   HintEdit* edit = AddEdit(box, def.displays.front(), {}, QRect(x + labelWidth + 2, y, editWidth, RowHeight), true);
-  AddStepper(box, def, edit);
+  return AddStepper(box, def, edit)->geometry().right();
 }
 
 void ParameterWindow::BuildModeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth) {
@@ -124,13 +197,13 @@ void ParameterWindow::BuildModeRow(QWidget* box, std::uint16_t address, int x, i
 // A compressor slider: its label with the value label at the label's right, the slider below.
 void ParameterWindow::BuildCompressorRow(QWidget* box, std::uint16_t address, int x, int y, int width) {
   const core::ParamDef& def = Def(address);
-  const int labelWidth = width * 3 / 5;
+  const int labelWidth = std::max(width * 3 / 5, TextRoom(this, Q(def.caption), Q(def.hint)));
   AddRowLabel(box, def, x, y - 3, labelWidth);
   // Design texts until the slider first moves.
   static const char* const DesignTexts[] = {"-60dB", "0.5ms", "x2", "0%"};
   const int row = (def.offset() - (def.group() == core::MusicGroup ? 31 : 46)) % 4;
   auto* value = Register(new QLabel(DesignTexts[row], box), def.displays.front());
-  value->setGeometry(x + labelWidth + 4, y, width - labelWidth - 4, 16);
+  value->setGeometry(x + labelWidth + 4, y, width - labelWidth - 4, 15);
   AddSlider(box, def, QRect(x, y + 15, width, 22), 0);
 }
 
@@ -154,10 +227,9 @@ void ParameterWindow::BuildVolumeRow(QWidget* box, std::uint16_t address, int x,
 // Band columns firstBand .. firstBand + bandCount - 1 of equaliser eq (bands counted from 1),
 // with the row labels and the gain scale at the box's left edge.
 void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int bandCount) {
-  AddLabel(box, "增益", "Gain", 4, EqGainEditY + 3, 30);
-  AddLabel(box, "频率", "Fre", 4, EqFreqEditY + 3, 30);
-  AddLabel(box, "Q值", "Q", 4, EqQEditY + 3, 30);
-  AddLabel(box, "直通", "Bypass", 4, EqBypassY + 3, 30);
+  HintLabel* rowLabels[] = {
+      AddLabel(box, "增益", "Gain", 4, EqGainEditY + 3, 30), AddLabel(box, "频率", "Fre", 4, EqFreqEditY + 3, 30),
+      AddLabel(box, "Q值", "Q", 4, EqQEditY + 3, 30), AddLabel(box, "直通", "Bypass", 4, EqBypassY + 3, 30)};
   static const char* const Scale[] = {"+12", "+9", "+6", "+3", "+0", "-3", "-6", "-9", "-12"};
   const int travel = EqSliderHeight - 14;  // between the handle's centres at both ends
   for (int i = 0; i < 9; ++i) {
@@ -196,6 +268,10 @@ void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int ba
     BandFreqEdits[e][slot] = freq;
     BandQEdits[e][slot] = q;
     BandBypassBoxes[e][slot] = bypass;
+    if (i == 0) {
+      const std::array<QWidget*, 4> firstColumn{gain, freq, q, bypass};
+      for (std::size_t row = 0; row < firstColumn.size(); ++row) rowLabels[row]->setBuddy(firstColumn[row]);
+    }
   }
 }
 
@@ -224,8 +300,8 @@ void ParameterWindow::BuildMusicPage(QWidget* page) {
   BuildEqualiser(AddBox(page, "RzGroupBox1", "Music-PEQ", "Music-PEQ", QRect(2, 2, 584, 273)), 0, 1, 10);
 
   HintGroupBox* top = AddBox(page, "RzGroupBox19", {}, {}, QRect(588, 2, 272, 84));
-  BuildStepperRow(top, 0x0123, 4, 8, 48, 56);    // Noise Gate
-  BuildStepperRow(top, 0x011E, 134, 8, 48, 56);  // HPF, on the same row
+  const int noiseGateEnd = BuildStepperRow(top, 0x0123, 4, 8, 48, 56);       // Noise Gate
+  BuildStepperRow(top, 0x011E, std::max(134, noiseGateEnd + 6), 8, 48, 56);  // HPF, on the same row
   const core::ParamDef& balance = Def(0x0124);
   AddRowLabel(top, balance, 4, 34, 70);
   AddLabel(top, "L:", "L:", 80, 37);
@@ -237,12 +313,24 @@ void ParameterWindow::BuildMusicPage(QWidget* page) {
   HintGroupBox* outs = AddBox(page, "RzGroupBox7", {}, {}, QRect(588, 88, 272, 78));
   static const char* const Columns[][2] = {{"低音", "Bass"}, {"中音", "Mid"}, {"高音", "Treble"}};
   static const char* const Rows[][2] = {{"左右输出", "L/R out"}, {"中置输出", "CEN Out"}};
-  for (int c = 0; c < 3; ++c) AddLabel(outs, Columns[c][0], Columns[c][1], 56 + c * 72, 8);
+  // Columns 72 pixels apart; the edits wide enough for "+12.0dB", the row labels for their texts.
+  int rowLabelWidth = 0;
+  for (const auto& row : Rows) rowLabelWidth = std::max(rowLabelWidth, TextRoom(this, row[0], row[1]));
+  const int gridLeft = 4 + rowLabelWidth + 2;
+  const int gridEdit = std::max(52, ValueRoom(this, Def(0x0125)));
+  HintLabel* columnLabels[3];
+  for (int c = 0; c < 3; ++c)
+    columnLabels[c] = AddLabel(outs, Columns[c][0], Columns[c][1], gridLeft + 2 + c * 72, 8);
   for (int r = 0; r < 2; ++r) {
-    AddLabel(outs, Rows[r][0], Rows[r][1], 4, 29 + r * 24, 48);
+    HintLabel* rowLabel = AddLabel(outs, Rows[r][0], Rows[r][1], 4, 29 + r * 24, rowLabelWidth);
     for (int c = 0; c < 3; ++c)
-      BuildStepperRow(outs, static_cast<std::uint16_t>(0x0125 + 3 * r + c), 54 + c * 72, 26 + r * 24, 0, 52);
+      BuildStepperRow(outs, static_cast<std::uint16_t>(0x0125 + 3 * r + c), gridLeft + c * 72, 26 + r * 24, 0,
+                      gridEdit);
+    // A label names one control: the row's first, and the first row's of each column.
+    rowLabel->setBuddy(Control(Def(static_cast<std::uint16_t>(0x0125 + 3 * r)).controls.front()));
   }
+  for (int c = 0; c < 3; ++c)
+    columnLabels[c]->setBuddy(Control(Def(static_cast<std::uint16_t>(0x0125 + c)).controls.front()));
 
   HintGroupBox* sub = AddBox(page, "RzGroupBox8", {}, {}, QRect(588, 170, 272, 104));
   int y = 8;
@@ -346,8 +434,10 @@ void ParameterWindow::BuildSystemPage() {
 
 void ParameterWindow::BuildFunctionStrip() {
   functionPages = Register(new QTabWidget(this), "RzPageControl2");
+  functionPages->setStyle(CachedPanelStyle::Shared());
   functionPages->setGeometry(0, 565, ClientWidth, 54);
   functionPages->tabBar()->hide();
+  new StableTabLayout(functionPages);
   struct Page {
     const char* name;
     const char* title;
@@ -361,7 +451,12 @@ void ParameterWindow::BuildFunctionStrip() {
     pages[i] = Register(new QWidget, Pages[i].name);
     pages[i]->setProperty("hint", QString());
     functionPages->addTab(pages[i], QString());
-    AddLabel(pages[i], Pages[i].title, Pages[i].titleHint, 98, 17, 80);
+    // Between the equaliser buttons and the first box: a longer title takes a second line.
+    HintLabel* title = AddLabel(pages[i], Pages[i].title, Pages[i].titleHint, 98, 17, 80);
+    const int line = title->height();
+    title->setWordWrap(true);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    title->setGeometry(98, 17 + line / 2 - line, 80, 2 * line);
   }
 
   // Music: input, key, the two phases, the mode.
@@ -387,10 +482,10 @@ void ParameterWindow::BuildFunctionStrip() {
   AddSlider(key, keyDef, QRect(38, 20, 186, 24), 5);
 
   HintGroupBox* phases = AddBox(pages[0], "RzGroupBox20", {}, {}, QRect(668, 0, 200, 50));
-  AddRowLabel(phases, Def(0x0134), 6, 14, 66);
-  AddPhaseButton(phases, Def(0x0134), 72, 17);
-  AddRowLabel(phases, Def(0x012E), 104, 14, 54);
-  AddPhaseButton(phases, Def(0x012E), 160, 17);
+  const int subRight = AddRowLabel(phases, Def(0x0134), 6, 14, 66)->geometry().right();
+  const int subButton = AddPhaseButton(phases, Def(0x0134), std::max(72, subRight + 2), 17)->geometry().right();
+  const int cenRight = AddRowLabel(phases, Def(0x012E), std::max(104, subButton + 7), 14, 54)->geometry().right();
+  AddPhaseButton(phases, Def(0x012E), std::max(160, cenRight + 2), 17);
 
   HintGroupBox* musicMode = AddBox(pages[0], "RzGroupBox18", {}, {}, QRect(872, 0, 154, 50));
   BuildModeRow(musicMode, 0x0017, 6, 14, 52, 72);
@@ -424,9 +519,12 @@ void ParameterWindow::BuildFunctionStrip() {
 
 void ParameterWindow::BuildLayout() {
   channelTabs = Register(new QTabWidget(this), "RzPageControl1");
+  channelTabs->setStyle(CachedPanelStyle::Shared());
   channelTabs->setGeometry(0, 0, ClientWidth, 305);
+  new StableTabLayout(channelTabs);
   channelTabs->tabBar()->setStyleSheet(
-      "QTabBar::tab { width: 110px; height: 25px; background: #808000; color: white; }"
+      // Black on olive reads at 5 : 1; white on olive did not reach 4.5 : 1.
+      "QTabBar::tab { width: 110px; height: 25px; background: #808000; color: black; }"
       "QTabBar::tab:selected { background: #A6CAF0; color: black; }");
   struct Sheet {
     const char* name;
@@ -437,12 +535,8 @@ void ParameterWindow::BuildLayout() {
       {"TabSheet1", "音乐", "Music"}, {"TabSheet2", "话筒", "Mic"}, {"TabSheet3", "效果", "Effect"}, {"TabSheet7", "系统", "System"}};
   QWidget* pages[4];
   for (int i = 0; i < 4; ++i) {
-    pages[i] = Register(new QWidget, Sheets[i].name);
+    pages[i] = Register(new TabSheet(QColor(0xA6, 0xCA, 0xF0)), Sheets[i].name);
     pages[i]->setProperty("hint", QString(Sheets[i].hint));
-    pages[i]->setAutoFillBackground(true);
-    QPalette sky = pages[i]->palette();
-    sky.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0));
-    pages[i]->setPalette(sky);
     channelTabs->addTab(pages[i], Sheets[i].caption);
   }
   BuildMusicPage(pages[0]);

@@ -35,21 +35,7 @@ class RangeFrame : public QWidget {
   QWidget* control_;
 };
 
-bool HasRange(core::Kind kind) {
-  switch (kind) {
-    case core::Kind::Stepper:
-    case core::Kind::ModeSelector:
-    case core::Kind::PowerModeSelector:
-    case core::Kind::KeySlider:
-    case core::Kind::VolumeSlider:
-    case core::Kind::BalanceSlider:
-    case core::Kind::ValueSlider:
-    case core::Kind::EqGain:
-    case core::Kind::EqQ:
-    case core::Kind::EqFreq: return true;
-    default: return false;  // buttons and boxes read any value as on or off; the input keeps its choice
-  }
-}
+using core::HasRange;
 
 constexpr int GainKind = 1;
 constexpr int FreqKind = 2;
@@ -67,18 +53,20 @@ void ParameterWindow::UpdateRangeMark(std::uint16_t address) {
     if (it == rangeMarks_.end()) return;
     delete it->second;
     rangeMarks_.erase(it);
-    b.control->setToolTip({});
+    b.control->setToolTip(b.control->property(PlainToolTipProperty).toString());
     b.control->setProperty("outOfRange", false);
     return;
   }
   if (it == rangeMarks_.end()) rangeMarks_.emplace(address, new RangeFrame(b.control));
   else static_cast<RangeFrame*>(it->second)->Follow();
   b.control->setProperty("outOfRange", true);
+  const QString plain = b.control->property(PlainToolTipProperty).toString();
   b.control->setToolTip(QStringLiteral("Received %1; this control goes from %2 to %3, nothing was sent.\n"
                                        "收到 %1；此控件范围 %2 到 %3，未发送。")
                             .arg(value)
                             .arg(b.def->min)
-                            .arg(b.def->max));
+                            .arg(b.def->max) +
+                        (plain.isEmpty() ? QString() : QStringLiteral("\n") + plain));
 }
 
 void ParameterWindow::UpdateRangeMarks() {

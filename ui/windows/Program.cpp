@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QComboBox>
 
+#include "core/Catalogue.h"
 #include "ui/windows/EditHistory.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
@@ -61,6 +62,8 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   QObject::connect(parameterWindow->savePresetButton, &QAbstractButton::clicked, systemWindow,
                    [this] { systemWindow->SavePreset(); });
   parameterWindow->BindControlAddresses();
+  // The start image's values nobody received sit inside their controls' ranges.
+  core::BringStartImageIntoRange(image);
   params.RefreshView(0);
 
   editHistory->WatchWindow(*parameterWindow);

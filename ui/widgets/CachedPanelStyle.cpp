@@ -1,0 +1,81 @@
+// Panels painted into pixmaps keyed by everything they are drawn from, so that a page of a
+// hundred edits and buttons costs a hundred copies instead of a hundred antialiased outlines.
+#include "ui/widgets/CachedPanelStyle.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QStyleOption>
+
+namespace ui {
+
+namespace {
+
+bool Cacheable(QStyle::PrimitiveElement element) {
+  switch (element) {
+    case QStyle::PE_PanelLineEdit:
+    case QStyle::PE_PanelButtonCommand:
+    case QStyle::PE_IndicatorCheckBox:
+    case QStyle::PE_IndicatorRadioButton:
+    case QStyle::PE_FrameGroupBox:
+    case QStyle::PE_FrameTabWidget: return true;
+    default: return false;
+  }
+}
+
+// Draws `draw` through a pixmap of rect's size kept under `key`, or directly where a pixmap would
+// not look the same (a rotated or scaled painter) or would be too large to keep.
+template <class Draw>
+void DrawCached(QPainter* painter, const QRect& rect, QString key, Draw draw) {
+  if (rect.isEmpty() || rect.width() * rect.height() > 1100 * 320 ||
+      painter->transform().type() > QTransform::TxTranslate) {
+    draw(painter);
+    return;
+  }
+  const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : qApp->devicePixelRatio();
+  key += QLatin1Char('@') + QString::number(ratio) + QLatin1Char('/') + QString::number(rect.width()) +
+         QLatin1Char('x') + QString::number(rect.height());
+  QPixmap pixmap;
+  if (!QPixmapCache::find(key, &pixmap)) {
+    pixmap = QPixmap((QSizeF(rect.size()) * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter cachePainter(&pixmap);
+    cachePainter.translate(-rect.topLeft());
+    draw(&cachePainter);
+    cachePainter.end();
+    QPixmapCache::insert(key, pixmap);
+  }
+  painter->drawPixmap(rect.topLeft(), pixmap);
+}
+
+QString OptionKey(const QStyleOption* option) {
+  return QString::number(int(option->state)) + QLatin1Char('-') + QString::number(option->palette.cacheKey()) +
+         QLatin1Char('-') + QString::number(int(option->direction));
+}
+
+}  // namespace
+
+CachedPanelStyle* CachedPanelStyle::Shared() {
+  static CachedPanelStyle* style = [] {
+    auto* s = new CachedPanelStyle;
+    s->setParent(qApp);
+    return s;
+  }();
+  return style;
+}
+
+void CachedPanelStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                     const QWidget* widget) const {
+  if (!Cacheable(element)) {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    return;
+  }
+  int lineWidth = 0;
+  if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) lineWidth = frame->lineWidth;
+  const QString key = QStringLiteral("aec-pe%1-%2-").arg(int(element)).arg(lineWidth) + OptionKey(option);
+  DrawCached(painter, option->rect, key, [&](QPainter* p) { QProxyStyle::drawPrimitive(element, option, p, widget); });
+}
+
+}  // namespace ui

@@ -1,0 +1,21 @@
+// The application's style, with the plain panels of the parameter window's many small controls
+// (edit frames, button faces, check marks, group frames) drawn once per look and then copied.
+#pragma once
+
+#include <QProxyStyle>
+
+namespace ui {
+
+class CachedPanelStyle : public QProxyStyle {
+ public:
+  // One instance for every control that uses it, owned by the application object.
+  static CachedPanelStyle* Shared();
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+
+ private:
+  CachedPanelStyle() = default;
+};
+
+}  // namespace ui
