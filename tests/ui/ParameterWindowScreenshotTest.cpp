@@ -9,6 +9,10 @@
 
 #include "ParameterWindowFixture.h"
 #include "ProgramFixture.h"
+#include "core/LinkControl.h"
+#ifdef AEC_HAVE_SIM
+#include "sim/Factory.h"
+#endif
 
 namespace {
 
@@ -37,7 +41,12 @@ TEST_F(ProgramFixture, DISABLED_WriteProgramScreenshots) {
   const bool laptop = qEnvironmentVariable("QT_SCALE_FACTOR") == "1.25";
   // A maximised frame: the screen less a task bar and the frame's title bar.
   frame().resize(laptop ? QSize(1093, 558) : QSize(1223, 740));
-  frame().ShowWindow(core::ChildWindow::Parameter);
+  // On-line with the simulated processor's factory settings, as after a download.
+#ifdef AEC_HAVE_SIM
+  program->image = sim::FactorySettings();
+#endif
+  program->params.RefreshView(0);
+  program->linkControl->ShowLinkStatus(core::StatusDownloadDone);
   QApplication::processEvents();
   if (laptop) {
     frame().SwitchLanguage(frame().englishItem);

@@ -11,9 +11,6 @@
 
 #include "ProgramFixture.h"
 #include "core/LinkControl.h"
-#ifdef AEC_HAVE_SIM
-#include "sim/Factory.h"
-#endif
 #include "ui/platform/Settings.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/ParameterWindow.h"
@@ -218,29 +215,6 @@ TEST_F(RememberedChoicesTest, TheSimulatedProcessorsTerminalIsNotRemembered) {
   port.SetCommName("/dev/pts/9");
   program->linkControl->ShowLinkStatus(core::StatusDownloadDone);
   EXPECT_EQ(ui::ProgramSettings(SettingsFile()).Port(), "");
-}
-
-}  // namespace
-
-namespace {
-
-// Writes the README's pictures of the whole program, on-line, in both languages.
-TEST_F(StatusBarTest, DISABLED_WriteProgramScreenshots) {
-  const QString dir = qEnvironmentVariable("AEC_SCREENSHOT_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "AEC_SCREENSHOT_DIR not set";
-  QDir().mkpath(dir);
-  Start();
-  frame().resize(1224, 780);
-#ifdef AEC_HAVE_SIM
-  program->image = sim::FactorySettings();
-  program->params.RefreshView(0);
-#endif
-  program->linkControl->ShowLinkStatus(core::StatusDownloadDone);
-  QApplication::processEvents();
-  EXPECT_TRUE(frame().grab().save(QDir(dir).filePath("program-chinese.png")));
-  frame().SwitchLanguage(frame().englishItem);
-  QApplication::processEvents();
-  EXPECT_TRUE(frame().grab().save(QDir(dir).filePath("program-english.png")));
 }
 
 }  // namespace

@@ -75,6 +75,8 @@ MainFrame::MainFrame(Program& program) : program_(program) {
     return line;
   };
   for (QLabel* l : {portStatus_, linkStatus_, resultStatus_}) l->setContentsMargins(6, 0, 6, 0);
+  // The result takes the room that is left; its whole text is also its tooltip.
+  resultStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   statusBar()->addWidget(portStatus_);
   statusBar()->addWidget(separator());
   statusBar()->addWidget(linkStatus_);
@@ -360,6 +362,7 @@ void MainFrame::RefreshStatusBar() {
   portStatus_->setText(StatusPortText());
   linkStatus_->setText(StatusLinkText());
   resultStatus_->setText(StatusResultText());
+  resultStatus_->setToolTip(resultStatus_->text());
   RefreshEditCommands();  // a transfer starting or ending decides what may be undone
 }
 
@@ -404,6 +407,7 @@ void MainFrame::RefreshEditCommands() {
   copySlotButton->setToolTip(copySlotItem->text());
   copySlotButton->setEnabled(!busy);
   slotStatus->setText(SlotStatusText());
+  slotStatus->setMinimumWidth(slotStatus->sizeHint().width());  // the result gives way, not this
 }
 
 void MainFrame::CenterOnce(QMdiSubWindow* sub) {
