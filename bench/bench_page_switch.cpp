@@ -18,6 +18,7 @@
 #include "CountingPort.h"
 #include "Figures.h"
 #include "QtApplication.h"
+#include "core/Catalogue.h"
 #include "core/Link.h"
 #include "core/Params.h"
 #include "core/Timer.h"
@@ -75,6 +76,7 @@ struct ShownWindow {
   ShownWindow() {
     window.Pause = [](int) {};
     window.BindControlAddresses();
+    core::BringStartImageIntoRange(image);  // as the program starts
     params.RefreshView(0);
     window.show();
     Repaint();
