@@ -3,6 +3,7 @@
 #include "eq/Fft.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -493,6 +494,156 @@ void PermutationSources(const FftFactors& f, std::vector<int>& source) {
   source[static_cast<std::size_t>(n - 1)] = n - 1;
 }
 
+// The 512-point transform (8 x 8 x 8) with AVX2 on processors that have it. Same layout as the
+// lane form above with W = 8, one register per lane row, in three sweeps over the data: the
+// gather fused with the first pass, the second pass, and the third pass fused with the turn of
+// the lanes and the interleaving of the output. The same operations in the same order as the
+// scalar kernels, without fused multiply-adds, so the results are the same bits.
+//
+// Inside a register the lanes are kept in the order 0 1 4 5 2 3 6 7 (what the deinterleaving
+// shuffle gives without a cross-half step); the last pass reads its rows in that order too, so
+// that the interleaving unpack writes out consecutive points.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define AEC_FFT_AVX2 1
+#include <immintrin.h>
+
+#define AEC_AVX2 __attribute__((target("avx2")))
+#define AEC_AVX2_INLINE inline __attribute__((always_inline, target("avx2")))
+
+struct V8 {
+  __m256 r, i;
+};
+AEC_AVX2_INLINE V8 Add(V8 a, V8 b) { return {_mm256_add_ps(a.r, b.r), _mm256_add_ps(a.i, b.i)}; }
+AEC_AVX2_INLINE V8 Sub(V8 a, V8 b) { return {_mm256_sub_ps(a.r, b.r), _mm256_sub_ps(a.i, b.i)}; }
+// a times the twiddle (wr, wi): (ar wr - ai wi, ai wr + ar wi).
+AEC_AVX2_INLINE V8 Twiddle(V8 a, __m256 wr, __m256 wi) {
+  return {_mm256_sub_ps(_mm256_mul_ps(a.r, wr), _mm256_mul_ps(a.i, wi)),
+          _mm256_add_ps(_mm256_mul_ps(a.i, wr), _mm256_mul_ps(a.r, wi))};
+}
+
+// Kernel4 and Kernel8 above, eight groups at once.
+AEC_AVX2_INLINE void Kernel4x8(V8& a, V8& b, V8& c, V8& d) {
+  const V8 t1 = Add(a, c), t2 = Add(b, d), m2 = Sub(a, c), dd = Sub(b, d);
+  a = Add(t1, t2);
+  c = Sub(t1, t2);
+  b = {_mm256_add_ps(m2.r, dd.i), _mm256_sub_ps(m2.i, dd.r)};  // m2 + (-i) dd
+  d = {_mm256_sub_ps(m2.r, dd.i), _mm256_add_ps(m2.i, dd.r)};  // m2 - (-i) dd
+}
+AEC_AVX2_INLINE void Kernel8x8(V8* z) {
+  Kernel4x8(z[0], z[2], z[4], z[6]);
+  Kernel4x8(z[1], z[3], z[5], z[7]);
+  const __m256 c8 = _mm256_set1_ps(C8);
+  const V8 b1 = z[3], b2 = z[5], b3 = z[7];
+  z[3] = {_mm256_mul_ps(c8, _mm256_add_ps(b1.r, b1.i)), _mm256_mul_ps(c8, _mm256_sub_ps(b1.i, b1.r))};
+  const __m256 s3 = _mm256_add_ps(b3.r, b3.i);
+  z[7] = {_mm256_mul_ps(c8, _mm256_sub_ps(b3.i, b3.r)), _mm256_mul_ps(c8, _mm256_xor_ps(s3, _mm256_set1_ps(-0.0f)))};
+  V8 o[8];
+  for (int k = 0; k < 4; ++k) {
+    if (k == 2) {  // b2 = (b2.im, -b2.re)
+      o[2] = {_mm256_add_ps(z[4].r, b2.i), _mm256_sub_ps(z[4].i, b2.r)};
+      o[6] = {_mm256_sub_ps(z[4].r, b2.i), _mm256_add_ps(z[4].i, b2.r)};
+      continue;
+    }
+    o[k] = Add(z[2 * k], z[2 * k + 1]);
+    o[k + 4] = Sub(z[2 * k], z[2 * k + 1]);
+  }
+  for (int k = 0; k < 8; ++k) z[k] = o[k];
+}
+
+// Eight complex values from interleaved memory: real and imaginary parts in lane order
+// 0 1 4 5 2 3 6 7.
+AEC_AVX2_INLINE V8 LoadSplit(const Complex* p) {
+  const __m256 a = _mm256_loadu_ps(&p[0].re), b = _mm256_loadu_ps(&p[4].re);
+  return {_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+
+// t[c] element r = x[r] element c.
+AEC_AVX2_INLINE void Transpose8(__m256* x) {
+  const __m256 t0 = _mm256_unpacklo_ps(x[0], x[1]), t1 = _mm256_unpackhi_ps(x[0], x[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(x[2], x[3]), t3 = _mm256_unpackhi_ps(x[2], x[3]);
+  const __m256 t4 = _mm256_unpacklo_ps(x[4], x[5]), t5 = _mm256_unpackhi_ps(x[4], x[5]);
+  const __m256 t6 = _mm256_unpacklo_ps(x[6], x[7]), t7 = _mm256_unpackhi_ps(x[6], x[7]);
+  const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+  x[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+  x[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+  x[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+  x[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+  x[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+  x[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+  x[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+  x[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+constexpr int LaneOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};  // its own inverse
+
+// source: the 64 lane sources of the permutation; tw2: the second pass's twiddles
+// (tw2[k * 8 + d], split); tw3: the third pass's, tw3[k * 64 + e0 + r] for the point
+// d = e0 + LaneOrder[r]; re, im: 512 floats each of working space.
+AEC_AVX2 void Fft512Avx2(const Complex* __restrict in, const int* __restrict source, const float* __restrict tw2r,
+                         const float* __restrict tw2i, const float* __restrict tw3r, const float* __restrict tw3i,
+                         float* __restrict re, float* __restrict im, Complex* __restrict out) {
+  V8 z[8];
+  // Pass 1 (sofar 1): element e = 8 g + k gathers its lane row from in[source[e]...].
+  for (int g = 0; g < 8; ++g) {
+    for (int k = 0; k < 8; ++k) z[k] = LoadSplit(in + source[8 * g + k]);
+    Kernel8x8(z);
+    for (int k = 0; k < 8; ++k) {
+      _mm256_storeu_ps(re + 8 * (8 * g + k), z[k].r);
+      _mm256_storeu_ps(im + 8 * (8 * g + k), z[k].i);
+    }
+  }
+  // Pass 2 (sofar 8): points d + 8 k, the same twiddle across a row.
+  for (int d = 0; d < 8; ++d) {
+    for (int k = 0; k < 8; ++k) {
+      const V8 a{_mm256_loadu_ps(re + 8 * (d + 8 * k)), _mm256_loadu_ps(im + 8 * (d + 8 * k))};
+      z[k] = Twiddle(a, _mm256_broadcast_ss(tw2r + 8 * k + d), _mm256_broadcast_ss(tw2i + 8 * k + d));
+    }
+    Kernel8x8(z);
+    for (int k = 0; k < 8; ++k) {
+      _mm256_storeu_ps(re + 8 * (d + 8 * k), z[k].r);
+      _mm256_storeu_ps(im + 8 * (d + 8 * k), z[k].i);
+    }
+  }
+  // Pass 3 (sofar 64): eight points d at a time; after the turn, register c holds the point
+  // k = LaneOrder[c] of the rows d = e0 + LaneOrder[r].
+  for (int e0 = 0; e0 < 64; e0 += 8) {
+    __m256 xr[8], xi[8];
+    for (int r = 0; r < 8; ++r) {
+      xr[r] = _mm256_loadu_ps(re + 8 * (e0 + LaneOrder[r]));
+      xi[r] = _mm256_loadu_ps(im + 8 * (e0 + LaneOrder[r]));
+    }
+    Transpose8(xr);
+    Transpose8(xi);
+    for (int k = 0; k < 8; ++k) {
+      const V8 a{xr[LaneOrder[k]], xi[LaneOrder[k]]};
+      z[k] = Twiddle(a, _mm256_loadu_ps(tw3r + 64 * k + e0), _mm256_loadu_ps(tw3i + 64 * k + e0));
+    }
+    Kernel8x8(z);
+    for (int k = 0; k < 8; ++k) {
+      float* o = &out[64 * k + e0].re;
+      _mm256_storeu_ps(o, _mm256_unpacklo_ps(z[k].r, z[k].i));
+      _mm256_storeu_ps(o + 8, _mm256_unpackhi_ps(z[k].r, z[k].i));
+    }
+  }
+}
+
+bool CpuHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#else
+bool CpuHasAvx2() { return false; }
+#endif
+
+std::atomic<bool> portableOnly{false};
+
 // Everything a transform of one length needs, prepared once.
 struct FftPlan {
   FftFactors factors;
@@ -507,6 +658,9 @@ struct FftPlan {
   bool lanes = false;
   int laneWidth = 0, laneCount = 0;  // W = fact[m], n / W elements
   std::vector<float> laneRe, laneIm, turnRe, turnIm, twRe, twIm;
+  // The AVX2 form of n = 512: the last pass's twiddles in the order its registers hold the points.
+  bool avx2 = false;
+  std::vector<float> lastTwRe, lastTwIm;
 
   explicit FftPlan(const FftFactors& f) : factors(f) {
     PermutationSources(f, source);
@@ -545,7 +699,30 @@ struct FftPlan {
         twIm[i] = twiddles[i].im;
       }
       copy.clear();  // the lanes hold the input before the output is written
+#ifdef AEC_FFT_AVX2
+      avx2 = f.n == 512 && f.count == 3 && f.fact[1] == 8 && f.fact[2] == 8 && f.fact[3] == 8 && CpuHasAvx2();
+      if (avx2) {
+        lastTwRe.resize(512);
+        lastTwIm.resize(512);
+        for (int k = 0; k < 8; ++k)
+          for (int e0 = 0; e0 < 64; e0 += 8)
+            for (int r = 0; r < 8; ++r) {
+              const std::size_t from = twiddleAt[3] + static_cast<std::size_t>(64 * k + e0 + LaneOrder[r]);
+              lastTwRe[static_cast<std::size_t>(64 * k + e0 + r)] = twRe[from];
+              lastTwIm[static_cast<std::size_t>(64 * k + e0 + r)] = twIm[from];
+            }
+      }
+#endif
     }
+  }
+
+  void RunAvx2(const Complex* input, Complex* output) {
+#ifdef AEC_FFT_AVX2
+    Fft512Avx2(input, source.data(), twRe.data() + twiddleAt[2], twIm.data() + twiddleAt[2], lastTwRe.data(),
+               lastTwIm.data(), laneRe.data(), laneIm.data(), output);
+#else
+    RunLanes(input, output);
+#endif
   }
 
   void RunLanes(const Complex* input, Complex* output) {
@@ -654,6 +831,10 @@ void Fft(const Complex* input, Complex* output, int n) {
     return;
   }
   FftPlan& plan = PlanFor(n);
+  if (plan.avx2 && !portableOnly.load(std::memory_order_relaxed)) {
+    plan.RunAvx2(input, output);
+    return;
+  }
   if (plan.lanes) {
     plan.RunLanes(input, output);
     return;
@@ -672,5 +853,8 @@ void Fft(const Complex* input, Complex* output, int n) {
     RunPass(output, f.sofar[i], f.fact[i], f.remain[i], plan.twiddles.data() + plan.twiddleAt[i],
             plan.trig.data() + plan.trigAt[i], plan.scratch.data());
 }
+
+void FftUsePortablePath(bool portable) { portableOnly.store(portable, std::memory_order_relaxed); }
+bool FftHasVectorPath() { return CpuHasAvx2(); }
 
 }  // namespace eq
