@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEvent>
 #include <QStandardPaths>
+#include <QTimer>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -53,6 +55,22 @@ class DemoProcessor {
   std::thread thread_;
 };
 #endif
+
+// With AEC_REPORT_SHOWN in the environment, "shown" goes to standard output once the first
+// window has been painted: what the start-up benchmark waits for.
+class ShownReporter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+      QCoreApplication::instance()->removeEventFilter(this);
+      QTimer::singleShot(0, [] {  // after the paint
+        std::fputs("shown\n", stdout);
+        std::fflush(stdout);
+      });
+    }
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -116,6 +134,8 @@ int main(int argc, char** argv) {
   ui::QtSerialPort serialPort;
   ui::QtDialogs dialogs;
   ui::Program program(serialPort, dialogs, options);
+  ShownReporter shownReporter;
+  if (qEnvironmentVariableIsSet("AEC_REPORT_SHOWN")) app->installEventFilter(&shownReporter);
   program.Show();
   return QApplication::exec();
 }

@@ -69,14 +69,22 @@ double Recorded(const std::string& key) {
   }
   return Median(it->second);
 }
-// The fewest and most repetitions any benchmark recorded.
-std::pair<std::size_t, std::size_t> RepetitionRange() {
-  std::size_t low = 0, high = 0;
-  for (const auto& [key, times] : Records()) {
-    low = low == 0 ? times.size() : std::min(low, times.size());
-    high = std::max(high, times.size());
+// "medians of N repetitions", and the records that hold another count of samples by name.
+std::string SampleCounts() {
+  std::map<std::size_t, std::vector<std::string>> byCount;
+  for (const auto& [key, times] : Records()) byCount[times.size()].push_back(key);
+  if (byCount.empty()) return "";
+  std::size_t common = 0, most = 0;
+  for (const auto& [count, keys] : byCount)
+    if (keys.size() > most) most = keys.size(), common = count;
+  std::string text = "figures: medians of " + std::to_string(common) + " repetitions";
+  for (const auto& [count, keys] : byCount) {
+    if (count == common) continue;
+    text += ";";
+    for (const std::string& key : keys) text += " " + key;
+    text += " of " + std::to_string(count) + " samples";
   }
-  return {low, high};
+  return text;
 }
 
 }  // namespace bench
@@ -93,11 +101,7 @@ int main(int argc, char** argv) {
   bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const auto [low, high] = bench::RepetitionRange();
-  if (high > 0) {
-    if (low == high) std::printf("figures: medians of %zu repetitions\n", low);
-    else std::printf("figures: medians of %zu to %zu repetitions\n", low, high);
-  }
+  if (const std::string counts = bench::SampleCounts(); !counts.empty()) std::printf("%s\n", counts.c_str());
   for (auto& [name, compute] : bench::Figures()) {
     bench::missing = false;
     const double value = compute();
