@@ -338,27 +338,84 @@ AEC_FFT_CLONES void LanePass(float* __restrict re, float* __restrict im, int lan
   }
 }
 
+// Eight lanes of one group: points k at in[k * inRow + l], results to out[k * outRow + l]
+// (the same place, or another).
+template <int R>
+AEC_INLINE void LaneWindow8(const float* inR, const float* inI, std::ptrdiff_t inRow, float* outR, float* outI,
+                            std::ptrdiff_t outRow, const float* wr, const float* wi) {
+#pragma GCC ivdep
+  for (std::ptrdiff_t l = 0; l < 8; ++l) {
+    Points<R> z;
+    z.re[0] = inR[l];
+    z.im[0] = inI[l];
+    for (int k = 1; k < R; ++k) {
+      const float ar = inR[k * inRow + l], ai = inI[k * inRow + l];
+      z.re[k] = ar * wr[k] - ai * wi[k];
+      z.im[k] = ai * wr[k] + ar * wi[k];
+    }
+    KernelFixed<R>(z);
+    for (int k = 0; k < R; ++k) {
+      outR[k * outRow + l] = z.re[k];
+      outI[k * outRow + l] = z.im[k];
+    }
+  }
+}
+
+// LanePass for lanes of 10: lanes 0..7 and lanes 2..9 in registers of eight, the second from
+// a copy taken before the first is written (lanes 2..7 get the same values twice), instead of
+// two lanes one by one. Pays for the copy from radix 5 up.
+template <int R>
+AEC_FFT_CLONES void LanePass10(float* __restrict re, float* __restrict im, int sofar, int groups,
+                               const float* __restrict twr, const float* __restrict twi) {
+  constexpr std::ptrdiff_t w = 10;
+  const std::ptrdiff_t s = sofar;
+  float copyR[R * 8], copyI[R * 8];
+  for (int g = 0; g < groups; ++g) {
+    const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(g) * s * R;
+    for (std::ptrdiff_t d = 0; d < s; ++d) {
+      float wr[R], wi[R];
+      for (int k = 0; k < R; ++k) {
+        wr[k] = sofar > 1 ? twr[k * s + d] : 1.0f;
+        wi[k] = sofar > 1 ? twi[k * s + d] : 0.0f;
+      }
+      float* rr = re + (base + d) * w;
+      float* ii = im + (base + d) * w;
+      const std::ptrdiff_t row = s * w;
+      for (int k = 0; k < R; ++k)
+        for (int l = 0; l < 8; ++l) {
+          copyR[k * 8 + l] = rr[k * row + 2 + l];
+          copyI[k * 8 + l] = ii[k * row + 2 + l];
+        }
+      LaneWindow8<R>(rr, ii, row, rr, ii, row, wr, wi);
+      LaneWindow8<R>(copyR, copyI, 8, rr + 2, ii + 2, row, wr, wi);
+    }
+  }
+}
+
 // Turns the lanes around: t[l * count + e] = x[e * W + l], in 4 x 4 blocks where SSE has
 // the shuffles for it.
 void TransposeLanes(const float* __restrict x, float* __restrict t, int count, int lanes) {
   const std::ptrdiff_t m = count, w = lanes;
+  std::ptrdiff_t e0 = 0;
 #ifdef AEC_FFT_SSE
-  if (m % 4 == 0 && w % 4 == 0) {
-    for (std::ptrdiff_t e = 0; e < m; e += 4) {
-      for (std::ptrdiff_t l = 0; l < w; l += 4) {
-        __m128 r0 = _mm_loadu_ps(x + e * w + l), r1 = _mm_loadu_ps(x + (e + 1) * w + l);
-        __m128 r2 = _mm_loadu_ps(x + (e + 2) * w + l), r3 = _mm_loadu_ps(x + (e + 3) * w + l);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _mm_storeu_ps(t + l * m + e, r0);
-        _mm_storeu_ps(t + (l + 1) * m + e, r1);
-        _mm_storeu_ps(t + (l + 2) * m + e, r2);
-        _mm_storeu_ps(t + (l + 3) * m + e, r3);
-      }
+  // Blocks of four elements; lanes past the last multiple of four one by one.
+  const std::ptrdiff_t w4 = w - w % 4;
+  for (; e0 + 4 <= m && w4 > 0; e0 += 4) {
+    const std::ptrdiff_t e = e0;
+    for (std::ptrdiff_t l = 0; l < w4; l += 4) {
+      __m128 r0 = _mm_loadu_ps(x + e * w + l), r1 = _mm_loadu_ps(x + (e + 1) * w + l);
+      __m128 r2 = _mm_loadu_ps(x + (e + 2) * w + l), r3 = _mm_loadu_ps(x + (e + 3) * w + l);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      _mm_storeu_ps(t + l * m + e, r0);
+      _mm_storeu_ps(t + (l + 1) * m + e, r1);
+      _mm_storeu_ps(t + (l + 2) * m + e, r2);
+      _mm_storeu_ps(t + (l + 3) * m + e, r3);
     }
-    return;
+    for (std::ptrdiff_t l = w4; l < w; ++l)
+      for (std::ptrdiff_t k = 0; k < 4; ++k) t[l * m + e + k] = x[(e + k) * w + l];
   }
 #endif
-  for (std::ptrdiff_t e = 0; e < m; ++e)
+  for (std::ptrdiff_t e = e0; e < m; ++e)
     for (std::ptrdiff_t l = 0; l < w; ++l) t[l * m + e] = x[e * w + l];
 }
 
@@ -426,6 +483,8 @@ template <int R>
 struct LanePassOf {
   static void Run(float* re, float* im, int lanes, int sofar, int groups, const float* twr, const float* twi) {
     if (lanes == 8) LanePass<R, 8>(re, im, lanes, sofar, groups, twr, twi);
+    else if (lanes == 10 && R >= 5) LanePass10<R>(re, im, sofar, groups, twr, twi);
+    else if (lanes == 10) LanePass<R, 10>(re, im, lanes, sofar, groups, twr, twi);
     else if (lanes == 4) LanePass<R, 4>(re, im, lanes, sofar, groups, twr, twi);
     else LanePass<R, 0>(re, im, lanes, sofar, groups, twr, twi);
   }
