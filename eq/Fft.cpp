@@ -421,13 +421,15 @@ void TransposeLanes(const float* __restrict x, float* __restrict t, int count, i
 
 // The last pass on turned lanes: point k of group d is at k * count + d, as in the ordinary
 // layout, so the loop over d reads and writes contiguously.
-template <int R>
-AEC_FFT_CLONES void LastLanePass(const float* __restrict re, const float* __restrict im, int count,
-                                 const float* __restrict twr, const float* __restrict twi,
-                                 Complex* __restrict out) {
-  const std::ptrdiff_t m = count;
+// V points d from d0 on (all m when V is 0); a fixed count makes the loop one register's work.
+template <int R, int V>
+AEC_INLINE void LastLaneWindow(const float* __restrict re, const float* __restrict im, std::ptrdiff_t m,
+                               std::ptrdiff_t d0, const float* __restrict twr, const float* __restrict twi,
+                               Complex* __restrict out) {
+  const std::ptrdiff_t v = V > 0 ? V : m;
 #pragma GCC ivdep
-  for (std::ptrdiff_t d = 0; d < m; ++d) {
+  for (std::ptrdiff_t j = 0; j < v; ++j) {
+    const std::ptrdiff_t d = d0 + j;
     Points<R> z;
     z.re[0] = re[d];
     z.im[0] = im[d];
@@ -442,6 +444,23 @@ AEC_FFT_CLONES void LastLanePass(const float* __restrict re, const float* __rest
       out[d + k * m].re = z.re[k];
       out[d + k * m].im = z.im[k];
     }
+  }
+}
+
+// Runs of eight d; a count that is not a multiple of eight ends with a run that overlaps the
+// one before, which writes the same values again (the input is the lanes, not out). Fewer than
+// eight run as one loop: overlapping runs of four cost more than they save there.
+template <int R>
+AEC_FFT_CLONES void LastLanePass(const float* __restrict re, const float* __restrict im, int count,
+                                 const float* __restrict twr, const float* __restrict twi,
+                                 Complex* __restrict out) {
+  const std::ptrdiff_t m = count;
+  if (m >= 8) {
+    std::ptrdiff_t d0 = 0;
+    for (; d0 + 8 <= m; d0 += 8) LastLaneWindow<R, 8>(re, im, m, d0, twr, twi, out);
+    if (d0 < m) LastLaneWindow<R, 8>(re, im, m, m - 8, twr, twi, out);
+  } else {
+    LastLaneWindow<R, 0>(re, im, m, 0, twr, twi, out);
   }
 }
 
