@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
   options.systemPorts = [] { return ui::QtSerialPort::PortNames(); };
   options.languageFolder = QCoreApplication::applicationDirPath();
   options.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  options.buildWorkingWindowsLater = true;
 
 #ifdef AEC_HAVE_SIM
   std::unique_ptr<DemoProcessor> demo;

@@ -100,6 +100,10 @@ void MainFrame::PaintBackground() {
 
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == childArea->viewport() && event->type() == QEvent::Resize) PaintBackground();
+  if (watched == childArea->viewport() && event->type() == QEvent::Paint && buildAfterPaint_) {
+    buildAfterPaint_ = false;
+    QTimer::singleShot(0, this, [this] { program_.BuildWorkingWindows(); });  // after this paint
+  }
   // A child window's close request only hides it; the system window's also re-enables the
   // parameter window.
   if (event->type() == QEvent::Close) {
@@ -147,12 +151,22 @@ void MainFrame::OnFirstShow() {
   HideWindow(core::ChildWindow::System);
   HideWindow(core::ChildWindow::Parameter);
   program_.linkControl->StartPortCheck();
-  program_.parameterWindow->ClearBandLabels();
+  if (program_.parameterWindow) program_.parameterWindow->ClearBandLabels();
   switch (program_.ReadLanguageFile()) {
     case core::LanguageChoice::English: SwitchLanguage(englishItem); break;
     case core::LanguageChoice::Chinese: SwitchLanguage(chineseItem); break;
     case core::LanguageChoice::Unchanged: break;
   }
+  buildAfterPaint_ = program_.parameterWindow == nullptr;
+}
+
+void MainFrame::SettleLateWindows(QMdiSubWindow* active) {
+  if (active) childArea->setActiveSubWindow(active);
+  if (!shownOnce_) return;  // the first showing does the rest
+  HideWindow(core::ChildWindow::System);
+  HideWindow(core::ChildWindow::Parameter);
+  program_.parameterWindow->ClearBandLabels();
+  if (program_.EnglishMode) TranslateWorkingWindows(true);
 }
 
 void MainFrame::OnDeviceMenuItem(QAction* sender) {
@@ -163,6 +177,7 @@ void MainFrame::OnDeviceMenuItem(QAction* sender) {
 
 void MainFrame::ShowController() {
   if (!program_.linkControl->ControlWindowAllowed) return;
+  program_.BuildWorkingWindows();
   program_.parameterWindow->setEnabled(true);
   HideWindow(core::ChildWindow::System);
   ShowWindow(core::ChildWindow::Parameter);
@@ -203,6 +218,7 @@ void MainFrame::CenterOnce(QMdiSubWindow* sub) {
 }
 
 void MainFrame::ShowWindow(core::ChildWindow window) {
+  if (window != core::ChildWindow::Link) program_.BuildWorkingWindows();
   if (QMdiSubWindow* sub = SubWindowOf(window)) {
     CenterOnce(sub);
     sub->show();

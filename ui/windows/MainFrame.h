@@ -30,6 +30,10 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   // only hides it.
   QMdiSubWindow* AddChild(QWidget* window, bool closeBox);
   bool IsShown(core::ChildWindow window) const;
+  // Gives parameter and system windows built after the link window the state they would have
+  // had if built before it: `active` stays the active child window, and after the first showing
+  // they are hidden, their band labels cleared and their captions in the current language.
+  void SettleLateWindows(QMdiSubWindow* active);
 
   // Menu handlers; OnDeviceMenuItem tells its three items apart by the sender.
   void OnDeviceMenuItem(QAction* sender);  // "连接", "断开" or "退出"
@@ -77,12 +81,14 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   void BuildMenu();
   void OnFirstShow();
   void SetWaitText(bool english);
+  void TranslateWorkingWindows(bool english);
   QMdiSubWindow* SubWindowOf(core::ChildWindow window) const;
   void CenterOnce(QMdiSubWindow* sub);
   void PaintBackground();
 
   Program& program_;
   bool shownOnce_ = false;
+  bool buildAfterPaint_ = false;  // the working windows are built once the area has painted
   QSet<QMdiSubWindow*> placed_;
 };
 

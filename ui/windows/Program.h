@@ -36,6 +36,10 @@ struct ProgramOptions {
   // folder, used when the first holds none or cannot be written.
   QString languageFolder;
   QString configFolder;
+  // The parameter and system windows, hidden at start, are built after the frame's first paint
+  // (or at their first use, if that comes sooner), so that the first window comes up sooner.
+  // Otherwise they are built with the program.
+  bool buildWorkingWindowsLater = false;
 };
 
 class Program {
@@ -48,9 +52,13 @@ class Program {
   // Shows the frame maximized; its first showing runs the start-up actions.
   void Show();
 
-  // The port and baud lists of the system page.
-  QComboBox* PortBox() const;
-  QComboBox* BaudBox() const;
+  // Builds the parameter and system windows if they are not built yet; after the frame's first
+  // showing they start as that showing leaves them (hidden, in the chosen language).
+  void BuildWorkingWindows();
+
+  // The port and baud lists of the system page (built if need be).
+  QComboBox* PortBox();
+  QComboBox* BaudBox();
 
   // A plain box with the application title as caption, in the language of `english`.
   void ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish);
@@ -80,7 +88,8 @@ class Program {
 
   std::unique_ptr<MainFrame> mainFrame;
   std::unique_ptr<core::LinkControl> linkControl;
-  ParameterWindow* parameterWindow = nullptr;  // the child windows belong to the frame
+  // The child windows belong to the frame; the first two are nullptr until BuildWorkingWindows.
+  ParameterWindow* parameterWindow = nullptr;
   SystemWindow* systemWindow = nullptr;
   LinkWindow* linkWindow = nullptr;
 };
