@@ -516,6 +516,35 @@ struct LastLanePassOf {
   }
 };
 
+// The last pass straight from the lanes, without turning them: group d is element d's lane
+// row, R values side by side. For fewer groups than a register holds, where the turn costs
+// more than the vectorised loop over d saves.
+template <int R>
+AEC_FFT_CLONES void LastPassOnLanes(const float* __restrict re, const float* __restrict im, int count,
+                                  const float* __restrict twr, const float* __restrict twi,
+                                  Complex* __restrict out) {
+  const std::ptrdiff_t m = count;
+  for (std::ptrdiff_t d = 0; d < m; ++d) {
+    Points<R> z;
+    z.re[0] = re[d * R];
+    z.im[0] = im[d * R];
+    for (int k = 1; k < R; ++k) {
+      const float ar = re[d * R + k], ai = im[d * R + k];
+      const float br = twr[k * m + d], bi = twi[k * m + d];
+      z.re[k] = ar * br - ai * bi;
+      z.im[k] = ai * br + ar * bi;
+    }
+    KernelFixed<R>(z);
+    for (int k = 0; k < R; ++k) out[d + k * m] = Complex{z.re[k], z.im[k]};
+  }
+}
+template <int R>
+struct LastPassOnLanesOf {
+  static void Run(const float* re, const float* im, int count, const float* twr, const float* twi, Complex* out) {
+    LastPassOnLanes<R>(re, im, count, twr, twi, out);
+  }
+};
+
 void PassOdd(Complex* y, int sofar, int radix, int remain, const Complex* tw, const Complex* trig,
              Complex* scratch) {
   Complex* z = scratch;
@@ -809,9 +838,14 @@ struct FftPlan {
     for (int i = 1; i < f.count; ++i)
       ForRadix<LanePassOf>(f.fact[i], laneRe.data(), laneIm.data(), laneWidth, f.sofar[i],
                            f.remain[i] / laneWidth, twRe.data() + twiddleAt[i], twIm.data() + twiddleAt[i]);
+    const int m = f.count;
+    if (laneCount < 8) {
+      ForRadix<LastPassOnLanesOf>(f.fact[m], laneRe.data(), laneIm.data(), laneCount, twRe.data() + twiddleAt[m],
+                                  twIm.data() + twiddleAt[m], output);
+      return;
+    }
     TransposeLanes(laneRe.data(), turnRe.data(), laneCount, laneWidth);
     TransposeLanes(laneIm.data(), turnIm.data(), laneCount, laneWidth);
-    const int m = f.count;
     ForRadix<LastLanePassOf>(f.fact[m], turnRe.data(), turnIm.data(), laneCount, twRe.data() + twiddleAt[m],
                              twIm.data() + twiddleAt[m], output);
   }
