@@ -7,7 +7,13 @@ source "$AEC_ROOT/scripts/setup.sh"
 
 # A CJK font, without which the Chinese texts show as boxes.
 aec_install "${AEC_PACKAGES[@]}" fonts-wqy-microhei
-aec_build build
+# Only what is started here: the program (its simulated processor is built into it) and the
+# preset tool named below when there is no window program. ./test.sh builds everything.
+if grep -q 'AEC_WITH_UI:BOOL=OFF' "$AEC_ROOT/build/CMakeCache.txt" 2>/dev/null; then
+  AEC_BUILD_TARGETS="ds521-preset ds521-sim" aec_build build
+else
+  AEC_BUILD_TARGETS="audio-effect-controller" aec_build build
+fi
 
 BIN="$AEC_ROOT/build/bin"
 if [ -x "$BIN/audio-effect-controller" ]; then

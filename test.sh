@@ -5,10 +5,26 @@
 #   ./test.sh --sanitize-all  every test, windows included (offscreen), under ASan + UBSan (build-asan-all/)
 #   ./test.sh --fuzz          the fuzz targets built with clang (build-fuzz/): their seeds and kept
 #                             crash inputs replayed, then each target fuzzed for AEC_FUZZ_SECONDS (20)
+#   ./test.sh --windows       core, eq and ds521-preset cross-built for Windows (build-windows/) and
+#                             their tests run under Wine, then ds521-preset's files and output
+#                             compared with the Linux build's
 set -euo pipefail
 AEC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/setup.sh
 source "$AEC_ROOT/scripts/setup.sh"
+
+if [ "${1:-}" = "--windows" ]; then
+  aec_install "${AEC_WINDOWS_PACKAGES[@]}" "${AEC_PACKAGES[@]}"
+  # The Linux tool, whose files the Windows one must match byte for byte.
+  AEC_BUILD_TARGETS=ds521-preset aec_build build
+  aec_build build-windows -DCMAKE_TOOLCHAIN_FILE="$AEC_ROOT/cmake/mingw-w64-x86_64.cmake" \
+    -DAEC_GTEST_SOURCE_DIR=/usr/src/googletest -DAEC_WITH_UI=OFF -DAEC_WITH_BENCH=OFF
+  jobs=$(aec_jobs)
+  ctest --test-dir "$AEC_ROOT/build-windows" --output-on-failure -j "$((jobs < 8 ? jobs : 8))"
+  "$AEC_ROOT/scripts/windows-round-trip.sh" "$AEC_ROOT/build/bin/ds521-preset" \
+    "$AEC_ROOT/build-windows/bin/ds521-preset.exe"
+  exit 0
+fi
 
 aec_install "${AEC_PACKAGES[@]}"
 

@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption demoOption(
       QStringLiteral("demo"),
       QStringLiteral("Start a simulated processor inside the program and connect to it, to try the program "
-                     "without the hardware. It remembers its settings between runs."));
+                     "without the hardware. It remembers its settings between runs. Linux and macOS only: "
+                     "it speaks on a pseudo-terminal."));
   parser.addOption(portOption);
   parser.addOption(demoOption);
   parser.process(*app);
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
   options.systemPorts = [] { return ui::QtSerialPort::PortNames(); };
   options.languageFolder = QCoreApplication::applicationDirPath();
   options.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  if (!options.configFolder.isEmpty() && QDir().mkpath(options.configFolder))
+    options.settingsFile = options.configFolder + QStringLiteral("/settings.ini");
   options.buildWorkingWindowsLater = true;
 
 #ifdef AEC_HAVE_SIM
@@ -124,10 +127,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     options.firstPorts.insert(options.firstPorts.begin(), demo->Device());
+    options.transientPorts.push_back(demo->Device());
   }
 #else
   if (parser.isSet(demoOption)) {
-    std::fprintf(stderr, "audio-effect-controller: --demo needs pseudo-terminals, which this system lacks\n");
+    std::fprintf(stderr,
+                 "audio-effect-controller: --demo runs the simulated processor on a pseudo-terminal, which only "
+                 "Linux and macOS have; on this system connect a processor, or try the demo on a Linux or macOS "
+                 "machine\n");
     return 1;
   }
 #endif

@@ -3,6 +3,7 @@
 #include "core/Catalogue.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,8 @@ std::int64_t RoundDiv(std::int64_t num, std::int64_t den) {
 // digits, so that a double written as 0.05 or 0.15 rounds as the decimal it stands for.
 std::string RoundedDigits(double x, int decimals) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));  // d.dddddddddddddde[+-]xx
+  // d.dddddddddddddde[+-]xx, the same on every system and in every locale.
+  *std::to_chars(buf, buf + sizeof buf - 1, std::fabs(x), std::chars_format::scientific, 14).ptr = '\0';
   std::string mantissa;
   mantissa.push_back(buf[0]);
   mantissa.append(buf + 2, 14);

@@ -66,4 +66,10 @@ std::optional<std::uint8_t> ReplyCodeOf(const std::uint8_t* bytes, std::size_t c
   return bytes[5];
 }
 
+std::size_t FrameLengthAt(const std::uint8_t* bytes, std::size_t count) {
+  if (count < 2 || bytes[0] != FrameStart) return 0;
+  if (bytes[1] == BlockFromDevice || bytes[1] == BlockToDevice) return count < 5 ? 0 : 5 + std::size_t{bytes[4]} + 1;
+  return CommandFrameSize;
+}
+
 }  // namespace core

@@ -54,4 +54,10 @@ int UploadBlockNumber(BlockId id);  // inverse for the 21 real blocks, -1 otherw
 // A 7-byte delivery with a right checksum and address 00 03 is a reply; its code is byte 5.
 std::optional<std::uint8_t> ReplyCodeOf(const std::uint8_t* bytes, std::size_t count);
 
+// The length of the frame that the received bytes start with, as far as its first bytes tell:
+// a block carries its data length in byte 4 (5 header bytes, n data bytes, the checksum),
+// anything else starting with FrameStart is a 7-byte command. 0 when the bytes start with no
+// frame or its header is still incomplete; the result may exceed `count`.
+std::size_t FrameLengthAt(const std::uint8_t* bytes, std::size_t count);
+
 }  // namespace core

@@ -33,16 +33,26 @@ BlockResult ParseBlock(ParamImage& image, BlockCounts& counts, const ReceiveBuff
 Link::Link(ParamImage& image, ISerialPort& port, ITimer& presenceProbe)
     : image_(image), port_(port), presenceProbe_(presenceProbe) {}
 
+void Link::Write(const std::uint8_t* bytes, std::size_t count) {
+  lastWrittenLength_ = std::min(count, lastWritten_.size());
+  std::copy_n(bytes, lastWrittenLength_, lastWritten_.begin());
+  port_.WriteBytes(bytes, count);  // fire and forget: a closed port loses it
+}
+
+bool Link::IsEcho(const std::uint8_t* bytes, std::size_t count) const {
+  return count == lastWrittenLength_ && std::equal(bytes, bytes + count, lastWritten_.begin());
+}
+
 void Link::SendCommand(std::uint8_t command, std::uint16_t address, std::int32_t value) {
   const CommandFrame frame = MakeCommandFrame(command, address, value);
-  port_.WriteBytes(frame.data(), frame.size());  // fire and forget: a closed port loses it
+  Write(frame.data(), frame.size());
   if (address == ConnectAddress) BlockCount.fill(0);
 }
 
 void Link::SendBlock(std::uint8_t mode, std::uint8_t group) {
   presenceProbe_.Stop();
   const BlockFrame frame = MakeBlockFrame(BlockToDevice, image_, group, mode);
-  port_.WriteBytes(frame.data(), frame.size());
+  Write(frame.data(), frame.size());
 }
 
 void Link::SendUploadBlock(int number) {
@@ -60,8 +70,13 @@ void Link::ReceiveData(const std::uint8_t* buffer, std::uint16_t length) {
   const std::size_t kept = std::min<std::size_t>(length, Buffer.size());
   std::memcpy(Buffer.data(), buffer, kept);
 
+  // Our own frame coming back is no answer: the port check must not stop at a loop-back plug.
+  // Replies are still taken from it, as the processor's answer to a probe reads like the probe.
+  const bool echo = IsEcho(Buffer.data(), kept);
+  if (echo) EchoSeen = true;
+
   if (length == CommandFrameSize) {
-    FrameSeen = true;
+    FrameSeen = FrameSeen || !echo;
     std::copy_n(Buffer.begin(), CommandFrameSize, LastShortDelivery.begin());
     if (const auto code = ReplyCodeOf(Buffer.data(), CommandFrameSize)) {
       if (*code == ReplyNext) UploadReply = 1;
@@ -72,7 +87,7 @@ void Link::ReceiveData(const std::uint8_t* buffer, std::uint16_t length) {
   }
 
   if (Buffer[0] == FrameStart) {
-    FrameSeen = true;
+    FrameSeen = FrameSeen || !echo;
     if (Buffer[1] == BlockFromDevice) LastBlockResult = ParseBlock(image_, BlockCount, Buffer, length);
   }
 }

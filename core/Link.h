@@ -58,15 +58,21 @@ class Link {
   int ProbeMisses = 0;
   int UploadReply = 0;  // 0 none, 1 next, 2 resend
   bool PresenceAnswer = false;
-  bool FrameSeen = false;
+  bool FrameSeen = false;  // a frame came in that is not an echo of the last one written
+  bool EchoSeen = false;   // the last frame written came back unchanged (a loop-back plug, a modem)
   ReceiveBuffer Buffer{};
   std::uint16_t LastDeliveryLength = 0;   // shown as a diagnostic
   CommandFrame LastShortDelivery{};       // the latest 7-byte delivery, shown as a diagnostic
 
  private:
+  void Write(const std::uint8_t* bytes, std::size_t count);
+  bool IsEcho(const std::uint8_t* bytes, std::size_t count) const;
+
   ParamImage& image_;
   ISerialPort& port_;
   ITimer& presenceProbe_;
+  BlockFrame lastWritten_{};
+  std::size_t lastWrittenLength_ = 0;
 };
 
 }  // namespace core

@@ -32,6 +32,79 @@ std::optional<int> ParseBaud(const std::string& text) {
   return value;
 }
 
+PortProblem ProblemOf(OpenFailure failure) {
+  switch (failure) {
+    case OpenFailure::NotFound: return PortProblem::NotFound;
+    case OpenFailure::PermissionDenied: return PortProblem::PermissionDenied;
+    case OpenFailure::InUse: return PortProblem::InUse;
+    case OpenFailure::NotSerial: return PortProblem::NotSerial;
+    case OpenFailure::None:
+    case OpenFailure::Other: break;
+  }
+  return PortProblem::OtherOpenFailure;
+}
+
+std::string PortProblemText(PortProblem problem, bool english) {
+  switch (problem) {
+    case PortProblem::NotFound: return english ? "no such port" : "端口不存在";
+    case PortProblem::PermissionDenied:
+      return english ? "permission denied: add your user to the dialout group (sudo usermod -aG dialout $USER) "
+                       "and log in again"
+                     : "没有权限：请把用户加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录";
+    case PortProblem::InUse: return english ? "in use by another program" : "被其他程序占用";
+    case PortProblem::NotSerial: return english ? "not a serial port" : "不是串口";
+    case PortProblem::OtherOpenFailure: return english ? "cannot be opened" : "无法打开";
+    case PortProblem::NoAnswer: return english ? "no answer" : "无应答";
+    case PortProblem::EchoOnly:
+      return english ? "only an echo of our own request (a loop-back plug or a modem?)"
+                     : "只收到自己发出的请求（环回插头或调制解调器？）";
+    case PortProblem::Lost: return english ? "the port went away" : "端口已断开";
+  }
+  return {};
+}
+
+std::string LinkActivityText(LinkActivity activity, int blocks, bool english, int total) {
+  const std::string count = std::to_string(blocks) + "/" + std::to_string(total);
+  switch (activity) {
+    case LinkActivity::Offline: return english ? "off-line" : "离线";
+    case LinkActivity::Online: return english ? "on-line" : "在线";
+    case LinkActivity::CheckingPorts: return english ? "checking ports" : "正在检查端口";
+    case LinkActivity::Reading: return english ? "reading " + count : "正在读取 " + count;
+    case LinkActivity::Writing: return english ? "writing " + count : "正在写入 " + count;
+  }
+  return {};
+}
+
+std::vector<int> LinkControl::AllBlocks() {
+  std::vector<int> all(BlockTotal);
+  for (int i = 0; i < BlockTotal; ++i) all[static_cast<std::size_t>(i)] = i;
+  return all;
+}
+
+std::string TransferResultText(const TransferResult& r, bool english) {
+  const std::string blocks = std::to_string(r.outcome == TransferOutcome::UploadDone ? r.blocks : BlockTotal);
+  switch (r.outcome) {
+    case TransferOutcome::None: return {};
+    case TransferOutcome::DownloadDone:
+      return english ? "Read " + blocks + " blocks from " + r.port : "已从 " + r.port + " 读取 " + blocks + " 个数据块";
+    case TransferOutcome::DownloadFailed:
+      return english ? "Download failed: no answer on " + r.port : "读取失败：" + r.port + " 无应答";
+    case TransferOutcome::UploadDone:
+      if (r.name.empty())
+        return english ? "Settings written to the processor, " + blocks + " blocks"
+                       : "设置已写入处理器，共 " + blocks + " 个数据块";
+      return english ? "Preset '" + r.name + "' written to the processor, " + blocks + " blocks"
+                     : "预设“" + r.name + "”已写入处理器，共 " + blocks + " 个数据块";
+    case TransferOutcome::UploadTimedOut:
+      return english ? "Writing stopped: no answer on " + r.port : "写入中断：" + r.port + " 无应答";
+    case TransferOutcome::NoDevice: return english ? "No processor found" : "没有找到处理器";
+    case TransferOutcome::PortLost: return english ? "Connection lost: " + r.detail : "连接中断：" + r.detail;
+    case TransferOutcome::Silent:
+      return english ? "The processor stopped answering on " + r.port : "处理器在 " + r.port + " 上不再应答";
+  }
+  return {};
+}
+
 LinkControl::LinkControl(Link& link, Params& params, LinkTimers timers, ILinkView& view)
     : link_(link), params_(params), timers_(timers), view_(view), baudRate_(link.port().BaudRate()) {}
 
@@ -40,9 +113,16 @@ void LinkControl::ShowLinkStatus(int code) {
   ITimer& upload = timers_.upload;
   ITimer& portCheck = timers_.portCheck;
   ITimer& probe = timers_.presenceProbe;
+  const std::string port = link_.port().CommName();
+  // The caption and the status bar change together, so that they never disagree.
+  const auto caption = [&](const char* status, LinkActivity activity) {
+    view_.SetCaptionStatus(status);
+    view_.ShowLinkActivity(activity, 0, BlockTotal);
+  };
 
   // Each code's effects in their order: a timer stopped before a message box stays stopped
-  // while the box's own event loop runs.
+  // while the box's own event loop runs. After a failure the parameter window stays in view:
+  // editing off-line works, and an empty frame would leave the user without a way on.
   switch (code) {
     case StatusDownloadDone:
       download.Stop();
@@ -51,7 +131,8 @@ void LinkControl::ShowLinkStatus(int code) {
       view_.ShowWindow(ChildWindow::Parameter);
       link_.LinkState = LinkOnline;
       probe.Start();
-      view_.SetCaptionStatus(OnlineText);
+      caption(OnlineText, LinkActivity::Online);
+      view_.ShowTransferResult({TransferOutcome::DownloadDone, port});
       DownloadTicks = 0;
       ControlWindowAllowed = true;
       view_.HideWindow(ChildWindow::Link);
@@ -59,6 +140,10 @@ void LinkControl::ShowLinkStatus(int code) {
     case StatusUploadDone:
       upload.Stop();
       probe.Start();
+      // The end of an upload is told here and not in a box, so that loading several presets
+      // one after another is never held up.
+      view_.ShowLinkActivity(LinkActivity::Online, 0, BlockTotal);
+      view_.ShowTransferResult({TransferOutcome::UploadDone, port, uploadName_, "", UploadBlockCount()});
       view_.HideWindow(ChildWindow::Link);
       break;
     case StatusUploadTimeout:
@@ -66,7 +151,8 @@ void LinkControl::ShowLinkStatus(int code) {
       upload.Stop();
       view_.ShowMessage(MessageOwner::Frame, "Time out!", "Information");
       probe.Stop();
-      view_.SetCaptionStatus(OfflineText);
+      caption(OfflineText, LinkActivity::Offline);
+      view_.ShowTransferResult({TransferOutcome::UploadTimedOut, port});
       view_.HideWindow(ChildWindow::Link);
       break;
     case StatusDownloadStarted:
@@ -75,6 +161,7 @@ void LinkControl::ShowLinkStatus(int code) {
       probe.Stop();
       DownloadTicks = 0;
       ControlWindowAllowed = false;
+      view_.ShowLinkActivity(LinkActivity::Reading, 0, BlockTotal);
       view_.ShowWindow(ChildWindow::Link);
       break;
     case StatusOffline:
@@ -82,15 +169,16 @@ void LinkControl::ShowLinkStatus(int code) {
       link_.LinkState = LinkOffline;
       upload.Stop();
       probe.Stop();
-      view_.HideWindow(ChildWindow::Parameter);
+      view_.ShowWindow(ChildWindow::Parameter);
       link_.BlockCount.fill(0);
-      view_.SetCaptionStatus(OfflineText);
+      caption(OfflineText, LinkActivity::Offline);
       ControlWindowAllowed = true;
       view_.HideWindow(ChildWindow::Link);
       break;
     case StatusUploadStarted:
       upload.Start();
       probe.Stop();
+      view_.ShowLinkActivity(LinkActivity::Writing, 0, UploadBlockCount());
       view_.ShowWindow(ChildWindow::Link);
       break;
     case StatusNoDevice:
@@ -98,9 +186,13 @@ void LinkControl::ShowLinkStatus(int code) {
       download.Stop();
       portCheck.Stop();
       link_.LinkState = LinkOffline;
-      view_.ShowMessage(MessageOwner::Frame, "Not Find Device!", "Error");
-      view_.SetCaptionStatus(OfflineText);
+      // Each port tried, and why it gave no processor, under the system's own words.
+      view_.ShowMessage(MessageOwner::Frame, "Not Find Device!" + PortProblemList(), "Error");
+      portProblems_.clear();
+      caption(OfflineText, LinkActivity::Offline);
+      view_.ShowTransferResult({TransferOutcome::NoDevice});
       ControlWindowAllowed = true;
+      view_.ShowWindow(ChildWindow::Parameter);
       view_.HideWindow(ChildWindow::Link);
       break;
     case StatusPortCheck:
@@ -112,6 +204,7 @@ void LinkControl::ShowLinkStatus(int code) {
       DownloadTicks = 0;
       view_.SetProgressText(CheckPortText);
       view_.SetCaptionStatus(OfflineText);
+      view_.ShowLinkActivity(LinkActivity::CheckingPorts, 0, BlockTotal);
       ControlWindowAllowed = false;
       view_.ShowWindow(ChildWindow::Link);
       break;
@@ -122,8 +215,10 @@ void LinkControl::ShowLinkStatus(int code) {
       probe.Stop();
       link_.LinkState = LinkOffline;
       view_.ShowMessage(MessageOwner::Frame, "Connect Error!", "Error");
-      view_.SetCaptionStatus(OfflineText);
+      caption(OfflineText, LinkActivity::Offline);
+      view_.ShowTransferResult({TransferOutcome::DownloadFailed, port});
       ControlWindowAllowed = true;
+      view_.ShowWindow(ChildWindow::Parameter);
       view_.HideWindow(ChildWindow::Link);
       break;
     default:
@@ -152,6 +247,63 @@ void LinkControl::OnPortChosen() {
   }
 }
 
+void LinkControl::OnPortPicked() {
+  ISerialPort& port = link_.port();
+  const bool live = OnlineOrTransferring();
+  const std::string old = port.CommName();
+  if (live && port.IsOpen()) link_.SendCommand(CmdWriteValue, ConnectAddress, 2);
+  OnPortChosen();
+  if (!live) return;
+  // The old port is closed now: say so at once rather than let the probe find out 40 s later.
+  ShowLinkStatus(StatusOffline);
+  const std::string chosen = port.CommName();
+  view_.ShowMessage(MessageOwner::Frame,
+                    view_.EnglishTexts()
+                        ? old + " was closed: another port was chosen (" + chosen +
+                              "). Press \"Connect\" to go on-line on it."
+                        : old + " 已关闭：选择了另一个端口（" + chosen + "）。请按“连接”在该端口上联机。",
+                    "Information");
+}
+
+void LinkControl::OnPortFailed(const std::string& reason) {
+  if (timers_.portCheck.IsActive()) {
+    // The check moves on at its next tick; the port's failure is its reason.
+    if (!triedPort_.empty()) NotePortProblem(triedPort_, PortProblem::Lost);
+    triedPort_.clear();
+    return;
+  }
+  if (!OnlineOrTransferring()) return;  // nothing the user relies on was using the port
+  ShowLinkStatus(StatusOffline);
+  view_.ShowTransferResult({TransferOutcome::PortLost, link_.port().CommName(), "", reason});
+  view_.ShowMessage(MessageOwner::Frame, (view_.EnglishTexts() ? "Connection lost: " : "连接中断：") + reason,
+                    "Error");
+}
+
+bool LinkControl::OnlineOrTransferring() const {
+  return link_.LinkState == LinkOnline || timers_.download.IsActive() || timers_.upload.IsActive();
+}
+
+void LinkControl::ReceiveData(const std::uint8_t* buffer, std::uint16_t length) {
+  link_.ReceiveData(buffer, length);
+  if (timers_.portCheck.IsActive() && link_.FrameSeen) {
+    // The processor answered the check's request: its download is already under way.
+    timers_.portCheck.Stop();
+    triedPort_.clear();
+    portProblems_.clear();
+    ShowLinkStatus(StatusDownloadStarted);
+  }
+  if (timers_.download.IsActive() && link_.LastBlockResult != BlockResult::None) {
+    AnswerBlockResult();
+    ShowDownloadProgress();
+    FinishDownloadIfComplete();
+  }
+  if (timers_.upload.IsActive() && link_.UploadReply != 0) {
+    AnswerUploadReply();
+    ShowUploadProgress();
+    FinishUploadIfComplete();
+  }
+}
+
 bool LinkControl::ReopenPort() {
   timers_.presenceProbe.Stop();
   timers_.portCheck.Stop();
@@ -162,7 +314,7 @@ bool LinkControl::ReopenPort() {
   const OpenResult opened = port.OpenPort();
   if (!opened) {
     LastOpenFailure = opened.reason;
-    ShowLinkStatus(StatusOffline);
+    lastOpenProblem_ = ProblemOf(opened.kind);
     return false;
   }
   LastOpenFailure.clear();
@@ -171,14 +323,40 @@ bool LinkControl::ReopenPort() {
   return true;
 }
 
+void LinkControl::SendConnectionRequest() {
+  link_.LastBlockResult = BlockResult::None;
+  link_.FrameSeen = false;
+  link_.EchoSeen = false;
+  link_.ProbeMisses = 0;
+  link_.UploadReply = 0;
+  link_.PresenceAnswer = false;
+  DownloadTicks = 0;
+  UploadBlockIndex = 0;
+  UploadTicks = 0;
+  link_.port().DiscardInput();
+  link_.SendCommand(CmdWriteValue, ConnectAddress, 1);  // also clears the block counters
+}
+
 void LinkControl::ConnectAction() {
-  if (!ReopenPort()) return;
-  link_.SendCommand(CmdWriteValue, ConnectAddress, 1);
+  OnPortChosen();  // the port the list shows, whatever a check tried last
+  if (!ReopenPort()) {
+    ShowLinkStatus(StatusOffline);
+    const std::string name = link_.port().CommName();
+    const std::string why = PortProblemText(lastOpenProblem_, view_.EnglishTexts());
+    view_.ShowMessage(MessageOwner::Frame,
+                      view_.EnglishTexts() ? "Cannot open " + name + ": " + why : "无法打开 " + name + "：" + why,
+                      "Error");
+    return;
+  }
+  SendConnectionRequest();
   ShowLinkStatus(StatusDownloadStarted);
 }
 
 void LinkControl::DisconnectAction() {
-  if (!ReopenPort()) return;
+  if (!ReopenPort()) {
+    ShowLinkStatus(StatusOffline);
+    return;
+  }
   link_.SendCommand(CmdWriteValue, ConnectAddress, 2);
   ShowLinkStatus(StatusOffline);  // the port stays open
 }

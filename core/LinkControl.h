@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Link.h"
@@ -42,6 +43,23 @@ inline constexpr int DownloadTickLimit = 20;
 inline constexpr int UploadTickLimit = 50;
 inline constexpr int ProbeMissLimit = 8;
 
+// What the link is doing, for the status bar.
+enum class LinkActivity { Offline, Online, CheckingPorts, Reading, Writing };
+// How the last transfer or connection ended, for the status bar.
+enum class TransferOutcome { None, DownloadDone, DownloadFailed, UploadDone, UploadTimedOut, NoDevice, PortLost, Silent };
+struct TransferResult {
+  TransferOutcome outcome = TransferOutcome::None;
+  std::string port;    // the port it ran on
+  std::string name;    // the preset written, "" when not known
+  std::string detail;  // the system's reason of a lost port
+  int blocks = BlockTotal;  // blocks an upload wrote
+  bool operator==(const TransferResult&) const = default;
+};
+// "on-line", "reading 12/21", "正在读取 12/21" ...: `blocks` of `total` while reading or writing.
+std::string LinkActivityText(LinkActivity activity, int blocks, bool english, int total = BlockTotal);
+// "Preset 'room.dat' written to the processor, 21 blocks", "" for no result.
+std::string TransferResultText(const TransferResult& result, bool english);
+
 // The window side as the link sees it. The windows implement it; tests record the calls.
 class ILinkView {
  public:
@@ -68,7 +86,21 @@ class ILinkView {
   virtual void ReportBadBaud(const std::string& text, int keptRate) = 0;
   // Blocks the window thread for `ms` milliseconds.
   virtual void Pause(int ms) = 0;
+  // Whether the reasons added to the link's messages are to be in English (else Chinese).
+  virtual bool EnglishTexts() const { return false; }
+  // The status bar: set by the link-status routine and the transfers' progress only, so that
+  // it always agrees with the caption.
+  virtual void ShowLinkActivity(LinkActivity /*activity*/, int /*blocks*/, int /*total*/) {}
+  virtual void ShowTransferResult(const TransferResult& /*result*/) {}
+  // A whole download has been stored, shown and reported, and the link is on-line.
+  virtual void DownloadFinished() {}
 };
+
+// What went wrong with one port of a port check or connect, for the user.
+enum class PortProblem { NotFound, PermissionDenied, InUse, NotSerial, OtherOpenFailure, NoAnswer, EchoOnly, Lost };
+PortProblem ProblemOf(OpenFailure failure);
+// The reason in the user's language, e.g. "in use by another program".
+std::string PortProblemText(PortProblem problem, bool english);
 
 // The four timers that pace the link, each owned by its window.
 struct LinkTimers {
@@ -94,6 +126,15 @@ class LinkControl {
 
   // A port chosen in the port list: close the port, take its name and the baud list's rate.
   void OnPortChosen();
+  // The user picked a port in the list. While on-line or transferring, the old port first
+  // hears the disconnect notice and the link goes off-line, since the old port closes.
+  void OnPortPicked();
+  // The open port failed and was closed (an adapter pulled out): off-line at once, told once.
+  void OnPortFailed(const std::string& reason);
+  // Receive handler: the link's classification, then what the delivery moves on at once: the
+  // port check's answer starts the download, a block is answered, an upload reply sends the
+  // next block. The ticks only measure time.
+  void ReceiveData(const std::uint8_t* buffer, std::uint16_t length);
   // The system page's connect and disconnect buttons on the chosen port.
   void ConnectAction();
   void DisconnectAction();
@@ -104,8 +145,13 @@ class LinkControl {
 
   // Download supervision tick (the download timer).
   void DownloadTick();
-  // Upload of the whole image; the caller makes sure the link is on-line.
-  void StartUpload();
+  // Upload of the whole image; the caller makes sure the link is on-line. `name` is what the
+  // status bar calls it when it is done (a preset file's name), "" for none.
+  void StartUpload(const std::string& name = "");
+  // Upload of the given blocks only (upload numbers, each once), for restoring a few blocks.
+  void StartUpload(const std::string& name, std::vector<int> blocks);
+  static std::vector<int> AllBlocks();
+  int UploadBlockCount() const { return static_cast<int>(uploadBlocks_.size()); }
   // Upload supervision tick (the upload timer).
   void UploadTick();
 
@@ -136,6 +182,22 @@ class LinkControl {
   // The common part of connect and disconnect: false when the port did not open.
   bool ReopenPort();
   void ShowProgressText(const char* what);
+  // Clears what an earlier attempt left (results, marks, counters, unread input), then writes
+  // the connection request.
+  void SendConnectionRequest();
+  bool OnlineOrTransferring() const;
+  // The download's and the upload's steps, shared by the ticks and the receive handler.
+  void AnswerBlockResult();
+  void ShowDownloadProgress();
+  bool FinishDownloadIfComplete();
+  void AnswerUploadReply();
+  void ShowUploadProgress();
+  bool FinishUploadIfComplete();
+  // Tries ports from PortCheckIndex on until one opens and hears a connection request; when
+  // none is left, ends the check with "Not Find Device!" if `mayGiveUp`.
+  void TryNextPort(bool mayGiveUp);
+  void NotePortProblem(const std::string& port, PortProblem problem);
+  std::string PortProblemList() const;
 
   Link& link_;
   Params& params_;
@@ -143,6 +205,11 @@ class LinkControl {
   ILinkView& view_;
   int baudRate_ = 0;          // last rate applied from the baud list
   std::string badBaudShown_;  // the rejected text already reported, so it is told once
+  PortProblem lastOpenProblem_ = PortProblem::OtherOpenFailure;
+  std::string triedPort_;     // the port check's port waiting for an answer, "" when none
+  std::string uploadName_;    // what the running upload writes, for the status bar
+  std::vector<int> uploadBlocks_ = AllBlocks();  // the running upload's blocks, in order
+  std::vector<std::pair<std::string, PortProblem>> portProblems_;  // of the running check
 };
 
 }  // namespace core

@@ -22,8 +22,11 @@ std::int32_t Params::Value(std::uint16_t address) const {
 void Params::SendParam(std::uint16_t address, std::int32_t value) {
   const int flat = CellOf(address);
   if (flat < 0) return;  // names no row of the image: nothing to store, nothing to send
+  if (Refreshing) return;
+  const std::int32_t before = image_[flat];
   image_[flat] = value;
-  if (!Refreshing && link_.LinkState == LinkOnline) {
+  if (OnStore) OnStore(flat, before, value);
+  if (link_.LinkState == LinkOnline) {
     link_.ProbeMisses = 0;
     link_.SendCommand(CmdWriteValue, address, value);
   }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "Link.h"
 #include "ParamImage.h"
@@ -29,7 +30,9 @@ class Params {
 
   void SetView(IParamView* view) { view_ = view; }
 
-  // Stores in the group's current mode; sends when on-line and not refreshing.
+  // Stores in the group's current mode and sends when on-line. While refreshing it does
+  // neither: the controls only show what the image holds, and a control that cannot show a
+  // value (outside its range) must not change the value the processor or the file gave.
   // A group that names no row of the image stores and sends nothing.
   void SendParam(std::uint16_t address, std::int32_t value);
 
@@ -50,6 +53,8 @@ class Params {
 
   std::array<std::uint8_t, GroupCount> CurrentMode{};  // [0] unused: the system has no modes
   bool Refreshing = false;
+  // Told of every store by SendParam (flat cell, value before, value after), for the history.
+  std::function<void(int cell, std::int32_t before, std::int32_t after)> OnStore;
 
  private:
   ParamImage& image_;

@@ -1,5 +1,7 @@
-// Finding the processor's port by trying every port that opens, and the presence probe that
+// Finding the processor's port by trying every port in turn, and the presence probe that
 // watches a connected processor.
+#include <algorithm>
+
 #include "core/LinkControl.h"
 
 namespace core {
@@ -19,41 +21,79 @@ void LinkControl::StartPortCheck() {
   view_.SetProgress(0);
   view_.SetProgressText(CheckPortText);
   ShowLinkStatus(StatusPortCheck);
+  triedPort_.clear();
+  portProblems_.clear();
+  // The first port hears the request at once; the timer then gives each port its second.
+  PortsScanned = true;
+  ScanPorts();
+  TryNextPort(false);
 }
 
 void LinkControl::PortCheckTick() {
-  ISerialPort& port = link_.port();
-
-  // The first tick only scans; the ports are tried one per tick from the second on.
   if (!PortsScanned) {
     PortsScanned = true;
     ScanPorts();
+    TryNextPort(false);
     return;
   }
 
-  // Something came back from the port tried on the previous tick: download from it.
+  // An answer the receive handler has not acted on yet: download from that port.
   if (link_.FrameSeen) {
     timers_.portCheck.Stop();
+    triedPort_.clear();
+    portProblems_.clear();
     ShowLinkStatus(StatusDownloadStarted);
     return;
   }
 
-  if (PortCheckIndex >= PortCount) {
-    PortCheckIndex = 0;
-    port.ClosePort();
-    timers_.portCheck.Stop();
-    ShowLinkStatus(StatusNoDevice);
+  if (!triedPort_.empty()) NotePortProblem(triedPort_, link_.EchoSeen ? PortProblem::EchoOnly : PortProblem::NoAnswer);
+  triedPort_.clear();
+  TryNextPort(true);
+}
+
+void LinkControl::TryNextPort(bool mayGiveUp) {
+  ISerialPort& port = link_.port();
+  while (PortCheckIndex < PortCount) {
+    view_.SelectPort(PortCheckIndex);
+    OnPortChosen();
+    const std::string name = view_.PortText();
+    view_.SetProgress(RoundedPercent(PortCheckIndex, PortCount));
+    view_.SetProgressText("Port:" + name);
+    ++PortCheckIndex;
+    const OpenResult opened = port.OpenPort();
+    if (!opened) {
+      NotePortProblem(name, ProblemOf(opened.kind));  // no point in waiting on it: the next one
+      continue;
+    }
+    view_.Pause(100);
+    SendConnectionRequest();
+    triedPort_ = name;
+    timers_.portCheck.Start();  // this port's second counts from its request
     return;
   }
+  if (!mayGiveUp) return;
+  PortCheckIndex = 0;
+  port.ClosePort();
+  timers_.portCheck.Stop();
+  ShowLinkStatus(StatusNoDevice);
+}
 
-  view_.SelectPort(PortCheckIndex);
-  OnPortChosen();
-  (void)port.OpenPort();  // a port that will not open is skipped: the request below is lost
-  view_.Pause(100);
-  link_.SendCommand(CmdWriteValue, ConnectAddress, 1);
-  view_.SetProgress(RoundedPercent(PortCheckIndex, PortCount));
-  view_.SetProgressText("Port:" + view_.PortText());
-  ++PortCheckIndex;
+void LinkControl::NotePortProblem(const std::string& port, PortProblem problem) {
+  const auto known = std::find_if(portProblems_.begin(), portProblems_.end(),
+                                  [&](const auto& entry) { return entry.first == port; });
+  if (known != portProblems_.end()) return;  // the first reason is the one that counts
+  portProblems_.emplace_back(port, problem);
+}
+
+std::string LinkControl::PortProblemList() const {
+  const bool english = view_.EnglishTexts();
+  if (portProblems_.empty()) {
+    if (!PortsScanned || PortCount > 0) return {};
+    return english ? "\n\nNo serial port was found." : "\n\n没有找到串口。";
+  }
+  std::string text = "\n";
+  for (const auto& [port, problem] : portProblems_) text += "\n" + port + ": " + PortProblemText(problem, english);
+  return text;
 }
 
 void LinkControl::ScanPorts() {
@@ -62,16 +102,25 @@ void LinkControl::ScanPorts() {
   PortCheckIndex = 0;
   port.ClosePort();
 
+  // A port that exists but will not open (no permission, held by another program) stays in the
+  // list, so that the user sees it and its reason; one that is not there is left out.
   std::vector<std::string> found;
   for (const std::string& name : view_.PortCandidates()) {
     port.SetCommName(name);
-    if (!port.OpenPort()) continue;  // missing or in use by another program
-    port.ClosePort();
-    found.push_back(name);
+    const OpenResult opened = port.OpenPort();
+    if (opened) {
+      port.ClosePort();
+      found.push_back(name);
+    } else if (opened.kind == OpenFailure::PermissionDenied || opened.kind == OpenFailure::InUse) {
+      found.push_back(name);
+    }
   }
   PortCount = static_cast<int>(found.size());
   view_.SetPortItems(found);
-  if (!found.empty()) view_.SelectPort(0);
+  if (!found.empty()) {
+    view_.SelectPort(0);
+    port.SetCommName(found.front());  // the port the list shows, not the last one scanned
+  }
 }
 
 void LinkControl::PresenceProbeTick() {
@@ -86,6 +135,7 @@ void LinkControl::PresenceProbeTick() {
     timers_.presenceProbe.Stop();
     view_.ShowMessage(MessageOwner::LinkWindow, "Device Off-line!", "Error");
     ShowLinkStatus(StatusOffline);
+    view_.ShowTransferResult({TransferOutcome::Silent, link_.port().CommName()});
   }
 }
 

@@ -1,18 +1,10 @@
 // Building, checking and reading preset lines, and reading and writing preset files.
 #include "core/Preset.h"
 
-#include <cerrno>
 #include <charconv>
-#include <chrono>
-#include <cstdio>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "core/SafeFile.h"
 
 namespace core {
 namespace {
@@ -62,46 +54,6 @@ PresetReadResult NumberAfterBlank(std::span<const std::string> lines, std::size_
   if (!ParseInt(pieces[1], value))
     return Fail(PresetStatus::ParseError, LineLabel(index) + Quote(pieces[1]) + " is not a decimal integer");
   return {};
-}
-
-std::string SystemReason(int error) { return std::generic_category().message(error); }
-
-std::FILE* OpenFile(const std::filesystem::path& file, bool forWriting) {
-#ifdef _WIN32
-  return _wfopen(file.c_str(), forWriting ? L"wbx" : L"rb");
-#else
-  if (!forWriting) return std::fopen(file.c_str(), "rb");
-  // Exclusive create: a temporary name that someone else holds is never written through.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  std::FILE* f = ::fdopen(fd, "wb");
-  if (!f) {
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-  }
-  return f;
-#endif
-}
-
-// Flushes the file to the disk, so that the rename never publishes a file still in the cache.
-bool SyncFile(std::FILE* f) {
-  if (std::fflush(f) != 0) return false;
-#ifdef _WIN32
-  return _commit(_fileno(f)) == 0;
-#else
-  return ::fsync(::fileno(f)) == 0;
-#endif
-}
-
-// A hidden name in the target's folder, so that the rename stays within one file system.
-std::filesystem::path TemporaryBeside(const std::filesystem::path& file, unsigned attempt) {
-  const auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  char suffix[40];
-  std::snprintf(suffix, sizeof suffix, ".%llx%x.tmp", stamp, attempt);
-  std::filesystem::path name = file.filename();
-  name += suffix;
-  return file.parent_path() / (std::filesystem::path(".") += name);
 }
 
 }  // namespace
@@ -177,16 +129,9 @@ PresetReadResult DecodePresetLines(std::span<const std::string> scrambled, Decod
 }
 
 PresetReadResult DecodePresetFile(const std::filesystem::path& file, DecodedPreset& out) {
-  std::FILE* f = OpenFile(file, false);
-  if (!f) return Fail(PresetStatus::IoError, "cannot open " + Quote(PathToUtf8(file)) + ": " + SystemReason(errno));
   std::string text;
-  char buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
-  const bool failed = std::ferror(f) != 0;
-  const int reason = errno;
-  std::fclose(f);
-  if (failed) return Fail(PresetStatus::IoError, "cannot read " + Quote(PathToUtf8(file)) + ": " + SystemReason(reason));
+  if (const FileOutcome read = ReadBoundedFile(file, PresetFileLimit, text); !read.ok())
+    return Fail(PresetStatus::IoError, "cannot read " + Quote(PathToUtf8(file)) + ": " + read.error);
 
   // A line ends at CR LF, LF or CR; a break at the very end starts no further line.
   std::vector<std::string> lines;
@@ -266,40 +211,16 @@ PresetReadResult ReadPresetFile(const std::filesystem::path& file, ParamImage& i
 }
 
 PresetWriteResult WritePresetFile(const std::filesystem::path& file, std::span<const std::string> lines) {
-  const std::string shown = Quote(PathToUtf8(file));
-  std::filesystem::path temporary;
-  std::FILE* f = nullptr;
-  for (unsigned attempt = 0; attempt < 16 && !f; ++attempt) {
-    temporary = TemporaryBeside(file, attempt);
-    f = OpenFile(temporary, true);
-    if (!f && errno != EEXIST) break;
-  }
-  if (!f) return {false, "cannot save " + shown + ": " + SystemReason(errno)};
-
-  bool written = true;
+  std::string text;
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 2;
+  text.reserve(size);
   for (const std::string& line : lines) {
-    if (std::fwrite(line.data(), 1, line.size(), f) != line.size() || std::fwrite("\r\n", 1, 2, f) != 2) {
-      written = false;
-      break;
-    }
+    text += line;
+    text += "\r\n";
   }
-  written = written && SyncFile(f);
-  int reason = errno;
-  if (std::fclose(f) != 0 && written) {
-    written = false;
-    reason = errno;
-  }
-  std::error_code ec;
-  if (!written) {
-    std::filesystem::remove(temporary, ec);
-    return {false, "cannot save " + shown + ": " + SystemReason(reason)};
-  }
-  std::filesystem::rename(temporary, file, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return {false, "cannot save " + shown + ": " + ec.message()};
-  }
+  if (const FileOutcome saved = ReplaceFile(file, text); !saved.ok())
+    return {false, "cannot save " + Quote(PathToUtf8(file)) + ": " + saved.error};
   return {};
 }
 

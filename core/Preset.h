@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -29,6 +30,8 @@ constexpr int PresetCellsOfGroup(int group) { return ModeBlockSize * (HighestMod
 inline constexpr int PresetCellCount = PresetCellsOfGroup(0) + PresetCellsOfGroup(1) +
                                        PresetCellsOfGroup(2) + PresetCellsOfGroup(3);  // 1453
 inline constexpr int PresetLineCount = PresetCellCount + 3;  // two header lines and the trailer
+// A saved file is about 50 KB; anything much larger is refused before it is read.
+inline constexpr std::size_t PresetFileLimit = 1 << 20;
 
 // --- Lines -------------------------------------------------------------------------------
 // Two upper-case hex digits per byte, each byte XORed with the cycling line key.
@@ -71,7 +74,9 @@ struct DecodedPreset {
   std::vector<std::string> lines;  // plain lines in file order
 };
 
-// Reads every line (CR LF, LF or CR ends a line) and decodes it. IoError or ParseError.
+// Reads every line (CR LF, LF or CR ends a line) and decodes it. IoError or ParseError. IoError
+// too, before anything is read, for a file larger than PresetFileLimit and for anything that is
+// not a regular file (a FIFO or a device never blocks the read).
 PresetReadResult DecodePresetFile(const std::filesystem::path& file, DecodedPreset& out);
 // Decodes already read lines. ParseError names the line and its pair.
 PresetReadResult DecodePresetLines(std::span<const std::string> scrambled, DecodedPreset& out);
@@ -92,8 +97,9 @@ struct PresetWriteResult {
   std::string message;  // the system's reason when not ok
 };
 
-// Writes the lines, each ending in CR LF, to a temporary file beside `file` and renames it over
-// `file` only once it is complete, so a failed save leaves an existing file as it was.
+// Writes the lines, each ending in CR LF, the careful way of ReplaceFile (core/SafeFile.h): an
+// existing file is replaced only once the new one is complete, a read-only one is refused, a
+// link is followed, and the old file's mode and owner carry over.
 PresetWriteResult WritePresetFile(const std::filesystem::path& file, std::span<const std::string> lines);
 PresetWriteResult SavePresetFile(const std::filesystem::path& file, const ParamImage& image);
 

@@ -14,8 +14,7 @@ int BlockSum(const BlockCounts& counts) {
 
 }  // namespace
 
-void LinkControl::DownloadTick() {
-  ++DownloadTicks;
+void LinkControl::AnswerBlockResult() {
   switch (link_.LastBlockResult) {
     case BlockResult::Stored:
       link_.SendCommand(CmdWriteValue, FlowAddress, 1);  // stored, send the next one
@@ -31,47 +30,81 @@ void LinkControl::DownloadTick() {
       break;
   }
   link_.LastBlockResult = BlockResult::None;
+}
 
+void LinkControl::ShowDownloadProgress() {
   ShowProgressText(DownloadText);
-  view_.SetProgress(BlockProgress(BlockSum(link_.BlockCount)));
+  const int blocks = BlockSum(link_.BlockCount);
+  view_.SetProgress(BlockProgress(blocks));
+  view_.ShowLinkActivity(LinkActivity::Reading, blocks, BlockTotal);
+}
 
-  if (link_.BlockCount == FullDownload) {
-    // LinkState is still off-line here, so the refresh sends nothing back.
-    params_.RefreshView(0);
-    ShowLinkStatus(StatusDownloadDone);
-  } else if (DownloadTicks > DownloadTickLimit) {
+bool LinkControl::FinishDownloadIfComplete() {
+  if (link_.BlockCount != FullDownload) return false;
+  // LinkState is still off-line here, so the refresh sends nothing back.
+  params_.RefreshView(0);
+  ShowLinkStatus(StatusDownloadDone);
+  view_.DownloadFinished();
+  return true;
+}
+
+void LinkControl::DownloadTick() {
+  if (!timers_.download.IsActive()) return;  // a tick after the end that the receive handler made
+  ++DownloadTicks;
+  AnswerBlockResult();  // a result the receive handler has not answered yet
+  ShowDownloadProgress();
+  if (!FinishDownloadIfComplete() && DownloadTicks > DownloadTickLimit) {
     DownloadTicks = 0;
     ShowLinkStatus(StatusDownloadFailed);
   }
 }
 
-void LinkControl::StartUpload() {
+void LinkControl::StartUpload(const std::string& name) { StartUpload(name, AllBlocks()); }
+
+void LinkControl::StartUpload(const std::string& name, std::vector<int> blocks) {
+  if (blocks.empty()) return;
+  uploadName_ = name;
+  uploadBlocks_ = std::move(blocks);
   link_.BlockCount.fill(0);
   UploadBlockIndex = 0;
   UploadTicks = 0;
-  link_.SendUploadBlock(0);  // also clears a stale reply, so only answers to this upload count
+  link_.SendUploadBlock(uploadBlocks_.front());  // also clears a stale reply, so only answers to this upload count
   ShowLinkStatus(StatusUploadStarted);
 }
 
-void LinkControl::UploadTick() {
+void LinkControl::AnswerUploadReply() {
   if (link_.UploadReply == 1) {
     UploadTicks = 0;
     ++UploadBlockIndex;
-    if (UploadBlockIndex < BlockTotal) link_.SendUploadBlock(UploadBlockIndex);
-  } else if (link_.UploadReply == 2) {
+    if (UploadBlockIndex < UploadBlockCount()) link_.SendUploadBlock(uploadBlocks_[static_cast<std::size_t>(UploadBlockIndex)]);
+  } else if (link_.UploadReply == 2 && UploadBlockIndex < UploadBlockCount()) {
     UploadTicks = 0;
-    link_.SendUploadBlock(UploadBlockIndex);
+    link_.SendUploadBlock(uploadBlocks_[static_cast<std::size_t>(UploadBlockIndex)]);
   }
-  ++UploadTicks;
+}
 
+void LinkControl::ShowUploadProgress() {
   ShowProgressText(UploadText);
-  view_.SetProgress(BlockProgress(UploadBlockIndex));
+  // A whole upload moves the bar as the download does; a part of one by its own share.
+  view_.SetProgress(UploadBlockCount() == BlockTotal ? BlockProgress(UploadBlockIndex)
+                                                     : RoundedPercent(UploadBlockIndex, UploadBlockCount()));
+  view_.ShowLinkActivity(LinkActivity::Writing, UploadBlockIndex, UploadBlockCount());
+}
 
-  if (UploadBlockIndex == BlockTotal) {
-    UploadBlockIndex = 0;
-    params_.RefreshView(0);
-    ShowLinkStatus(StatusUploadDone);
-  }
+bool LinkControl::FinishUploadIfComplete() {
+  if (UploadBlockIndex != UploadBlockCount()) return false;
+  UploadBlockIndex = 0;
+  link_.UploadReply = 0;  // the last acceptance is used up: a late tick must not send block 1
+  params_.RefreshView(0);
+  ShowLinkStatus(StatusUploadDone);
+  return true;
+}
+
+void LinkControl::UploadTick() {
+  AnswerUploadReply();  // a reply the receive handler has not answered yet
+  ++UploadTicks;
+  ShowUploadProgress();
+  FinishUploadIfComplete();
   if (UploadTicks > UploadTickLimit) {
     UploadTicks = 0;
     ShowLinkStatus(StatusUploadTimeout);

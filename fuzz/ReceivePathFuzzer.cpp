@@ -167,7 +167,9 @@ void Play(const std::uint8_t* data, std::size_t size) {
         const int wantReply = reply && (b[5] == 1 || b[5] == 2) ? b[5] : replyBefore;
         FUZZ_CHECK(rig.link.UploadReply == wantReply, "upload reply mark");
         FUZZ_CHECK(rig.link.PresenceAnswer == (presenceBefore || (reply && b[5] == 3)), "presence mark");
-        FUZZ_CHECK(rig.link.FrameSeen == (seenBefore || length == 7 || b[0] == 0xFC), "frame seen mark");
+        // Our own last frame coming back (a loop-back plug) is no frame from the processor.
+        const bool echo = !rig.port.written.empty() && rig.port.written.back() == delivery;
+        FUZZ_CHECK(rig.link.FrameSeen == (seenBefore || ((length == 7 || b[0] == 0xFC) && !echo)), "frame seen mark");
         FUZZ_CHECK(static_cast<int>(rig.link.LastBlockResult) == (e.result < 0 ? resultBefore : e.result),
                    "block result");
 

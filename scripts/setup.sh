@@ -2,10 +2,15 @@
 # build into the given folder. Sourced, not run; callers set -euo pipefail.
 
 AEC_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-              libbenchmark-dev qt6-base-dev qt6-serialport-dev libfftw3-dev)
+              libbenchmark-dev qt6-base-dev qt6-serialport-dev libfftw3-dev
+              libqt6svg6             # the SVG icon engine: the program's icon
+              qt6-translations-l10n) # Qt's own texts (buttons, file dialog) in Chinese
 # The fuzz build (./test.sh --fuzz): clang, its libFuzzer and sanitizer runtimes, and the
 # symbolizer that puts names into sanitizer reports.
 AEC_FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
+# The Windows cross build (./test.sh --windows): MinGW-w64 with POSIX threads, Wine to run what
+# it builds, and GoogleTest's sources to build it with the same compiler.
+AEC_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
 
 aec_missing_packages() {
   local missing=() pkg
@@ -39,11 +44,19 @@ aec_install() {
 }
 
 # aec_build DIR [cmake options...]
+# aec_build DIR [CMAKE OPTIONS...]: configures and builds everything, or only the targets
+# listed in AEC_BUILD_TARGETS (space-separated) when it is set.
 aec_build() {
   local dir=$1
   shift
   cmake -S "$AEC_ROOT" -B "$AEC_ROOT/$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$AEC_ROOT/$dir"
+  local targets=()
+  [ -n "${AEC_BUILD_TARGETS:-}" ] && read -r -a targets <<<"$AEC_BUILD_TARGETS"
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$AEC_ROOT/$dir" --target "${targets[@]}"
+  else
+    cmake --build "$AEC_ROOT/$dir"
+  fi
 }
 
 aec_jobs() {

@@ -40,9 +40,13 @@ int Processor::Mode(int group) const {
 void Processor::Receive(const std::uint8_t* bytes, std::size_t count, Time now) {
   RunTimers(now);
   if (count == 0) return;
+  // The PC's bytes take their line time too (a pseudo-terminal hands them over at once): a
+  // frame is complete, and answered, when its last byte would have come over the cable.
+  const Time arrived = std::max(now, inputFreeAt_) + LineTime(count);
+  inputFreeAt_ = arrived;
   input_.insert(input_.end(), bytes, bytes + count);
-  lastInput_ = now;
-  Parse(now);
+  lastInput_ = arrived;
+  Parse(arrived);
 }
 
 Bytes Processor::TakeOutput(Time now) {

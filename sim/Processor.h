@@ -62,7 +62,8 @@ class Processor {
   // Called once per received frame, sent write (a split block is two) and discarded bytes.
   void SetLog(std::function<void(const LogEntry&)> log) { log_ = std::move(log); }
 
-  // Bytes from the PC, read at `now`. Times passed to the model never go backwards.
+  // Bytes from the PC, read at `now`; with pacing they count as arriving at the line speed.
+  // Times passed to the model never go backwards.
   void Receive(const std::uint8_t* bytes, std::size_t count, Time now);
   // Everything due on the line by `now`, in order.
   Bytes TakeOutput(Time now);
@@ -108,6 +109,7 @@ class Processor {
 
   Bytes input_;
   Time lastInput_{};
+  Time inputFreeAt_{};  // when the PC's bytes received so far have all come over the line
   std::deque<Segment> output_;
   Time lineFreeAt_{};  // when the last queued byte has left
 

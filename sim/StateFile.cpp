@@ -2,15 +2,13 @@
 #include "sim/StateFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "core/Frames.h"
+#include "core/SafeFile.h"
 
 namespace sim {
 
@@ -66,31 +64,19 @@ std::string ParseState(std::string_view text, core::ParamImage& image) {
 }
 
 std::string LoadStateFile(const std::string& path, core::ParamImage& image) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return "";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return path + ": cannot be read";
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string error = ParseState(text.str(), image);
+  std::string text;
+  const core::FileOutcome read = core::ReadBoundedFile(path, StateFileLimit, text);
+  if (read.code == std::errc::no_such_file_or_directory) return "";
+  if (!read.ok()) return path + ": " + read.error;
+  const std::string error = ParseState(text, image);
   return error.empty() ? "" : path + ": " + error;
 }
 
 std::string SaveStateFile(const std::string& path, const core::ParamImage& image) {
-  const std::string temp = path + ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return temp + ": " + std::strerror(errno);
-    out << FormatState(image);
-    out.flush();
-    if (!out) return temp + ": could not be written";
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string error = path + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
-    return error;
-  }
-  return "";
+  // A fixed "path.new" would be written through a link planted under that name (a state file
+  // under /tmp): the shared writer creates its temporary exclusively under a random name.
+  const core::FileOutcome saved = core::ReplaceFile(path, FormatState(image));
+  return saved.ok() ? "" : path + ": " + saved.error;
 }
 
 }  // namespace sim

@@ -42,11 +42,15 @@ Bytes Reply(int code) { return ToBytes(core::MakeCommandFrame(core::CmdWriteValu
 class TestPort : public testing_support::FakeSerialPort {
  public:
   core::OpenResult OpenPort() override {
-    if (restrictNames && !present.contains(CommName())) return core::OpenResult::Failure("no port " + CommName());
+    if (restrictNames && !present.contains(CommName()))
+      return core::OpenResult::Failure("no port " + CommName(), core::OpenFailure::NotFound);
+    if (const auto b = blocked.find(CommName()); b != blocked.end())
+      return core::OpenResult::Failure(CommName() + " blocked", b->second);
     auto result = FakeSerialPort::OpenPort();
     if (result) log.push_back("open " + CommName());
     return result;
   }
+  void DiscardInput() override { log.push_back("discard"); }
   void ClosePort() override {
     if (IsOpen()) log.push_back("close");
     FakeSerialPort::ClosePort();
@@ -55,11 +59,14 @@ class TestPort : public testing_support::FakeSerialPort {
     if (!FakeSerialPort::WriteBytes(bytes, count)) return false;
     targets.push_back(CommName());
     log.push_back("write");
+    if (echoing.contains(CommName())) Deliver(Bytes(bytes, bytes + count));  // a loop-back plug
     return true;
   }
 
   bool restrictNames = false;
   std::set<std::string> present;
+  std::map<std::string, core::OpenFailure> blocked;  // present, but the open fails so
+  std::set<std::string> echoing;                     // ports that send every frame back
   std::vector<std::string> targets;  // port name of each entry of `written`
   std::vector<std::string> log;
 };
@@ -157,6 +164,14 @@ class RecordingView : public core::ILinkView {
     events.push_back("bad baud " + text + " kept " + std::to_string(keptRate));
   }
   void Pause(int ms) override { events.push_back("pause " + std::to_string(ms)); }
+  bool EnglishTexts() const override { return english; }
+  void ShowLinkActivity(core::LinkActivity a, int blocks, int total) override {
+    activity.push_back(core::LinkActivityText(a, blocks, true, total));
+  }
+  void ShowTransferResult(const core::TransferResult& r) override { results.push_back(r); }
+  // Told on-line, after the message, so that the edit history may send the user's changes.
+  void DownloadFinished() override { downloadsFinished.push_back(caption); }
+  std::vector<std::string> downloadsFinished;
 
   bool Visible(ChildWindow w) const { return visible.contains(w) && visible.at(w); }
   static std::string Name(ChildWindow w) {
@@ -167,8 +182,11 @@ class RecordingView : public core::ILinkView {
   std::vector<std::string> events;
   std::vector<std::string> messages;
   std::vector<int> progress;
+  std::vector<std::string> activity;  // the status bar's link texts, in English
+  std::vector<core::TransferResult> results;
   std::map<ChildWindow, bool> visible;
   std::string caption, label, portText = "COM1", baudText = "57600";
+  bool english = false;
   std::vector<std::string> portItems, candidates;
 };
 
@@ -283,13 +301,13 @@ TEST_F(LinkControlTest, EveryStatusAppliesItsEffectsInOrder) {
       {3, ".-.-", -1, std::nullopt, false, false,
        {"message Time out! / Information [D-CP state 1]", "caption [Off-line]", "hide Link"}},
       {4, "+-.-", -1, false, false, true, {"show Link"}},
-      {5, "--.-", 0, true, true, false, {"hide Parameter", "caption [Off-line]", "hide Link"}},
+      {5, "--.-", 0, true, true, false, {"show Parameter", "caption [Off-line]", "hide Link"}},
       {6, ".+.-", -1, std::nullopt, false, false, {"show Link"}},
       {7, "---.", 0, true, false, false,
-       {"message Not Find Device! / Error [---P state 0]", "caption [Off-line]", "hide Link"}},
+       {"message Not Find Device! / Error [---P state 0]", "caption [Off-line]", "show Parameter", "hide Link"}},
       {8, "--+-", 0, false, false, true, {"label Check Port", "caption [Off-line]", "show Link"}},
       {9, "----", 0, true, false, false,
-       {"message Connect Error! / Error [---- state 0]", "caption [Off-line]", "hide Link"}},
+       {"message Connect Error! / Error [---- state 0]", "caption [Off-line]", "show Parameter", "hide Link"}},
       {0, "....", -1, std::nullopt, false, false, {"hide Link"}},
       {10, "....", -1, std::nullopt, false, false, {"hide Link"}},
   };
@@ -355,7 +373,7 @@ TEST_F(LinkControlTest, ConnectWithoutProcessorEndsInConnectErrorOnThe21stTick) 
   upload.Start();
   control.ConnectAction();
   EXPECT_EQ(port.written, std::vector<Bytes>{ConnectRequest});
-  EXPECT_EQ(port.log, (std::vector<std::string>{"open COM1", "close", "open COM1", "write"}));
+  EXPECT_EQ(port.log, (std::vector<std::string>{"open COM1", "close", "open COM1", "discard", "write"}));
   EXPECT_EQ(Timers(), "D---");
   EXPECT_TRUE(view.Visible(ChildWindow::Link));
   EXPECT_EQ(link.LinkState, core::LinkOffline);
@@ -375,7 +393,7 @@ TEST_F(LinkControlTest, ConnectWithoutProcessorEndsInConnectErrorOnThe21stTick) 
   EXPECT_EQ(port.written.size(), 1u);  // silence is never answered
 }
 
-TEST_F(LinkControlTest, ConnectOnAMissingPortGoesOfflineWithoutMessage) {
+TEST_F(LinkControlTest, ConnectOnAMissingPortGoesOfflineAndSaysWhy) {
   port.restrictNames = true;
   view.portText = "COM9";
   view.ShowWindow(ChildWindow::Parameter);
@@ -385,12 +403,50 @@ TEST_F(LinkControlTest, ConnectOnAMissingPortGoesOfflineWithoutMessage) {
   control.ConnectAction();
 
   EXPECT_TRUE(port.written.empty());
-  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(view.messages, std::vector<std::string>{"无法打开 COM9：端口不存在"});
   EXPECT_EQ(view.caption, "[Off-line]");
-  EXPECT_FALSE(view.Visible(ChildWindow::Parameter));
+  EXPECT_TRUE(view.Visible(ChildWindow::Parameter)) << "editing goes on off-line";
   EXPECT_TRUE(control.ControlWindowAllowed);
   EXPECT_EQ(Timers(), "----");
   EXPECT_FALSE(control.LastOpenFailure.empty());
+
+  // The reason in the user's language, for each way an open can fail.
+  view.english = true;
+  port.present = {"COM2"};
+  port.blocked = {{"COM2", core::OpenFailure::PermissionDenied}};
+  view.portText = "COM2";
+  control.ConnectAction();
+  EXPECT_EQ(view.messages.back(),
+            "Cannot open COM2: permission denied: add your user to the dialout group (sudo usermod -aG dialout "
+            "$USER) and log in again");
+  port.blocked = {{"COM2", core::OpenFailure::InUse}};
+  control.ConnectAction();
+  EXPECT_EQ(view.messages.back(), "Cannot open COM2: in use by another program");
+  EXPECT_EQ(view.messages.size(), 3u);
+}
+
+TEST_F(LinkControlTest, ConnectUsesThePortTheListShowsAndStartsClean) {
+  // A check's scan left another name in the port; stale marks of an earlier attempt remain.
+  port.SetCommName("COM7");
+  view.portText = "COM3";
+  link.LastBlockResult = core::BlockResult::Stored;
+  link.FrameSeen = true;
+  link.ProbeMisses = 5;
+  link.UploadReply = 1;
+  control.DownloadTicks = 9;
+  control.ConnectAction();
+
+  EXPECT_EQ(port.targets, std::vector<std::string>{"COM3"});
+  EXPECT_EQ(port.written, std::vector<Bytes>{ConnectRequest});
+  // Input that arrived before the request is dropped just before it goes out.
+  EXPECT_EQ(port.log, (std::vector<std::string>{"open COM3", "discard", "write"}));
+  EXPECT_EQ(link.LastBlockResult, core::BlockResult::None);
+  EXPECT_FALSE(link.FrameSeen);
+  EXPECT_EQ(link.ProbeMisses, 0);
+  EXPECT_EQ(link.UploadReply, 0);
+  EXPECT_EQ(control.DownloadTicks, 0);
+  control.DownloadTick();  // nothing stale is acknowledged
+  EXPECT_EQ(port.written.size(), 1u);
 }
 
 TEST_F(LinkControlTest, MenuDisconnectSendsTheNoticeTwiceAroundAReopen) {
@@ -445,6 +501,7 @@ TEST_F(LinkControlTest, DownloadOf21BlocksAcknowledgesEachAndGoesOnline) {
   EXPECT_EQ(view.messages, std::vector<std::string>{"Connection is successful!"});
   EXPECT_EQ(view.caption, "[On-line]");
   EXPECT_EQ(link.LinkState, core::LinkOnline);
+  EXPECT_EQ(view.downloadsFinished, std::vector<std::string>{"[On-line]"});
   EXPECT_EQ(Timers(), "---P");
   EXPECT_TRUE(view.Visible(ChildWindow::Parameter));
   EXPECT_FALSE(view.Visible(ChildWindow::System));
@@ -537,7 +594,9 @@ class UploadTest : public LinkControlTest {
 TEST_F(UploadTest, EveryAcceptedBlockMovesTheUploadOneStep) {
   Processor device(port, "COM1");
   port.Deliver(Reply(core::ReplyNext));  // a stale acceptance from before the upload
-  control.StartUpload();
+  view.activity.clear();
+  view.results.clear();
+  control.StartUpload("room.dat");
   EXPECT_EQ(Timers(), "-U--");
   EXPECT_TRUE(view.Visible(ChildWindow::Link));
   control.UploadTick();  // the stale reply was cleared: nothing moves yet
@@ -556,6 +615,80 @@ TEST_F(UploadTest, EveryAcceptedBlockMovesTheUploadOneStep) {
   EXPECT_EQ(Timers(), "---P");
   EXPECT_FALSE(view.Visible(ChildWindow::Link));
   EXPECT_EQ(link.LinkState, core::LinkOnline);
+  // The status bar counted the blocks written and tells the end with the preset's name.
+  ASSERT_GE(view.activity.size(), 3u);
+  EXPECT_EQ(view.activity.front(), "writing 0/21");
+  EXPECT_EQ(view.activity[view.activity.size() - 2], "writing 21/21");
+  EXPECT_EQ(view.activity.back(), "on-line");
+  ASSERT_EQ(view.results.size(), 1u);
+  EXPECT_EQ(view.results[0], (core::TransferResult{core::TransferOutcome::UploadDone, "COM1", "room.dat"}));
+}
+
+TEST_F(UploadTest, APartialUploadWritesOnlyItsBlocksAndSaysHowMany) {
+  Processor device(port, "COM1");
+  device.rejectOnce = {7};  // a block answered "send again" goes again, not the next one
+  view.results.clear();
+  view.activity.clear();
+  control.StartUpload("", {2, 7, 20});
+  EXPECT_TRUE(RunUpload(device));
+  EXPECT_EQ(view.activity.front(), "writing 0/3");
+  EXPECT_NE(std::find(view.activity.begin(), view.activity.end(), "writing 3/3"), view.activity.end());
+  EXPECT_EQ(std::count_if(view.activity.begin(), view.activity.end(),
+                          [](const std::string& t) { return t.find("/21") != std::string::npos; }),
+            0);
+  EXPECT_EQ(UploadedNumbers(), (std::vector<int>{2, 7, 7, 20}));
+  EXPECT_EQ(Timers(), "---P");
+  EXPECT_EQ(view.progress.back(), 100);
+  ASSERT_EQ(view.results.size(), 1u);
+  EXPECT_EQ(view.results[0].blocks, 3);
+  EXPECT_EQ(core::TransferResultText(view.results[0], true), "Settings written to the processor, 3 blocks");
+
+  // The next whole upload writes all 21 again.
+  control.StartUpload();
+  EXPECT_TRUE(RunUpload(device));
+  EXPECT_EQ(UploadedNumbers().size(), 4u + 21u);
+}
+
+TEST(StatusTexts, ActivityAndResultInBothLanguages) {
+  using core::LinkActivity;
+  using core::TransferOutcome;
+  const struct {
+    LinkActivity activity;
+    int blocks;
+    std::string zh, en;
+  } activities[] = {
+      {LinkActivity::Offline, 0, "离线", "off-line"},
+      {LinkActivity::Online, 0, "在线", "on-line"},
+      {LinkActivity::CheckingPorts, 0, "正在检查端口", "checking ports"},
+      {LinkActivity::Reading, 12, "正在读取 12/21", "reading 12/21"},
+      {LinkActivity::Writing, 5, "正在写入 5/21", "writing 5/21"},
+  };
+  for (const auto& a : activities) {
+    EXPECT_EQ(core::LinkActivityText(a.activity, a.blocks, false), a.zh);
+    EXPECT_EQ(core::LinkActivityText(a.activity, a.blocks, true), a.en);
+  }
+  const struct {
+    core::TransferResult result;
+    std::string zh, en;
+  } results[] = {
+      {{TransferOutcome::None}, "", ""},
+      {{TransferOutcome::DownloadDone, "COM3"}, "已从 COM3 读取 21 个数据块", "Read 21 blocks from COM3"},
+      {{TransferOutcome::DownloadFailed, "/dev/ttyUSB0"}, "读取失败：/dev/ttyUSB0 无应答",
+       "Download failed: no answer on /dev/ttyUSB0"},
+      {{TransferOutcome::UploadDone, "COM3", "room.dat"}, "预设“room.dat”已写入处理器，共 21 个数据块",
+       "Preset 'room.dat' written to the processor, 21 blocks"},
+      {{TransferOutcome::UploadDone, "COM3"}, "设置已写入处理器，共 21 个数据块",
+       "Settings written to the processor, 21 blocks"},
+      {{TransferOutcome::UploadTimedOut, "COM3"}, "写入中断：COM3 无应答", "Writing stopped: no answer on COM3"},
+      {{TransferOutcome::NoDevice}, "没有找到处理器", "No processor found"},
+      {{TransferOutcome::PortLost, "COM3", "", "the device was removed"}, "连接中断：the device was removed",
+       "Connection lost: the device was removed"},
+      {{TransferOutcome::Silent, "COM3"}, "处理器在 COM3 上不再应答", "The processor stopped answering on COM3"},
+  };
+  for (const auto& r : results) {
+    EXPECT_EQ(core::TransferResultText(r.result, false), r.zh);
+    EXPECT_EQ(core::TransferResultText(r.result, true), r.en);
+  }
 }
 
 TEST_F(UploadTest, RejectedBlockIsSentAgain) {
@@ -595,66 +728,82 @@ TEST_F(UploadTest, SilentProcessorTimesOutOnThe51stTickAndEditsStillGoOut) {
 struct PortCheckCase {
   const char* name;
   std::set<std::string> present;
+  std::map<std::string, core::OpenFailure> blocked;
+  std::set<std::string> echoing;
   std::string processorOn;  // empty: no processor
-  std::vector<int> bars;    // after each tried port
-  int lastTick;
+  std::vector<int> bars;    // when each port that opened heard the request
+  std::string reasons;      // after "Not Find Device!" when no processor answers
 };
 
-TEST_F(LinkControlTest, PortCheckTriesEachFoundPortOncePerTick) {
+TEST_F(LinkControlTest, PortCheckTriesTheFirstPortAtOnceThenOnePortPerTick) {
   const std::vector<PortCheckCase> cases{
-      {"no ports", {}, "", {}, 2},
-      {"three ports, no processor", {"COM1", "COM3", "COM4"}, "", {0, 33, 67}, 5},
-      {"processor on COM3", {"COM1", "COM3", "COM4"}, "COM3", {0, 33}, 4},
-      {"processor on COM12", {"COM2", "COM12"}, "COM12", {0, 50}, 4},
+      {"no ports", {}, {}, {}, "", {}, "\n\n没有找到串口。"},
+      {"three ports, no processor", {"COM1", "COM3", "COM4"}, {}, {}, "", {0, 33, 67},
+       "\n\nCOM1: 无应答\nCOM3: 无应答\nCOM4: 无应答"},
+      {"processor on COM3", {"COM1", "COM3", "COM4"}, {}, {}, "COM3", {0, 33}, ""},
+      {"processor on COM12", {"COM2", "COM12"}, {}, {}, "COM12", {0, 50}, ""},
+      // Ports that exist but will not open stay listed, are passed over without a wait and
+      // are named with their reason; a port that echoes is no answer.
+      {"blocked and echoing ports",
+       {"COM1", "COM2", "COM3", "COM5"},
+       {{"COM2", core::OpenFailure::PermissionDenied}, {"COM5", core::OpenFailure::InUse}},
+       {"COM1"},
+       "",
+       {0, 50},
+       "\n\nCOM1: 只收到自己发出的请求（环回插头或调制解调器？）\n"
+       "COM2: 没有权限：请把用户加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录\n"
+       "COM3: 无应答\nCOM5: 被其他程序占用"},
+      {"processor behind an echoing port", {"COM1", "COM3"}, {}, {"COM1"}, "COM3", {0, 50}, ""},
   };
   for (const PortCheckCase& c : cases) {
     SCOPED_TRACE(c.name);
     TestPort machine;
     machine.restrictNames = true;
     machine.present = c.present;
+    machine.blocked = c.blocked;
+    machine.echoing = c.echoing;
     core::ParamImage pcImage;
     core::Link pcLink(pcImage, machine, probe);
     core::Params pcParams(pcImage, pcLink);
     RecordingView pcView;
     for (int n = 1; n <= 20; ++n) pcView.candidates.push_back("COM" + std::to_string(n));
     LinkControl pc(pcLink, pcParams, {download, upload, portCheck, probe}, pcView);
-    machine.SetOnReceiveData([&](const std::uint8_t* b, std::uint16_t n) { pcLink.ReceiveData(b, n); });
+    machine.SetOnReceiveData([&](const std::uint8_t* b, std::uint16_t n) { pc.ReceiveData(b, n); });
     Processor device(machine, c.processorOn);
 
-    pc.StartPortCheck();
-    EXPECT_EQ(Timers(), "--C-");
-    EXPECT_EQ(pcView.label, "Check Port");
-    EXPECT_TRUE(pcView.Visible(ChildWindow::Link));
-    EXPECT_FALSE(pc.ControlWindowAllowed);
-
-    pc.PortCheckTick();  // scan only: the ports that open, in the order tried
-    std::vector<std::string> found;
-    for (const std::string& name : pcView.candidates)
-      if (c.present.contains(name)) found.push_back(name);
-    EXPECT_EQ(pcView.portItems, found);
-    EXPECT_EQ(pc.PortCount, static_cast<int>(found.size()));
-    EXPECT_TRUE(machine.written.empty());
-    EXPECT_FALSE(machine.IsOpen());
-
     std::vector<int> bars;
-    std::vector<std::string> tried;
-    for (int tick = 2; tick < c.lastTick; ++tick) {
-      pc.PortCheckTick();
-      device.Answer();
-      bars.push_back(pcView.progress.back());
-      tried.push_back(pcView.label);
-      EXPECT_EQ(machine.written.back(), ConnectRequest);
-      EXPECT_EQ(machine.targets.back(), pcView.portText);
-      EXPECT_TRUE(portCheck.IsActive());
+    std::vector<std::string> labels;
+    const auto step = [&](const std::function<void()>& action) {
+      const std::size_t before = machine.written.size();
+      action();
+      if (machine.written.size() > before && machine.written[before] == ConnectRequest) {
+        bars.push_back(pcView.progress.back());
+        labels.push_back(pcView.label);
+        EXPECT_EQ(machine.targets[before], pcView.portText);
+      }
+      device.Answer();  // the processor answers at once; the whole download follows
+    };
+
+    step([&] { pc.StartPortCheck(); });
+    std::vector<std::string> listed;
+    for (const std::string& name : pcView.candidates)
+      if (c.present.contains(name)) listed.push_back(name);
+    EXPECT_EQ(pcView.portItems, listed);
+    EXPECT_EQ(pc.PortCount, static_cast<int>(listed.size()));
+
+    int ticks = 0;
+    while (portCheck.IsActive() && ticks < 30) {
+      step([&] { pc.PortCheckTick(); });
+      ++ticks;
     }
     EXPECT_EQ(bars, c.bars);
-    std::vector<std::string> labels;
-    for (std::size_t i = 0; i < c.bars.size(); ++i) labels.push_back("Port:" + pcView.portItems[i]);
-    EXPECT_EQ(tried, labels);
+    // Every port that opened has one tick to answer; one that would not open has none.
+    const int tried = static_cast<int>(c.bars.size());
+    EXPECT_EQ(ticks, c.processorOn.empty() ? std::max(1, tried) : tried - 1);
+    for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i].rfind("Port:", 0), 0u) << labels[i];
 
-    pc.PortCheckTick();
     if (c.processorOn.empty()) {
-      EXPECT_EQ(pcView.messages, std::vector<std::string>{"Not Find Device!"});
+      EXPECT_EQ(pcView.messages, std::vector<std::string>{"Not Find Device!" + c.reasons});
       EXPECT_FALSE(machine.IsOpen());
       EXPECT_EQ(Timers(), "----");
       EXPECT_FALSE(pcView.Visible(ChildWindow::Link));
@@ -663,17 +812,12 @@ TEST_F(LinkControlTest, PortCheckTriesEachFoundPortOncePerTick) {
       EXPECT_EQ(pc.PortCheckIndex, 0);
       continue;
     }
-    EXPECT_TRUE(pcView.messages.empty());
-    EXPECT_EQ(Timers(), "D---");
-    EXPECT_TRUE(pcView.Visible(ChildWindow::Link));
-    for (int tick = 0; download.IsActive() && tick < 100; ++tick) {
-      pc.DownloadTick();
-      device.Answer();
-    }
+    // The first block ended the check and the download ran on delivery, tick-free.
     EXPECT_EQ(pcView.messages, std::vector<std::string>{"Connection is successful!"});
     EXPECT_EQ(pcImage, device.image);
     EXPECT_EQ(pcView.portText, c.processorOn);
     EXPECT_EQ(machine.targets.back(), c.processorOn);
+    EXPECT_EQ(std::count(machine.written.begin(), machine.written.end(), AckNext), 21);
     EXPECT_EQ(Timers(), "---P");
     probe.Stop();
   }
@@ -685,15 +829,13 @@ TEST_F(LinkControlTest, BadBaudTextDoesNotStopThePortCheck) {
   view.candidates = {"COM1", "COM2", "COM3"};
   view.baudText = "57,600";
   control.StartPortCheck();
-  control.PortCheckTick();
-  control.PortCheckTick();
   EXPECT_EQ(view.label, "Port:COM1");
   control.PortCheckTick();
   EXPECT_EQ(view.label, "Port:COM2");
   EXPECT_EQ(port.BaudRate(), 57600);
   EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "bad baud 57,600 kept 57600"), 1);
   control.PortCheckTick();
-  EXPECT_EQ(view.messages, std::vector<std::string>{"Not Find Device!"});
+  EXPECT_EQ(view.messages, std::vector<std::string>{"Not Find Device!\n\nCOM1: 无应答\nCOM2: 无应答"});
 }
 
 // ---- presence probe ----
@@ -738,7 +880,7 @@ TEST_F(LinkControlTest, ProbeGoesOfflineOnTheEighthSilentTick) {
     EXPECT_EQ(silent, c.silentTicksToOffline);
     EXPECT_EQ(view.events.front(), "message Device Off-line! / Error (link) [---- state 2]");
     EXPECT_EQ(link.LinkState, core::LinkOffline);
-    EXPECT_FALSE(view.Visible(ChildWindow::Parameter));
+    EXPECT_TRUE(view.Visible(ChildWindow::Parameter)) << "editing goes on off-line";
     EXPECT_EQ(view.caption, "[Off-line]");
     EXPECT_EQ(Timers(), "----");
     port.ClosePort();
@@ -749,14 +891,134 @@ TEST_F(LinkControlTest, PortCheckStartClearsProbeStateAndStopsTheProbe) {
   GoOnline();
   link.ProbeMisses = 6;
   link.FrameSeen = true;
-  control.PortsScanned = true;
+  control.PortsScanned = false;
   control.StartPortCheck();
   EXPECT_EQ(link.ProbeMisses, 0);
   EXPECT_FALSE(link.FrameSeen);
-  EXPECT_FALSE(control.PortsScanned);
+  EXPECT_TRUE(control.PortsScanned) << "the ports are scanned at once";
   EXPECT_EQ(link.LinkState, core::LinkOffline);
   EXPECT_EQ(view.progress.back(), 0);
   EXPECT_EQ(Timers(), "--C-");
+}
+
+// ---- reacting on delivery ----
+
+// The processor's answers handled as they are delivered, as the program does.
+class DeliveryTest : public LinkControlTest {
+ protected:
+  DeliveryTest() {
+    port.SetOnReceiveData([this](const std::uint8_t* b, std::uint16_t n) { control.ReceiveData(b, n); });
+  }
+};
+
+TEST_F(DeliveryTest, DownloadAndUploadRunOnDeliveryAloneWithTheSameFrames) {
+  Processor device(port, "COM1");
+  control.ConnectAction();
+  device.Answer();  // answers every frame, the ones its own blocks cause included
+  std::vector<Bytes> expected{ConnectRequest};
+  expected.insert(expected.end(), 21, AckNext);
+  EXPECT_EQ(port.written, expected);
+  EXPECT_EQ(image, device.image);
+  EXPECT_EQ(view.messages, std::vector<std::string>{"Connection is successful!"});
+  EXPECT_EQ(link.LinkState, core::LinkOnline);
+  EXPECT_EQ(Timers(), "---P");
+  EXPECT_EQ(view.progress.back(), 99);
+
+  // A bad block is asked for again at once; the upload sends each block on the reply.
+  for (int i = 0; i < core::CellCount; ++i) image[i] = (i * 5) & 0xFFFF;
+  const std::size_t before = port.written.size();
+  device.rejectOnce = {3};
+  control.StartUpload();
+  device.Answer();
+  std::vector<int> order{0, 1, 2, 3, 3};
+  for (int i = 4; i < core::BlockTotal; ++i) order.push_back(i);
+  EXPECT_EQ(device.uploaded, order);
+  EXPECT_EQ(port.written.size() - before, order.size());
+  EXPECT_EQ(Timers(), "---P");
+  EXPECT_FALSE(view.Visible(ChildWindow::Link));
+  EXPECT_EQ(view.messages.size(), 1u);
+}
+
+TEST_F(DeliveryTest, BadBlockIsAskedForAgainOnDeliveryAndTheTicksOnlyMeasureTime) {
+  Processor device(port, "COM1");
+  device.corruptOnce = {2};
+  device.silentAfterBlocks = 4;  // blocks 0, 1, the bad 2, the good 2, then silence
+  control.ConnectAction();
+  device.Answer();
+  EXPECT_EQ(port.written, (std::vector<Bytes>{ConnectRequest, AckNext, AckNext, AskResend, AckNext}));
+  EXPECT_EQ(link.BlockCount, (core::BlockCounts{1, 2, 0, 0}));
+  // The give-up keeps its length: 20 ticks without progress, then "Connect Error!" on the 21st.
+  for (int tick = 1; tick <= 20; ++tick) control.DownloadTick();
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(port.written.size(), 5u) << "a tick writes nothing of its own";
+  control.DownloadTick();
+  EXPECT_EQ(view.messages, std::vector<std::string>{"Connect Error!"});
+}
+
+TEST_F(DeliveryTest, AnEchoIsNoAnswerButTheProcessorsOwnRepliesStillCount) {
+  port.echoing = {"COM1"};
+  view.candidates = {"COM1"};
+  control.StartPortCheck();
+  EXPECT_TRUE(link.EchoSeen);
+  EXPECT_FALSE(link.FrameSeen);
+  EXPECT_TRUE(portCheck.IsActive()) << "the check waits for a real answer";
+
+  // On-line, the processor's presence reply reads like our probe and is still taken.
+  port.echoing.clear();
+  portCheck.Stop();
+  port.ClosePort();
+  GoOnline();
+  control.PresenceProbeTick();
+  port.Deliver(Probe);
+  EXPECT_TRUE(link.PresenceAnswer);
+}
+
+// ---- the port going away, another port chosen ----
+
+TEST_F(DeliveryTest, APortFailureGoesOfflineAtOnceWithOneMessage) {
+  GoOnline();
+  view.ShowWindow(ChildWindow::Parameter);
+  control.OnPortFailed("COM1: Input/output error");
+  EXPECT_EQ(view.messages, std::vector<std::string>{"连接中断：COM1: Input/output error"});
+  EXPECT_EQ(link.LinkState, core::LinkOffline);
+  EXPECT_EQ(view.caption, "[Off-line]");
+  EXPECT_EQ(Timers(), "----");
+  // The probe is stopped, so no "Device Off-line!" follows; a second report changes nothing.
+  control.OnPortFailed("COM1: Input/output error");
+  EXPECT_EQ(view.messages.size(), 1u);
+
+  // During a transfer too; while idle off-line, or during a check, nothing is told.
+  control.ShowLinkStatus(core::StatusDownloadStarted);
+  view.english = true;
+  control.OnPortFailed("COM1: gone");
+  EXPECT_EQ(view.messages.back(), "Connection lost: COM1: gone");
+  EXPECT_FALSE(download.IsActive());
+  portCheck.Start();
+  control.OnPortFailed("COM1: gone");
+  portCheck.Stop();
+  control.OnPortFailed("COM1: gone");
+  EXPECT_EQ(view.messages.size(), 2u);
+}
+
+TEST_F(DeliveryTest, ChoosingAnotherPortOnlineSaysGoodbyeOnTheOldOneAndGoesOffline) {
+  GoOnline();
+  view.portText = "COM4";
+  control.OnPortPicked();
+  EXPECT_EQ(port.written, std::vector<Bytes>{DisconnectNotice});
+  EXPECT_EQ(port.targets, std::vector<std::string>{"COM1"});
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(port.CommName(), "COM4");
+  EXPECT_EQ(link.LinkState, core::LinkOffline);
+  EXPECT_EQ(view.caption, "[Off-line]");
+  EXPECT_EQ(Timers(), "----");
+  EXPECT_EQ(view.messages, std::vector<std::string>{"COM1 已关闭：选择了另一个端口（COM4）。请按“连接”在该端口上联机。"});
+
+  // Off-line, a pick only takes the name: no notice, no message.
+  view.portText = "COM5";
+  control.OnPortPicked();
+  EXPECT_EQ(port.written.size(), 1u);
+  EXPECT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(port.CommName(), "COM5");
 }
 
 }  // namespace

@@ -99,6 +99,25 @@ TEST_F(ParamsTest, AddressOutsideTheTableStoresAndSendsNothing) {
   EXPECT_EQ(params.CellOf(0x0B00), -1);
 }
 
+// A control that cannot show a value stores back what it shows; the refresh must not let that
+// replace the value the processor or a file gave. Every store outside it is told, once.
+TEST_F(ParamsTest, StoresWhileRefreshingChangeNothingAndEveryOtherStoreIsTold) {
+  std::vector<std::array<int, 3>> told;
+  params.OnStore = [&](int cell, std::int32_t before, std::int32_t after) { told.push_back({cell, before, after}); };
+  GoOnline();
+  image[core::CellIndex(1, 0, 47)] = 0;  // below its stepper's range
+  params.Refreshing = true;
+  params.SendParam(0x012F, 20);  // what the clamping stepper would store
+  params.Refreshing = false;
+  EXPECT_EQ(image[core::CellIndex(1, 0, 47)], 0);
+  EXPECT_TRUE(told.empty());
+  EXPECT_TRUE(port.written.empty());
+
+  params.SendParam(0x012F, 30);
+  EXPECT_EQ(told, (std::vector<std::array<int, 3>>{{core::CellIndex(1, 0, 47), 0, 30}}));
+  EXPECT_EQ(port.written.size(), 1u);
+}
+
 TEST_F(ParamsTest, RefreshOfOneGroupShowsItsSixtyNineCells) {
   params.CurrentMode[2] = 4;
   for (int i = 0; i < 69; ++i) image[core::CellIndex(2, 4, i)] = 500 + i;

@@ -1,16 +1,23 @@
 // Preset lines and files: the exact text written, the checks on reading, all-or-nothing reading
 // and saves that never destroy the file they replace.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/Preset.h"
+#ifndef _WIN32
+#include "Unprivileged.h"
+#endif
 
 namespace {
 
@@ -358,6 +365,68 @@ TEST_F(PresetFile, MissingFileIsAnIoErrorWithTheReason) {
   EXPECT_EQ(target, SentinelImage());
 }
 
+TEST_F(PresetFile, WhatCannotBeAPresetIsRefusedBeforeItIsRead) {
+  const fs::path huge = dir_ / "huge.dat";
+  WriteAll(huge, "");
+  fs::resize_file(huge, 100u << 20);  // sparse; once read, split and decoded whole before the refusal
+#ifdef _WIN32
+  const fs::path device = "NUL";
+  const char* deviceReason = "device";
+#else
+  const fs::path device = dir_ / "fifo.dat";
+  const char* deviceReason = "FIFO";
+  ASSERT_EQ(::mkfifo(device.c_str(), 0644), 0);
+#endif
+  const struct {
+    fs::path file;
+    std::string reason;
+  } cases[] = {{huge, "104857600 bytes"}, {device, deviceReason}};
+  for (const auto& c : cases) {
+    ParamImage target = SentinelImage();
+    auto read = std::async(std::launch::async, [&] { return core::ReadPresetFile(c.file, target); });
+    if (read.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+      ADD_FAILURE() << c.file << ": the read blocked";
+#ifndef _WIN32
+      std::ofstream release(c.file);  // opens the FIFO's other end
+#endif
+    }
+    const core::PresetReadResult result = read.get();
+    EXPECT_EQ(result.status, PresetStatus::IoError) << c.file;
+    EXPECT_NE(result.message.find(c.reason), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(core::PathToUtf8(c.file.filename())), std::string::npos) << result.message;
+    EXPECT_EQ(target, SentinelImage());
+  }
+}
+
+TEST_F(PresetFile, SaveKeepsWhatTheUserSetOnTheFile) {
+  const std::vector<std::string> lines = core::BuildPresetLines(VariedImage());
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+
+  const fs::path locked = dir_ / "locked.dat";
+  WriteAll(locked, "previous contents");
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const core::PresetWriteResult refused = core::WritePresetFile(locked, lines);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.message.find("Permission denied"), std::string::npos) << refused.message;
+  EXPECT_EQ(ReadAll(locked), "previous contents");
+  fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+
+#ifndef _WIN32  // symbolic links on Windows need a privilege most users lack
+  // A private preset behind a link: the link stays, the file stays private, the bytes are exact.
+  const fs::path real = dir_ / "private.dat", link = dir_ / "link.dat";
+  WriteAll(real, "previous contents");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("private.dat", link);
+  const core::PresetWriteResult saved = core::WritePresetFile(link, lines);
+  ASSERT_TRUE(saved.ok) << saved.message;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadAll(real), bytes);
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Entries().size(), 3u) << "no temporary left";
+#endif
+}
+
 TEST_F(PresetFile, SaveReplacesAnExistingFile) {
   const fs::path file = dir_ / "old.dat";
   WriteAll(file, std::string(100000, 'x'));
@@ -385,18 +454,22 @@ TEST_F(PresetFile, FailedSaveKeepsTheTargetAndLeavesNoTemporary) {
   EXPECT_NE(noFolder.message.find("No such file"), std::string::npos) << noFolder.message;
 }
 
+#ifndef _WIN32
 TEST_F(PresetFile, SaveIntoReadOnlyFolderKeepsTheOldFile) {
+  // The user may write the file but not the folder, so no temporary can be made beside it.
   const fs::path file = dir_ / "old.dat";
   WriteAll(file, "previous contents");
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  {
-    std::ofstream probe(dir_ / "probe");
-    if (probe) GTEST_SKIP() << "this user may write into read-only folders (root)";
-  }
-  const core::PresetWriteResult result = core::SavePresetFile(file, VariedImage());
-  EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.message.find("Permission denied"), std::string::npos) << result.message;
+  ASSERT_EQ(::chown(file.c_str(), test_support::UnprivilegedUid(), test_support::UnprivilegedGid()), 0);
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  const std::string message = test_support::RunUnprivileged([&] {
+    const core::PresetWriteResult result = core::SavePresetFile(file, VariedImage());
+    return result.ok ? std::string("saved") : result.message;
+  });
+  EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
   EXPECT_EQ(ReadAll(file), "previous contents");
+  EXPECT_EQ(Entries().size(), 1u);
 }
+#endif
 
 }  // namespace

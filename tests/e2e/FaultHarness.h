@@ -176,7 +176,8 @@ inline void ExpectResponsive(const Heartbeat& beat, const char* scenario) {
 }
 
 // A simulator and the program connected to it through the system page, up to the end of the
-// download; the heartbeat starts once the windows exist.
+// download; the heartbeat starts once the windows exist. The start-up port check is given no
+// port, so that the simulator hears only the system page's request.
 struct Session {
   explicit Session(std::vector<std::string> faults, bool keepMemory = false)
       : state(keepMemory ? NewStatePath() : std::string()), sim(WithState(std::move(faults), state)) {}
@@ -186,7 +187,7 @@ struct Session {
   }
   bool Start() {
     if (!sim.Started()) return false;
-    pc = std::make_unique<ProgramOnPort>(std::vector<std::string>{sim.LinkPath()});
+    pc = std::make_unique<ProgramOnPort>(std::vector<std::string>{});
     beat.Restart();
     pc->ConnectTo(sim.LinkPath());
     return true;

@@ -1,7 +1,7 @@
 // Faults outside the wire, end to end: a port another program holds, port names that are no
 // serial device (a FIFO, a folder, a plain file, nothing at all), and preset files that are cut
-// short, garbled or point outside the image, with saves that fail. The program refuses each,
-// says so, sends nothing and keeps the window thread free.
+// short, garbled, point outside the image, are a FIFO or 100 MB, with saves that fail. The
+// program refuses each, says so, sends nothing and keeps the window thread free.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -32,7 +32,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 // --- Ports ----------------------------------------------------------------------------------
 
-TEST(FaultPorts, PortHeldByAnotherProgramIsSkippedByTheCheckAndRefusedByConnect) {
+TEST(FaultPorts, PortHeldByAnotherProgramIsListedWithItsReasonAndRefusedByConnect) {
   SimProcess sim;
   ASSERT_TRUE(sim.Started()) << sim.Error();
   ui::QtSerialPort holder;  // opens the device as another program would, with the same exclusive lock
@@ -43,22 +43,25 @@ TEST(FaultPorts, PortHeldByAnotherProgramIsSkippedByTheCheckAndRefusedByConnect)
   Heartbeat beat;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.dialogs.script.messages.empty(); }, 10000));
   ui::Program& p = *pc.program;
-  EXPECT_EQ(pc.Messages(), QStringList{"Not Find Device!"});
+  const QString held = QString::fromStdString(sim.LinkPath());
+  EXPECT_EQ(pc.Messages(), QStringList{"Not Find Device!\n\n" + held + ": 被其他程序占用"});
   EXPECT_EQ(pc.dialogs.script.messages[0].title, "Error");
-  EXPECT_EQ(p.PortBox()->count(), 0) << "the held port is not listed";
+  ASSERT_EQ(p.PortBox()->count(), 1) << "the held port stays listed";
+  EXPECT_EQ(p.PortBox()->itemText(0), held);
   EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
   EXPECT_EQ(p.link.LinkState, core::LinkOffline);
   EXPECT_FALSE(p.portCheckTimer.IsActive());
   EXPECT_FALSE(p.mainFrame->IsShown(core::ChildWindow::Link));
   EXPECT_FALSE(pc.comm.IsOpen());
 
-  // Connecting to it on the system page: off-line without a message.
+  // Connecting to it on the system page: off-line, with the reason.
   pc.ConnectTo(sim.LinkPath());
-  EXPECT_EQ(pc.Messages().size(), 1);
+  ASSERT_EQ(pc.Messages().size(), 2);
+  EXPECT_EQ(pc.Messages()[1], "无法打开 " + held + "：被其他程序占用");
   EXPECT_NE(p.linkControl->LastOpenFailure.find("in use"), std::string::npos) << p.linkControl->LastOpenFailure;
   EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
   EXPECT_FALSE(p.downloadTimer.IsActive());
-  EXPECT_FALSE(p.mainFrame->IsShown(core::ChildWindow::Parameter));
+  EXPECT_TRUE(p.mainFrame->IsShown(core::ChildWindow::Parameter)) << "the settings stay in view off-line";
   QTest::qWait(200);
   EXPECT_TRUE(sim.Log().empty()) << "nothing reached the processor";
   ExpectResponsive(beat, "port held by another program");
@@ -67,7 +70,8 @@ TEST(FaultPorts, PortHeldByAnotherProgramIsSkippedByTheCheckAndRefusedByConnect)
   holder.ClosePort();
   p.parameterWindow->connectButton->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Caption().endsWith("[On-line]"); }, 30000));
-  EXPECT_EQ(pc.Messages(), (QStringList{"Not Find Device!", "Connection is successful!"}));
+  EXPECT_EQ(pc.Messages().size(), 3);
+  EXPECT_EQ(pc.Messages().back(), "Connection is successful!");
 }
 
 TEST(FaultPorts, PortNamesThatAreNoSerialDeviceNeverHoldTheWindowThread) {
@@ -84,8 +88,8 @@ TEST(FaultPorts, PortNamesThatAreNoSerialDeviceNeverHoldTheWindowThread) {
   Heartbeat beat;
   ui::Program& p = *pc.program;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.dialogs.script.messages.empty(); }, 10000));
-  EXPECT_EQ(pc.Messages(), QStringList{"Not Find Device!"});
-  EXPECT_EQ(p.PortBox()->count(), 0);
+  EXPECT_EQ(pc.Messages(), QStringList{"Not Find Device!\n\n没有找到串口。"});
+  EXPECT_EQ(p.PortBox()->count(), 0) << "names that are no serial device are not listed";
 
   for (const std::string& name : names) {
     QElapsedTimer took;
@@ -96,7 +100,9 @@ TEST(FaultPorts, PortNamesThatAreNoSerialDeviceNeverHoldTheWindowThread) {
     EXPECT_LT(took.elapsed(), LongestAllowedHoldMs) << name;
     EXPECT_NE(p.linkControl->LastOpenFailure, "") << name;
     EXPECT_FALSE(pc.comm.IsOpen()) << name;
-    EXPECT_EQ(pc.Messages().size(), 1) << name << ": a failed open is told by the caption only";
+    EXPECT_EQ(pc.Messages().size(), 2) << name << ": a failed open is told with its reason";
+    EXPECT_TRUE(pc.Messages().back().startsWith(QString::fromStdString("无法打开 " + name + "："))) << name;
+    pc.dialogs.script.messages.pop_back();
     EXPECT_TRUE(pc.Caption().endsWith("[Off-line]")) << name;
     EXPECT_FALSE(p.downloadTimer.IsActive()) << name;
   }
@@ -150,6 +156,8 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
     std::string bytes;
     QString message;  // the whole text, or for a reading error what it must name
     bool asked;       // the question comes after the header check, before the data is read
+    bool fifo = false;              // a FIFO instead of a file with these bytes
+    std::uintmax_t sparseSize = 0;  // the file grown to this size without writing it
   };
   std::vector<std::string> shorter(lines.begin(), lines.end() - 10);
   std::vector<std::string> garbled = lines;
@@ -166,12 +174,19 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
       {"cut inside a line", cutBytes, QStringLiteral("has no number after a blank"), true},
       {"bad character", Joined(garbled), garbledPair + QStringLiteral(" is not a hexadecimal number"), false},
       {"address outside the image", Joined(outside), QStringLiteral("数据文件损坏!"), true},
+      {"a FIFO", "", QStringLiteral("FIFO"), false, true},
+      {"100 MB", "", QStringLiteral("104857600 bytes"), false, false, 100u << 20},
   };
   const core::ParamImage before = s.P().image;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const BadFile& bad = files[i];
     const QString path = folder + QStringLiteral("/bad %1.dat").arg(i);
-    WriteBytes(path.toStdString(), bad.bytes);
+    if (bad.fifo) {
+      ASSERT_EQ(::mkfifo(path.toStdString().c_str(), 0644), 0);
+    } else {
+      WriteBytes(path.toStdString(), bad.bytes);
+      if (bad.sparseSize) std::filesystem::resize_file(path.toStdString(), bad.sparseSize);
+    }
     const std::size_t shown = dialogs.messages.size(), asked = dialogs.questions.size();
     dialogs.files = {path};
     dialogs.answers = {true};
@@ -202,13 +217,17 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
         << "frame of " << f.bytes.size() << " bytes sent";
   }
 
-  // Saves that cannot succeed: into a folder that does not exist, onto a folder.
+  // Saves that cannot succeed: into a folder that does not exist, onto a folder, onto a file made
+  // read-only (refused as root too).
   const QString missingFolder = folder + QStringLiteral("/no such folder/p.dat");
   const QString ontoFolder = folder + QStringLiteral("/a folder.dat");
+  const QString readOnly = folder + QStringLiteral("/read-only.dat");
   ASSERT_TRUE(std::filesystem::create_directory(ontoFolder.toStdString()));
+  WriteBytes(readOnly.toStdString(), "kept");
+  ASSERT_EQ(::chmod(readOnly.toStdString().c_str(), 0444), 0);
   s.P().image[core::CellIndex(core::MusicGroup, 0, 0)] += 1;  // what a save now writes differs
   const auto filesBefore = std::distance(std::filesystem::directory_iterator(folder.toStdString()), {});
-  for (const QString& target : {missingFolder, ontoFolder}) {
+  for (const QString& target : {missingFolder, ontoFolder, readOnly}) {
     const std::size_t shown = dialogs.messages.size();
     dialogs.files = {target};
     systemWindow.SavePreset();
@@ -220,6 +239,8 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
       << "no file left behind";
   EXPECT_TRUE(std::filesystem::is_directory(ontoFolder.toStdString()));
   EXPECT_TRUE(std::filesystem::is_empty(ontoFolder.toStdString()));
+  EXPECT_EQ(ReadBytes(readOnly.toStdString()), "kept");
+  EXPECT_TRUE(dialogs.messages.back().text.contains("Permission denied")) << dialogs.messages.back().text.toStdString();
   EXPECT_EQ(ReadBytes(goodPath), goodBytes) << "the saved preset is as it was";
   core::ParamImage reread;
   ASSERT_TRUE(core::ReadPresetFile(core::PathFromUtf8(goodPath), reread).ok());

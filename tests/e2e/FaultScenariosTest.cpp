@@ -45,6 +45,26 @@ TEST(FaultScenarios, CorruptedBlockIsAskedForAgainAndTheDownloadCompletes) {
   ExpectResponsive(s.beat, "corrupted block");
 }
 
+TEST(FaultScenarios, ConnectWhileTheStartUpCheckAwaitsItsAnswerDownloadsEveryBlockOnce) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  ProgramOnPort pc({sim.LinkPath()});  // the start-up check tries the simulator
+  const auto connectRequest = Frame(core::ConnectAddress, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(sim.Log(), "rx", connectRequest) == 1; }, 10000));
+  pc.ConnectTo(sim.LinkPath());  // the system page's connect, while that exchange is under way
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Caption().endsWith("[On-line]"); }, 30000)) << pc.Caption().toStdString();
+  EXPECT_EQ(pc.Messages(), QStringList{"Connection is successful!"});
+  ui::Program& p = *pc.program;
+  EXPECT_EQ(p.link.BlockCount, core::FullDownload);
+  ExpectSameBlocks(p.image, sim::FactorySettings(), "image");
+  const auto log = sim.Log();
+  EXPECT_EQ(Count(log, "rx", connectRequest), 2);
+  EXPECT_EQ(Count(log, "rx", ResendRequest), 0);
+  // What the first request started was dropped with its input; the second download is whole.
+  EXPECT_GE(Count(log, "rx", Acknowledgement), 21);
+  EXPECT_LE(Count(log, "rx", Acknowledgement), 22);
+}
+
 TEST(FaultScenarios, LostAcknowledgementCountsABlockTwiceAndTheDownloadFails) {
   Session s({"--drop-ack", "3"});
   ASSERT_TRUE(s.Start()) << s.sim.Error();
@@ -54,7 +74,7 @@ TEST(FaultScenarios, LostAcknowledgementCountsABlockTwiceAndTheDownloadFails) {
   EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
   EXPECT_EQ(s.P().link.LinkState, core::LinkOffline);
   EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Link));
-  EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Parameter));
+  EXPECT_TRUE(s.P().mainFrame->IsShown(core::ChildWindow::Parameter)) << "the settings stay in view off-line";
   EXPECT_FALSE(s.P().downloadTimer.IsActive());
   EXPECT_FALSE(s.P().presenceTimer.IsActive());
   // Every block arrived and was acknowledged, block 3 twice: music counted one too many.
@@ -196,7 +216,7 @@ TEST(FaultScenarios, ProcessorFallingSilentMidUploadGivesTimeOutOnTheFiftyFirstT
 
 // --- The processor unplugged ---------------------------------------------------------------
 
-TEST(FaultScenarios, UnpluggedProcessorIsReportedOnceAndGoesOfflineAfterTheProbesWithoutBusyLoop) {
+TEST(FaultScenarios, UnpluggedProcessorGoesOfflineAtOnceWithOneMessageAndWithoutBusyLoop) {
   Session s({"--unplug-after", "9"});
   ASSERT_TRUE(s.sim.Started()) << s.sim.Error();
   QElapsedTimer sinceStart;
@@ -223,29 +243,29 @@ TEST(FaultScenarios, UnpluggedProcessorIsReportedOnceAndGoesOfflineAfterTheProbe
               static_cast<long long>(wall.elapsed()), 100.0 * share);
   EXPECT_LT(share, 0.25);
   EXPECT_EQ(failed.count(), 1) << "one report, however many errors the device raised";
-  EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"}) << "nothing told before the probes";
 
-  // The 5 s probe ticks are driven here: the eighth without an answer takes the link off-line.
-  s.P().presenceTimer.Stop();
-  core::Link& link = s.P().link;
-  const int ticksLeft = core::ProbeMissLimit - (link.PresenceAnswer ? 0 : link.ProbeMisses);
-  ASSERT_GE(ticksLeft, 1);
-  for (int tick = 1; tick < ticksLeft; ++tick) s.P().linkControl->PresenceProbeTick();
-  EXPECT_EQ(s.pc->Messages().size(), 1) << "still on-line after " << ticksLeft - 1 << " probe ticks";
-  EXPECT_TRUE(s.pc->Caption().endsWith("[On-line]"));
-  s.P().linkControl->PresenceProbeTick();
-  EXPECT_EQ(s.pc->Messages(), (QStringList{"Connection is successful!", "Device Off-line!"}));
+  // Off-line at once, told once with the port and the system's reason; the probe is stopped,
+  // so no "Device Off-line!" follows, and an edit is no longer sent anywhere.
+  const QStringList told = s.pc->Messages();
+  ASSERT_EQ(told.size(), 2) << told.join(" | ").toStdString();
+  EXPECT_EQ(told[0], "Connection is successful!");
+  EXPECT_TRUE(told[1].startsWith(QString::fromStdString("连接中断：" + s.sim.LinkPath() + ": "))) << told[1].toStdString();
+  EXPECT_GT(told[1].size(), QString::fromStdString("连接中断：" + s.sim.LinkPath() + ": ").size());
   EXPECT_EQ(s.pc->dialogs.script.messages.back().title, "Error");
+  core::Link& link = s.P().link;
   EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
   EXPECT_EQ(link.LinkState, core::LinkOffline);
-  EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Parameter));
   EXPECT_FALSE(s.P().presenceTimer.IsActive());
   EXPECT_EQ(link.BlockCount, (core::BlockCounts{0, 0, 0, 0}));
+  const int probeMisses = link.ProbeMisses;
+  s.P().params.SendParam(0x0010, s.P().params.Value(0x0010));  // an edit that keeps the value
+  EXPECT_EQ(link.ProbeMisses, probeMisses) << "nothing sent while off-line";
   EXPECT_EQ(failed.count(), 1);
 
-  // Connecting again to the vanished device: off-line at once, without a message.
+  // Connecting again to the vanished device: off-line at once, with the reason.
   s.P().parameterWindow->connectButton->click();
-  EXPECT_EQ(s.pc->Messages().size(), 2);
+  ASSERT_EQ(s.pc->Messages().size(), 3);
+  EXPECT_EQ(s.pc->Messages()[2], QString::fromStdString("无法打开 " + s.sim.LinkPath() + "：端口不存在"));
   EXPECT_FALSE(s.P().downloadTimer.IsActive());
   EXPECT_NE(s.P().linkControl->LastOpenFailure, "");
   QTest::qWait(100);

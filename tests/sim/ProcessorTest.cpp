@@ -98,13 +98,30 @@ TEST_F(ProcessorTest, AcknowledgementsOutsideADownloadAreIgnored) {
 TEST_F(ProcessorTest, PacedOutputLeavesAtTheLineSpeed) {
   Make();
   Send(ConnectRequest);
+  // The request itself takes its line time before it is answered; the block then goes out
+  // byte by byte.
+  const Time requestTime = P().LineTime(core::CommandFrameSize);
   const Time frameTime = P().LineTime(core::BlockFrameSize);
   EXPECT_EQ(frameTime, Time{144 * 10'000'000 / 57600});  // 25 ms
   ASSERT_TRUE(P().NextWake().has_value());
-  EXPECT_EQ(*P().NextWake(), P().LineTime(1));
-  EXPECT_EQ(P().TakeOutput(frameTime - 1us).size(), core::BlockFrameSize - 1);
-  EXPECT_EQ(P().TakeOutput(frameTime).size(), 1u);
+  EXPECT_EQ(*P().NextWake(), requestTime + P().LineTime(1));
+  EXPECT_EQ(P().TakeOutput(requestTime + frameTime - 1us).size(), core::BlockFrameSize - 1);
+  EXPECT_EQ(P().TakeOutput(requestTime + frameTime).size(), 1u);
   EXPECT_FALSE(P().NextWake().has_value());
+}
+
+TEST_F(ProcessorTest, BytesFromThePcArriveAtTheLineSpeedToo) {
+  Make();
+  // A block handed over at once by the pseudo-terminal is taken as complete, and answered,
+  // only when its 144 bytes would have come over the cable; bytes in pieces add up the same.
+  const Bytes block = BlockOf(factory_, 0, core::BlockToDevice);
+  P().Receive(block.data(), 100, now_);
+  P().Receive(block.data() + 100, block.size() - 100, now_ + 1ms);
+  const Time complete = P().LineTime(100) + P().LineTime(block.size() - 100);  // the pieces' line times
+  ASSERT_TRUE(P().NextWake().has_value());
+  EXPECT_EQ(*P().NextWake(), complete + P().LineTime(1));
+  EXPECT_TRUE(P().TakeOutput(complete).empty());
+  EXPECT_EQ(P().TakeOutput(complete + P().LineTime(core::CommandFrameSize)), Reply(core::ReplyNext));
 }
 
 TEST_F(ProcessorTest, UnpacedOutputIsDueAtOnce) {
@@ -396,11 +413,13 @@ TEST_F(ProcessorTest, LogHoldsTheExactFramesWithTheirTimes) {
   Send(ConnectRequest);
   P().TakeOutput(now_ + 1s);
   ASSERT_EQ(log_.size(), 2u);
+  // Received when its last byte has come; the answer starts at once.
+  const Time complete = 2s + P().LineTime(core::CommandFrameSize);
   EXPECT_EQ(log_[0].kind, sim::LogKind::Received);
-  EXPECT_EQ(log_[0].time, 2s);
+  EXPECT_EQ(log_[0].time, complete);
   EXPECT_EQ(log_[0].bytes, ConnectRequest);
   EXPECT_EQ(log_[1].kind, sim::LogKind::Sent);
-  EXPECT_EQ(log_[1].time, 2s);
+  EXPECT_EQ(log_[1].time, complete);
   EXPECT_EQ(log_[1].bytes, BlockOf(factory_, 0));
 }
 

@@ -1,10 +1,16 @@
-// The simulator's state file: round trip, partial files, and damaged files left untouched.
+// The simulator's state file: round trip, partial files, damaged files left untouched, and saves
+// that never write through a planted link nor replace a read-only file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <set>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/Frames.h"
@@ -77,6 +83,82 @@ TEST(StateFile, SaveThenLoadAndAMissingFileIsNoError) {
   EXPECT_NE(error.find(path), std::string::npos);
   EXPECT_EQ(loaded, image);
   std::filesystem::remove_all(dir);
+}
+
+class StateFileOnDisk : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("sim-state-links-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  static std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(StateFileOnDisk, SaveNeverWritesThroughAPlantedLink) {
+  // Someone who may write the state file's folder (/tmp) points the old fixed temporary name at
+  // a file of the user's.
+  const std::string path = (dir_ / "memory.txt").string();
+  const auto victim = dir_ / "victim";
+  std::ofstream(victim) << "precious";
+  std::filesystem::create_symlink(victim, path + ".new");
+  core::ParamImage image = sim::FactorySettings();
+  image[core::CellIndex(1, 2, 3)] = 4242;
+  ASSERT_EQ(sim::SaveStateFile(path, image), "");
+  EXPECT_EQ(ReadAll(victim), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(std::filesystem::read_symlink(path + ".new"), victim) << "the planted link is left alone";
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"memory.txt", "memory.txt.new", "victim"})) << "no temporary left";
+  core::ParamImage loaded;
+  ASSERT_EQ(sim::LoadStateFile(path, loaded), "");
+  EXPECT_EQ(loaded, image);
+}
+
+TEST_F(StateFileOnDisk, ALinkedStateFileIsFollowedAndAReadOnlyOneKept) {
+  const auto real = dir_ / "real.txt", link = dir_ / "memory.txt", locked = dir_ / "locked.txt";
+  std::filesystem::create_symlink("real.txt", link);
+  const core::ParamImage image = sim::FactorySettings();
+  ASSERT_EQ(sim::SaveStateFile(link.string(), image), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadAll(real), sim::FormatState(image));
+
+  std::ofstream(locked) << "kept";
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  const std::string error = sim::SaveStateFile(locked.string(), image);
+  EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+  EXPECT_EQ(ReadAll(locked), "kept");
+}
+
+TEST_F(StateFileOnDisk, LoadRefusesWhatIsNoStateFileWithoutReadingIt) {
+  const auto fifo = dir_ / "fifo", large = dir_ / "large";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::ofstream(large).close();
+  std::filesystem::resize_file(large, sim::StateFileLimit + 1);
+  const struct {
+    std::filesystem::path file;
+    std::string reason;
+  } cases[] = {{fifo, "FIFO"}, {large, std::to_string(sim::StateFileLimit + 1) + " bytes"}, {dir_, "folder"}};
+  for (const auto& c : cases) {
+    core::ParamImage image = sim::FactorySettings();
+    auto load = std::async(std::launch::async, [&] { return sim::LoadStateFile(c.file.string(), image); });
+    if (load.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+      ADD_FAILURE() << c.file << ": the load blocked";
+      const int release = ::open(c.file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (release >= 0) ::close(release);
+    }
+    const std::string error = load.get();
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(image, sim::FactorySettings());
+  }
 }
 
 }  // namespace

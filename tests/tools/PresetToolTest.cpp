@@ -1,13 +1,16 @@
 // ds521-preset run as a user would: make and show agree with the core, and every refusal
 // exits non-zero with its reason and writes nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/Catalogue.h"
 #include "core/Preset.h"
@@ -49,8 +52,9 @@ class PresetTool : public testing::Test {
   ToolRun Tool(const std::string& arguments, const std::string& input = "") {
     const fs::path in = dir_ / "stdin.txt", out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
     WriteAll(in, input);
-    const std::string command = Quoted(DS521_PRESET_PATH) + " " + arguments + " <" + Quoted(in.string()) + " >" +
-                                Quoted(out.string()) + " 2>" + Quoted(err.string());
+    // A tool that blocks fails the test (exit 124) instead of hanging it.
+    const std::string command = "timeout 60 " + Quoted(DS521_PRESET_PATH) + " " + arguments + " <" +
+                                Quoted(in.string()) + " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
     const int status = std::system(command.c_str());
     ToolRun run;
     run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -163,6 +167,78 @@ TEST_F(PresetTool, ShowRefusesWhatTheImportRefuses) {
   const ToolRun missing = Tool("show " + PathArg("absent.dat"));
   EXPECT_EQ(missing.exit, 1);
   EXPECT_NE(missing.err.find("No such file"), std::string::npos) << missing.err;
+}
+
+// What the user set on a file survives `make`: a refusal exits 1 with the reason and changes
+// nothing in the folder; a link and a private mode are kept.
+TEST_F(PresetTool, MakeLeavesAloneWhatItMustNotReplace) {
+  WriteAll(dir_ / "locked.dat", "old contents");
+  ASSERT_EQ(::chmod((dir_ / "locked.dat").c_str(), 0444), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.dat").c_str(), 0644), 0);
+  fs::create_directory(dir_ / "folder.dat");
+  fs::create_symlink("loop.dat", dir_ / "loop.dat");
+  const auto names = [this] {
+    std::vector<std::string> list;
+    for (const auto& e : fs::directory_iterator(dir_)) list.push_back(e.path().filename().string());
+    std::sort(list.begin(), list.end());
+    return list;
+  };
+  const std::vector<std::string> before = names();
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"locked.dat", "Permission denied"},  // as root too
+      {"fifo.dat", "FIFO"},
+      {"folder.dat", "folder"},
+      {"loop.dat", "symbolic links"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Tool(std::string("make ") + PathArg(c.file), "1 0 1\n");
+    EXPECT_EQ(run.exit, 1) << c.file;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.file << ": " << run.err;
+    EXPECT_NE(run.err.find(c.file), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(ReadAll(dir_ / "locked.dat"), "old contents");
+  EXPECT_EQ(fs::status(dir_ / "locked.dat").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo.dat"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "folder.dat"));
+  EXPECT_EQ(names(), before);
+
+  WriteAll(dir_ / "private.dat", "old contents");
+  ASSERT_EQ(::chmod((dir_ / "private.dat").c_str(), 0600), 0);
+  fs::create_symlink("private.dat", dir_ / "link.dat");
+  const ToolRun made = Tool("make " + PathArg("link.dat"), "1 0 1\n");
+  ASSERT_EQ(made.exit, 0) << made.err;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.dat"));
+  core::ParamImage expected = StartImage();
+  expected[1 * 601 + 0] = 1;
+  EXPECT_EQ(ReadAll(dir_ / "private.dat"), FileText(expected));
+  EXPECT_EQ(fs::status(dir_ / "private.dat").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(PresetTool, ShowRefusesWhatIsNoPresetFileWithoutReadingIt) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.dat").c_str(), 0644), 0);
+  fs::create_directory(dir_ / "folder.dat");
+  WriteAll(dir_ / "huge.dat", "");
+  fs::resize_file(dir_ / "huge.dat", 100u << 20);
+  const struct {
+    std::string arg;
+    const char* reason;
+  } cases[] = {
+      {PathArg("fifo.dat"), "FIFO"},
+      {PathArg("folder.dat"), "folder"},
+      {"/dev/zero", "device"},
+      {PathArg("huge.dat"), "104857600 bytes"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Tool("show " + c.arg);
+    EXPECT_EQ(run.exit, 1) << c.arg;
+    EXPECT_EQ(run.out, "") << c.arg;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.arg << ": " << run.err;
+  }
 }
 
 TEST_F(PresetTool, UsageAndHelp) {

@@ -9,6 +9,7 @@
 
 #include "ui/widgets/ControlWidgets.h"
 #include "ui/widgets/KeyScale.h"
+#include "ui/widgets/PortComboBox.h"
 
 namespace {
 
@@ -151,6 +152,24 @@ TEST(KeyScale, ElevenMarksFromFiveFlatsToFiveSharpsOverTheSliderPositions) {
     for (int y = 0; y < image.height() && !inked; ++y) inked = image.pixelColor(x, y) != image.pixelColor(0, 0);
     EXPECT_TRUE(inked) << "mark " << i;
   }
+}
+
+TEST(PortComboBox, ALongPathIsShortenedInTheMiddleAndWholeInItsTooltip) {
+  ui::PortComboBox box;
+  box.setGeometry(0, 0, 120, 24);  // the system page's size
+  const QString path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  box.addItems({"/dev/ttyUSB0", path});
+  EXPECT_EQ(box.DisplayedText(), "/dev/ttyUSB0") << "a name that fits is drawn whole";
+  EXPECT_EQ(box.toolTip(), "/dev/ttyUSB0");
+
+  box.setCurrentIndex(1);
+  const QString shown = box.DisplayedText();
+  EXPECT_NE(shown, path);
+  EXPECT_TRUE(shown.startsWith("/dev")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith("port0")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_LT(box.fontMetrics().horizontalAdvance(shown), box.width());
+  EXPECT_EQ(box.toolTip(), path);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(LanguageSwitchTest, SwitchingToEnglishAndBackRestoresEveryText) {
   EXPECT_EQ((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2), tabs->tabText(3)}),
             (QStringList{"Music", "Mic", "Effect", "System"}));
   EXPECT_EQ(program->parameterWindow->findChild<QLineEdit*>("RzEdit107")->text(), "Mic");
-  EXPECT_EQ(frame().windowTitle(), "Audio Effect Controller") << "the bare title until the next status";
+  EXPECT_EQ(frame().windowTitle(), "Audio Effect Controller[Off-line]") << "the status stays in the caption";
   EXPECT_EQ(program->systemWindow->windowTitle(), "System.Set");
   EXPECT_EQ(program->linkWindow->titleLabel->text(), "Audio Effect Controller");
   EXPECT_EQ(program->linkWindow->waitLabel->text(), "Please wait, this operation may take tens of seconds time.");
@@ -90,9 +90,7 @@ TEST_F(LanguageSwitchTest, SwitchingToEnglishAndBackRestoresEveryText) {
   frame().SwitchLanguage(frame().chineseItem);
   EXPECT_FALSE(program->EnglishMode);
   auto back = Texts(*program);
-  // Only the caption differs: it shows the bare title now.
-  EXPECT_EQ(frame().windowTitle(), QStringLiteral("数字音频效果控制器"));
-  back[program->mainFrame.get()] = chinese.at(program->mainFrame.get());
+  EXPECT_EQ(frame().windowTitle(), QStringLiteral("数字音频效果控制器[Off-line]"));
   EXPECT_EQ(back, chinese);
   EXPECT_EQ(ReadFile(LanguageFile()), "C\r\n");
   // The next link status appends the status to the title again.

@@ -1,5 +1,6 @@
-// The parameter and system windows built after the frame's first paint: once built they are
-// what building them with the program gives, and a use before that builds them on the spot.
+// The parameter and system windows built, and the port check started, after the frame's first
+// paint: then they are what doing both at the first showing gives, and a use of the windows
+// before that builds them on the spot.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
@@ -97,10 +98,13 @@ TEST_F(LateWindowsTest, BuiltAfterTheFirstPaintTheyAreWhatBuildingThemAtOnceGive
     QDir().mkpath(ProgramFolder());
     if (*language) WriteLanguage(language);
 
+    port.written.clear();
     StartWith(Options(false));
     QTest::qWait(20);  // the placing of the link window after the first showing
     const QStringList atOnce = Snapshot(*program);
+    const auto writtenAtOnce = port.written;  // the port check's first request
     program.reset();
+    port.written.clear();
 
     StartWith(Options(true));
     EXPECT_EQ(program->parameterWindow, nullptr) << "built before the first paint";
@@ -108,6 +112,8 @@ TEST_F(LateWindowsTest, BuiltAfterTheFirstPaintTheyAreWhatBuildingThemAtOnceGive
     ASSERT_TRUE(WaitForLateWindows());
     QTest::qWait(20);
     EXPECT_EQ(Differences(atOnce, Snapshot(*program)), "");
+    EXPECT_FALSE(writtenAtOnce.empty());
+    EXPECT_EQ(port.written, writtenAtOnce) << "the port check, started after the paint";
     EXPECT_FALSE(frame().IsShown(ChildWindow::Parameter));
     EXPECT_FALSE(frame().IsShown(ChildWindow::System));
     EXPECT_TRUE(frame().IsShown(ChildWindow::Link));

@@ -60,32 +60,35 @@ TEST_F(MainFrameTest, StartUpHidesTheWorkingWindowsAndChecksPorts) {
   EXPECT_TRUE(frame().IsShown(ChildWindow::Link));
   EXPECT_EQ(caption(), QStringLiteral("数字音频效果控制器[Off-line]"));
   EXPECT_TRUE(program->portCheckTimer.IsActive());
-  EXPECT_EQ(program->linkWindow->progressLabel->text(), "Check Port");
+  // The first port hears the connection request at once, without waiting for a tick.
+  EXPECT_EQ(program->linkWindow->progressLabel->text(), "Port:COM1");
+  EXPECT_EQ(port.written, std::vector<Bytes>{ConnectRequest});
   // "设备.控制器" does nothing while the check runs.
   frame().ShowController();
   EXPECT_FALSE(frame().IsShown(ChildWindow::Parameter));
 }
 
 TEST_F(MainFrameTest, PortCheckFindsTheProcessorAndDownloadsEverything) {
-  Start();
-  link().PortCheckTick();  // scans
+  Start();  // scans and tries COM1 at once
   ASSERT_EQ(program->PortBox()->count(), 3);
-  link().PortCheckTick();  // tries COM1: no answer
   EXPECT_EQ(program->linkWindow->progressLabel->text(), "Port:COM1");
-  link().PortCheckTick();  // tries COM3
+  link().PortCheckTick();  // COM1 had its second without an answer: COM3
   EXPECT_EQ(program->linkWindow->progressBar->value(), 33);
   EXPECT_EQ(port.CommName(), "COM3");
-  DeliverBlock(0);         // the processor answers with its first block
-  link().PortCheckTick();  // sees the answer: the download runs on COM3
+  EXPECT_EQ(port.written.back(), ConnectRequest);
+
+  // The processor's first block ends the check at once and is acknowledged at once; so is
+  // every block after it, without waiting for a tick.
+  port.written.clear();
+  DeliverBlock(0);
   EXPECT_FALSE(program->portCheckTimer.IsActive());
   EXPECT_TRUE(program->downloadTimer.IsActive());
-
-  port.written.clear();
-  for (int number = 1; number <= 21; ++number) {
-    link().DownloadTick();  // acknowledges the block just stored
-    if (number < 21) DeliverBlock(number);
+  EXPECT_EQ(port.written, std::vector<Bytes>{NextBlock});
+  for (int number = 1; number < 21; ++number) {
+    DeliverBlock(number);
+    EXPECT_EQ(Count(NextBlock), number + 1) << "block " << number;
   }
-  EXPECT_EQ(Count(NextBlock), 21);
+  EXPECT_EQ(port.written.size(), 21u);
   EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Connection is successful!"});
   EXPECT_EQ(caption(), QStringLiteral("数字音频效果控制器[On-line]"));
   EXPECT_EQ(program->linkWindow->progressBar->value(), 99);
@@ -101,15 +104,15 @@ TEST_F(MainFrameTest, PortCheckFindsTheProcessorAndDownloadsEverything) {
   EXPECT_TRUE(frame().IsShown(ChildWindow::Parameter));
   link().PresenceProbeTick();
   EXPECT_EQ(dialogs.MessageTexts().back(), "Device Off-line!");
-  EXPECT_FALSE(frame().IsShown(ChildWindow::Parameter));
+  EXPECT_TRUE(frame().IsShown(ChildWindow::Parameter)) << "off-line, the settings stay in view";
   EXPECT_EQ(caption(), QStringLiteral("数字音频效果控制器[Off-line]"));
 }
 
 TEST_F(MainFrameTest, NoPortsMeansNotFindDevice) {
   Start({});
-  link().PortCheckTick();
-  link().PortCheckTick();
-  EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Not Find Device!"});
+  EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << "no box while the frame is being shown";
+  link().PortCheckTick();  // a second after the start
+  EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Not Find Device!\n\n没有找到串口。"});
   EXPECT_EQ(dialogs.messages.back().title, "Error");
   EXPECT_FALSE(frame().IsShown(ChildWindow::Link));
   // Once the check has ended, "设备.控制器" shows the parameter window.
@@ -124,12 +127,17 @@ TEST_F(MainFrameTest, ClosingAsksAndSendsOneNoticeWhenOnline) {
   ASSERT_TRUE(port.IsOpen() || port.OpenPort());
   port.written.clear();
 
-  dialogs.answers = {false};
-  EXPECT_FALSE(frame().close());
-  EXPECT_EQ(dialogs.questions.back().text, "Close the software?");
-  EXPECT_EQ(dialogs.questions.back().title, "Information");
-  EXPECT_EQ(Count(Disconnect), 0);
-  EXPECT_FALSE(frame().IsShown(ChildWindow::Parameter));
+  // "No" leaves the windows as they were: shown or hidden.
+  for (const bool shown : {true, false}) {
+    shown ? frame().ShowWindow(ChildWindow::Parameter) : frame().HideWindow(ChildWindow::Parameter);
+    dialogs.answers = {false};
+    EXPECT_FALSE(frame().close());
+    EXPECT_EQ(dialogs.questions.back().text, "Close the software?");
+    EXPECT_EQ(dialogs.questions.back().title, "Information");
+    EXPECT_EQ(Count(Disconnect), 0);
+    EXPECT_EQ(frame().IsShown(ChildWindow::Parameter), shown);
+    EXPECT_FALSE(frame().IsShown(ChildWindow::System));
+  }
 
   dialogs.answers = {true};
   EXPECT_TRUE(frame().close());

@@ -4,6 +4,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "ProgramFixture.h"
 #include "core/Preset.h"
 #include "ui/windows/ParameterWindow.h"
@@ -62,6 +72,7 @@ TEST_F(PresetCommandsTest, SavedFileLoadsBackOfflineAndIsShown) {
 
   // Change everything, then import: every block comes back, and the controls show it.
   for (int flat = 0; flat < 4 * core::GroupRowSize; ++flat) program->image[flat] = 1;
+  port.written.clear();  // the start-up port check's request
   dialogs.files = {path + ".dat"};
   dialogs.answers = {true};
   program->systemWindow->LoadPreset();
@@ -86,6 +97,7 @@ TEST_F(PresetCommandsTest, OnlineImportUploadsTheBlocksInOrder) {
   const QString path = Folder() + "/online.dat";
   ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), program->image).ok);
   ASSERT_TRUE(port.IsOpen() || port.OpenPort());
+  program->portCheckTimer.Stop();  // on-line as after a download: the start-up check is over
   program->link.LinkState = core::LinkOnline;
   port.written.clear();
 
@@ -189,6 +201,76 @@ TEST_F(PresetCommandsTest, SavingOverAFileAndFailingToSave) {
   dialogs.messages.clear();
   program->systemWindow->SavePreset();
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(PresetCommandsTest, AReadOnlyPresetIsNotReplaced) {
+  Start();
+  const QString path = Folder() + "/locked.dat";
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+  }
+  ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  dialogs.files = {path};
+  program->systemWindow->SavePreset();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].kind, ui::MessageKind::Error);
+  EXPECT_TRUE(dialogs.messages[0].text.contains("Permission denied")) << dialogs.messages[0].text.toStdString();
+  QFile kept(path);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "old contents");
+}
+
+TEST_F(PresetCommandsTest, AFifoOrAHugeFileIsRefusedBeforeTheQuestion) {
+  Start();
+  MarkImage();
+  const core::ParamImage before = program->image;
+  const QString huge = Folder() + "/huge.dat";
+#ifndef Q_OS_WIN
+  const QString fifo = Folder() + "/fifo.dat";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+#endif
+  {
+    QFile big(huge);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(100 << 20));  // sparse
+  }
+  const struct {
+    QString file;
+    QString reason;
+  } cases[] = {
+#ifndef Q_OS_WIN
+      {fifo, "FIFO"},
+#endif
+      {huge, "104857600 bytes"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    dialogs.messages.clear();
+    dialogs.files = {c.file};
+    dialogs.answers = {true};
+    // A read that blocked the window thread on the FIFO is released after a while and fails.
+    std::atomic<bool> done{false}, released{false};
+    std::thread watchdog([&] {
+      for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (done) return;
+      released = true;
+#ifndef Q_OS_WIN
+      const int fd = ::open(QFile::encodeName(c.file).constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+#endif
+    });
+    program->systemWindow->LoadPreset();
+    done = true;
+    watchdog.join();
+    EXPECT_FALSE(released) << "the read blocked";
+    EXPECT_TRUE(program->systemWindow->PresetAborted);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(c.file + "\n"));
+    EXPECT_TRUE(dialogs.messages[0].text.contains(c.reason)) << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_EQ(program->image, before);
+  }
 }
 
 TEST_F(PresetCommandsTest, SystemPageButtonsRunTheCommands) {

@@ -1,5 +1,6 @@
-// QtSerialPort against a pseudo-terminal: chunks by silence and at 2048 bytes, write order, open
-// failures, writes while closed, and a vanished line reported once.
+// QtSerialPort against a pseudo-terminal: frames handed on as soon as they are complete, other
+// bytes by silence and at 2048 bytes, dropped input, write order, open failures, writes while
+// closed, and a vanished line reported once.
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -15,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/Frames.h"
+#include "core/ParamImage.h"
 #include "ui/platform/QtSerialPort.h"
 
 namespace {
@@ -129,6 +132,70 @@ TEST_F(QtSerialPortTest, BytesCloseInTimeMakeOneDeliveryAndSilenceEndsIt) {
   EXPECT_EQ(deliveries_[1], c);
 }
 
+Bytes DeviceBlock(int number) {
+  core::ParamImage image;
+  for (int i = 0; i < core::CellCount; ++i) image[i] = (i * 13 + number) & 0xFFFF;
+  const core::BlockId id = core::UploadBlockId(number);
+  const core::BlockFrame f = core::MakeBlockFrame(core::BlockFromDevice, image, id.group, id.mode);
+  return Bytes(f.begin(), f.end());
+}
+
+TEST_F(QtSerialPortTest, FramesGoOnAsSoonAsCompleteAndFramesBackToBackStayApart) {
+  Open();
+  const Bytes block = DeviceBlock(3), reply{0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1}, next = DeviceBlock(4);
+  Bytes burst = block;
+  burst.insert(burst.end(), reply.begin(), reply.end());
+  burst.insert(burst.end(), next.begin(), next.end());
+  far_.Write(burst);
+  WaitForDeliveries(3);
+  EXPECT_EQ(deliveries_, (std::vector<Bytes>{block, reply, next}));
+
+  // A frame followed by a stream of other bytes that never falls silent for 100 ms: the frame
+  // does not wait for the silence, the rest does.
+  deliveries_.clear();
+  std::thread writer([&] {
+    far_.Write(block);
+    for (int i = 0; i < 12; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      far_.Write({0x11});
+    }
+  });
+  WaitForDeliveries(2);
+  writer.join();
+  ASSERT_EQ(deliveries_.size(), 2u);
+  EXPECT_EQ(deliveries_[0], block);
+  EXPECT_EQ(deliveries_[1], Bytes(12, 0x11));
+}
+
+TEST_F(QtSerialPortTest, APartOfAFrameIsStillHandedOnAfterTheSilence) {
+  Open();
+  const Bytes block = DeviceBlock(9);
+  std::thread writer([&] {
+    far_.Write(Bytes(block.begin(), block.begin() + 72));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    far_.Write(Bytes(block.begin() + 72, block.end()));
+  });
+  WaitForDeliveries(2);
+  writer.join();
+  ASSERT_EQ(deliveries_.size(), 2u);
+  EXPECT_EQ(deliveries_[0], Bytes(block.begin(), block.begin() + 72));
+  EXPECT_EQ(deliveries_[1], Bytes(block.begin() + 72, block.end()));
+}
+
+TEST_F(QtSerialPortTest, DiscardedInputIsNeverDelivered) {
+  Open();
+  far_.Write(Pattern(40, 9));       // taken in by the event loop, waiting for its silence
+  QTest::qWait(30);
+  comm_.DiscardInput();
+  far_.Write(DeviceBlock(0));       // still with the system: the window thread is busy
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  comm_.DiscardInput();
+  const Bytes after{0xFC, 0xA1, 0x00, 0x03, 0x00, 0x03, 0xA3};
+  far_.Write(after);
+  WaitForDeliveries(1);
+  EXPECT_EQ(deliveries_, std::vector<Bytes>{after});
+}
+
 TEST_F(QtSerialPortTest, ALongBurstIsCutInto2048ByteChunks) {
   Open();
   const Bytes burst = Pattern(2 * ui::QtSerialPort::MaxChunk + 904, 5);
@@ -203,16 +270,18 @@ TEST_F(QtSerialPortTest, OpenFailsWithAReason) {
   const struct {
     std::string name;
     std::string reason;
+    core::OpenFailure kind;
   } cases[] = {
-      {"/dev/ds521-no-such-port", "no such port"},
-      {"COM7", "no such port"},
-      {"/dev/null", "not a serial device"},
+      {"/dev/ds521-no-such-port", "no such port", core::OpenFailure::NotFound},
+      {"COM7", "no such port", core::OpenFailure::NotFound},
+      {"/dev/null", "not a serial device", core::OpenFailure::NotSerial},
   };
   for (const auto& c : cases) {
     ui::QtSerialPort other;
     other.SetCommName(c.name);
     const core::OpenResult r = other.OpenPort();
     EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_EQ(r.kind, c.kind) << c.name;
     EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.name << ": " << r.reason;
     EXPECT_NE(r.reason.find(c.name), std::string::npos) << r.reason;
     EXPECT_FALSE(other.IsOpen());
@@ -223,6 +292,7 @@ TEST_F(QtSerialPortTest, OpenFailsWithAReason) {
   second.SetCommName(far_.path());
   const core::OpenResult busy = second.OpenPort();
   EXPECT_FALSE(busy.ok);
+  EXPECT_EQ(busy.kind, core::OpenFailure::InUse);
   EXPECT_NE(busy.reason.find("in use"), std::string::npos) << busy.reason;
 }
 
@@ -241,10 +311,14 @@ TEST_F(QtSerialPortTest, SettingsTakeEffectAtTheNextOpen) {
 TEST_F(QtSerialPortTest, AVanishedLineClosesThePortAndIsReportedOnce) {
   Open();
   QSignalSpy failed(&comm_, &ui::QtSerialPort::PortFailed);
+  std::vector<std::string> told;  // what the link hears
+  comm_.SetOnPortFailed([&](const std::string& reason) { told.push_back(reason); });
   far_.Close();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !comm_.IsOpen(); }, 10000));
   QTest::qWait(300);
   EXPECT_EQ(failed.count(), 1);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind(far_.path() + ": ", 0), 0u) << told[0];
   const Bytes frame = {0xFC, 0xA1, 0x00, 0x03, 0x00, 0x03, 0xA3};
   EXPECT_FALSE(comm_.WriteBytes(frame.data(), frame.size()));
 }

@@ -32,6 +32,13 @@ constexpr const char* CurveHelp =
     "\n"
     "Exit status: 0 done, 1 the file was refused (reason on standard error), 2 wrong usage.\n";
 
+// A decimal point whatever the locale (a program that set a German one would print commas).
+std::string Fixed(double value, int decimals) {
+  char text[400];  // the largest double has 309 digits
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return std::string(text, ec == std::errc() ? end : text);
+}
+
 int Usage(std::ostream& err, const std::string& problem) {
   err << "ds521-preset curve: " << problem << "\nTry \"ds521-preset curve --help\".\n";
   return ExitUsage;
@@ -97,16 +104,13 @@ int CurveCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   const eq::EqCurves& curves =
       calculator.Compute(image, eqIndex, mode, eq::CurveStateFromImage(image, eqIndex, mode));
   out << (curves.hasSecond ? "x,hz,db_a,db_b\n" : "x,hz,db\n");
-  char line[96];
   for (int x = 1; x <= eq::CurvePoints; ++x) {
     const std::size_t i = static_cast<std::size_t>(x - 1);
     // + 0 turns a bypassed -0 into 0, so that it prints without a sign.
     const double a = curves.first[i] + 0.0, b = curves.second[i] + 0.0;
-    if (curves.hasSecond)
-      std::snprintf(line, sizeof line, "%d,%.1f,%.3f,%.3f\n", x, eq::XToFreq(x), a, b);
-    else
-      std::snprintf(line, sizeof line, "%d,%.1f,%.3f\n", x, eq::XToFreq(x), a);
-    out << line;
+    std::string line = std::to_string(x) + ',' + Fixed(eq::XToFreq(x), 1) + ',' + Fixed(a, 3);
+    if (curves.hasSecond) line += ',' + Fixed(b, 3);
+    out << line << '\n';
   }
   out.flush();
   return out ? 0 : ExitRefused;

@@ -12,6 +12,16 @@
 #include "core/ParamImage.h"
 #include "core/Preset.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+#endif
+
 #if __has_include("CurveCommand.h")
 #include "CurveCommand.h"
 #define DS521_PRESET_HAS_CURVE 1
@@ -35,11 +45,15 @@ constexpr const char* HelpText =
     "              A file the import would refuse prints the reason on standard error and\n"
     "              exits 1: \"wrong format\" (wrong header), \"damaged file\" (the last line\n"
     "              does not count the lines, or a line names no cell), or a line that cannot\n"
-    "              be read, with its number and offending text.\n"
+    "              be read, with its number and offending text. Anything that is not a\n"
+    "              regular file (a FIFO, a device, a folder) and a file over 1 MiB are refused\n"
+    "              before they are read.\n"
     "  make FILE   Reads GROUP COLUMN VALUE lines (decimal, separated by blanks) from standard\n"
     "              input, applies them in order to the program's start-up image (all zeros\n"
     "              plus the equaliser defaults) and writes a complete preset file to FILE as\n"
     "              the program's save does, replacing FILE only once it is fully written.\n"
+    "              A FILE that is read-only or not a regular file is refused and left as it\n"
+    "              is; a link is followed and kept; FILE keeps its permissions and owner.\n"
     "              Blank lines are skipped. A file keeps columns 0 to 69 of the system group,\n"
     "              0 to 414 of music and microphone and 0 to 552 of effect; a line that is not\n"
     "              three numbers or names another cell is reported with its line number and\n"
@@ -151,10 +165,33 @@ int Make(const std::string& fileName) {
   return 0;
 }
 
+// The arguments as UTF-8. Windows hands main() its narrow arguments in the ANSI code page,
+// which loses every character it lacks (a Chinese folder name on a European system): take the
+// wide command line instead, and show UTF-8 on the console.
+std::vector<std::string> Arguments(int argc, char** argv) {
+#ifdef _WIN32
+  ::SetConsoleOutputCP(CP_UTF8);
+  int count = 0;
+  if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i) {
+      const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+      std::string arg(static_cast<std::size_t>(bytes > 0 ? bytes : 1), '\0');
+      ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), bytes, nullptr, nullptr);
+      arg.pop_back();  // the terminating zero
+      args.push_back(std::move(arg));
+    }
+    ::LocalFree(wide);
+    return args;
+  }
+#endif
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = Arguments(argc, argv);
   if (args.empty()) return Usage("no command given");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {

@@ -1,11 +1,37 @@
 // Message boxes, file dialogs and pauses over Qt.
 #include "ui/platform/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QThread>
 
+#include "ui/platform/Settings.h"
+
 namespace ui {
+
+QtDialogs::QtDialogs() { SetEnglish(false); }
+
+QtDialogs::~QtDialogs() {
+  if (qtChinese_) QCoreApplication::removeTranslator(qtChinese_.get());
+}
+
+// Qt's buttons ("Yes", "Cancel") and its own file dialog follow the program's language, where
+// the system has Qt's Chinese translation (Debian: qt6-translations-l10n).
+void QtDialogs::SetEnglish(bool english) {
+  english_ = english;
+  if (english && qtChinese_) {
+    QCoreApplication::removeTranslator(qtChinese_.get());
+    qtChinese_.reset();
+  } else if (!english && !qtChinese_) {
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator.get()))
+      qtChinese_ = std::move(translator);
+  }
+}
 
 void QtDialogs::Message(QWidget* owner, const QString& text, const QString& title, MessageKind kind) {
   const auto icon = kind == MessageKind::Error     ? QMessageBox::Critical
@@ -27,12 +53,26 @@ bool QtDialogs::AskYesNo(QWidget* owner, const QString& text, const QString& tit
   return box.exec() == QMessageBox::Yes;
 }
 
+QString QtDialogs::StartFolder() const { return settings_ ? settings_->PresetFolder() : QString(); }
+
+void QtDialogs::Remember(const QString& chosen) {
+  if (settings_ && !chosen.isEmpty()) settings_->SetPresetFolder(QFileInfo(chosen).absolutePath());
+}
+
+// The platform's own file dialogs where it has them (QFileDialog uses them unless told not to),
+// opening in the folder of the last preset.
 QString QtDialogs::OpenFileName(QWidget* owner, const QString& filter) {
-  return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
+  const QString caption = english_ ? QStringLiteral("Load a preset") : QStringLiteral("导入预设");
+  const QString chosen = QFileDialog::getOpenFileName(owner, caption, StartFolder(), filter);
+  Remember(chosen);
+  return chosen;
 }
 
 QString QtDialogs::SaveFileName(QWidget* owner, const QString& filter) {
-  return QFileDialog::getSaveFileName(owner, QString(), QString(), filter);
+  const QString caption = english_ ? QStringLiteral("Save the settings as a preset") : QStringLiteral("保存预设");
+  const QString chosen = QFileDialog::getSaveFileName(owner, caption, StartFolder(), filter);
+  Remember(chosen);
+  return chosen;
 }
 
 void QtDialogs::Pause(int ms) {

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <QString>
+#include <QTranslator>
+#include <memory>
 
 class QWidget;
 
 namespace ui {
+
+class ProgramSettings;
 
 enum class MessageKind { Information, Error, Warning };
 
@@ -24,16 +28,31 @@ class IDialogs {
   virtual QString SaveFileName(QWidget* owner, const QString& filter) = 0;
   // Blocks the window thread for `ms` milliseconds.
   virtual void Pause(int ms) = 0;
+  // Where the file dialogs open and which folder they remember (none: the program's default).
+  virtual void UseSettings(ProgramSettings* /*settings*/) {}
+  // The language of the dialogs' own captions and of Qt's buttons and file dialogs.
+  virtual void SetEnglish(bool /*english*/) {}
 };
 
 class QtDialogs final : public IDialogs {
  public:
+  QtDialogs();  // after the QApplication: starts in Chinese, the program's first language
+  ~QtDialogs() override;
   void Message(QWidget* owner, const QString& text, const QString& title, MessageKind kind) override;
   void Notify(QWidget* owner, const QString& text, const QString& title) override;
   bool AskYesNo(QWidget* owner, const QString& text, const QString& title) override;
   QString OpenFileName(QWidget* owner, const QString& filter) override;
   QString SaveFileName(QWidget* owner, const QString& filter) override;
   void Pause(int ms) override;
+  void UseSettings(ProgramSettings* settings) override { settings_ = settings; }
+  void SetEnglish(bool english) override;
+
+ private:
+  QString StartFolder() const;
+  void Remember(const QString& chosen);
+  ProgramSettings* settings_ = nullptr;
+  bool english_ = false;
+  std::unique_ptr<QTranslator> qtChinese_;  // Qt's own texts in Chinese, while Chinese is shown
 };
 
 }  // namespace ui

@@ -1,11 +1,19 @@
 // The serial component over QSerialPort.
 #include "ui/platform/QtSerialPort.h"
 
+#include <QMetaObject>
 #include <QSerialPortInfo>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <limits>
+
+#include "core/Frames.h"
 
 namespace ui {
 
@@ -66,13 +74,23 @@ core::OpenResult QtSerialPort::OpenPort() {
     port_.clearError();
     switch (error) {
       case QSerialPort::DeviceNotFoundError:
-        return core::OpenResult::Failure(commName_ + ": no such port");
+        return core::OpenResult::Failure(commName_ + ": no such port", core::OpenFailure::NotFound);
       case QSerialPort::PermissionError:
-        return core::OpenResult::Failure(commName_ + ": in use by another program, or access denied (" + detail + ")");
+#ifdef Q_OS_UNIX
+        // Qt says "permission" both for a device the user may not open and for one that another
+        // program has locked; the device's own access rights tell the two apart.
+        if (const std::string device = commName_.starts_with('/') ? commName_ : "/dev/" + commName_;
+            ::access(device.c_str(), R_OK | W_OK) != 0 && errno == EACCES)
+          return core::OpenResult::Failure(commName_ + ": permission denied (" + detail + ")",
+                                           core::OpenFailure::PermissionDenied);
+#endif
+        return core::OpenResult::Failure(commName_ + ": in use by another program (" + detail + ")",
+                                         core::OpenFailure::InUse);
       case QSerialPort::OpenError:
-        return core::OpenResult::Failure(commName_ + " is already open");
+        return core::OpenResult::Failure(commName_ + " is already open", core::OpenFailure::InUse);
       default:
-        return core::OpenResult::Failure(commName_ + ": not a serial device (" + detail + ")");
+        return core::OpenResult::Failure(commName_ + ": not a serial device (" + detail + ")",
+                                         core::OpenFailure::NotSerial);
     }
   }
   // Both modem lines on. A pseudo-terminal has none and refuses; the port works without them.
@@ -107,8 +125,25 @@ bool QtSerialPort::WriteBytes(const std::uint8_t* bytes, std::size_t count) {
   return queued == static_cast<qint64>(count);
 }
 
+void QtSerialPort::DiscardInput() {
+  silence_.stop();
+  gathered_.clear();
+  if (!port_.isOpen()) return;
+  port_.clear(QSerialPort::Input);
+  port_.readAll();  // anything Qt had already taken from the system
+  port_.clearError();
+}
+
 void QtSerialPort::OnReadyRead() {
   gathered_.append(port_.readAll());
+  // A frame goes on as soon as its last byte is in; only what is no frame waits for silence.
+  while (!gathered_.isEmpty()) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(gathered_.constData());
+    const std::size_t length = core::FrameLengthAt(bytes, static_cast<std::size_t>(gathered_.size()));
+    if (length == 0 || length > static_cast<std::size_t>(gathered_.size())) break;
+    Deliver(static_cast<qsizetype>(length));
+    if (!port_.isOpen()) return;  // the handler closed the port; what is left is gone with it
+  }
   while (gathered_.size() >= static_cast<qsizetype>(MaxChunk)) Deliver(static_cast<qsizetype>(MaxChunk));
   if (gathered_.isEmpty()) {
     silence_.stop();
@@ -139,7 +174,10 @@ void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
   gathered_.clear();
   port_.close();
   port_.clearError();
-  emit PortFailed(QString::fromStdString(commName_) + ": " + reason);
+  const QString text = QString::fromStdString(commName_) + ": " + reason;
+  emit PortFailed(text);
+  // The link hears of it once the call that noticed the failure (a write, say) has returned.
+  QMetaObject::invokeMethod(this, [this, text] { RaisePortFailed(text.toStdString()); }, Qt::QueuedConnection);
 }
 
 std::vector<std::string> QtSerialPort::ChoosePortNames(std::vector<PortEntry> ports) {

@@ -1,5 +1,6 @@
-// The serial component over QSerialPort: 8N1, no flow control, DTR and RTS on, and
-// received bytes handed on in chunks that end after 100 ms of line silence or at 2048 bytes.
+// The serial component over QSerialPort: 8N1, no flow control, DTR and RTS on. Received bytes
+// are handed on frame by frame as soon as a frame is complete; anything else after 100 ms of
+// line silence or at 2048 bytes.
 #pragma once
 
 #include <QObject>
@@ -34,6 +35,7 @@ class QtSerialPort : public QObject, public core::ISerialPort {
   void ClosePort() override;
   bool IsOpen() const override { return port_.isOpen(); }
   bool WriteBytes(const std::uint8_t* bytes, std::size_t count) override;
+  void DiscardInput() override;
 
   // Ports the user can choose: "COM1" to "COM20" on Windows; elsewhere the serial devices the
   // system lists, USB adapters first, each part in natural name order, at most 20.

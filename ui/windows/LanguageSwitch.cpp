@@ -3,16 +3,15 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 
 #include "core/LanguageFile.h"
+#include "core/Preset.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
@@ -106,7 +105,9 @@ void MainFrame::SwitchLanguage(QAction* item) {
   program_.EnglishMode = english;
 
   program_.AppTitle = english ? EnglishTitle : ChineseTitle;
-  setWindowTitle(program_.AppTitle);
+  setWindowTitle(program_.AppTitle + QString::fromStdString(captionStatus_));
+  program_.dialogs.SetEnglish(english);
+  RefreshStatusBar();  // and the edit commands' texts
   SetWaitText(english);
   program_.linkWindow->titleLabel->setText(program_.AppTitle);
 
@@ -140,6 +141,7 @@ namespace {
 QString LanguagePath(const QString& folder) {
   return folder.isEmpty() ? QString() : QDir(folder).filePath(QString::fromLatin1(core::LanguageFileName));
 }
+std::filesystem::path LanguageFilePath(const QString& path) { return core::PathFromUtf8(path.toUtf8().toStdString()); }
 }  // namespace
 
 core::LanguageChoice Program::ReadLanguageFile() const {
@@ -156,23 +158,19 @@ core::LanguageChoice Program::ReadLanguageFile() const {
     }
   }
   if (chosen.isEmpty()) return core::LanguageChoice::Unchanged;
-  QFile file(chosen);
-  if (!file.open(QIODevice::ReadOnly)) return core::LanguageChoice::Unchanged;
-  const QByteArray head = file.read(64);
-  return core::ParseLanguageFile(std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
+  // Bounded and never blocking: a FIFO or a huge file put in its place leaves the language as it is.
+  return core::ReadLanguageFile(LanguageFilePath(chosen)).choice;
 }
 
 QString Program::WriteLanguageFile(bool english) const {
-  const std::string text = core::LanguageFileText(english);
   QStringList failures;
   for (const QString& folder : {options.languageFolder, options.configFolder}) {
     if (folder.isEmpty()) continue;
     QDir().mkpath(folder);
-    QSaveFile file(LanguagePath(folder));
-    if (file.open(QIODevice::WriteOnly) && file.write(text.data(), static_cast<qint64>(text.size())) == qint64(text.size()) &&
-        file.commit())
-      return {};
-    failures << file.fileName() + QStringLiteral(": ") + file.errorString();
+    const QString path = LanguagePath(folder);
+    const std::string error = core::WriteLanguageFile(LanguageFilePath(path), english);
+    if (error.empty()) return {};
+    failures << path + QStringLiteral(": ") + QString::fromUtf8(error.data(), static_cast<qsizetype>(error.size()));
   }
   return QStringLiteral("The language could not be remembered.\n") + failures.join(QLatin1Char('\n'));
 }

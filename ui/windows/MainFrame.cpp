@@ -4,15 +4,23 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
 
+#include "ui/windows/EditHistory.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/Program.h"
 #include "ui/windows/SystemWindow.h"
+
+// The icon lives in the window library's resources; a static library registers them only
+// when asked to.
+static void RegisterIconResources() { Q_INIT_RESOURCE(icons); }
 
 namespace ui {
 
@@ -43,8 +51,69 @@ MainFrame::MainFrame(Program& program) : program_(program) {
   setCentralWidget(childArea);
   childArea->viewport()->installEventFilter(this);
   PaintBackground();
+  setWindowIcon(ProgramIcon());
 
   BuildMenu();
+
+  // Where things stand, always in view: the port, the link, how the last transfer ended.
+  portStatus_ = new QLabel(this);
+  portStatus_->setObjectName("PortStatus");
+  linkStatus_ = new QLabel(this);
+  linkStatus_->setObjectName("LinkStatus");
+  resultStatus_ = new QLabel(this);
+  resultStatus_->setObjectName("ResultStatus");
+  const auto separator = [this] {
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+  };
+  for (QLabel* l : {portStatus_, linkStatus_, resultStatus_}) l->setContentsMargins(6, 0, 6, 0);
+  statusBar()->addWidget(portStatus_);
+  statusBar()->addWidget(separator());
+  statusBar()->addWidget(linkStatus_);
+  statusBar()->addWidget(separator());
+  statusBar()->addWidget(resultStatus_, 1);
+
+  // A/B: press the slot to hear it; the copy starts a comparison.
+  auto* slotBox = new QWidget(this);
+  slotBox->setObjectName("ABControl");
+  auto* slotRow = new QHBoxLayout(slotBox);
+  slotRow->setContentsMargins(0, 0, 0, 0);
+  slotRow->setSpacing(2);
+  slotStatus = new QLabel(slotBox);
+  slotStatus->setObjectName("SlotStatus");
+  const auto slotButton = [&](const char* name, const QString& text) {
+    auto* b = new QToolButton(slotBox);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setAutoRaise(false);
+    slotRow->addWidget(b);
+    return b;
+  };
+  slotRow->addWidget(slotStatus);
+  slotAButton = slotButton("SlotAButton", QStringLiteral("A"));
+  slotBButton = slotButton("SlotBButton", QStringLiteral("B"));
+  copySlotButton = slotButton("CopySlotButton", QStringLiteral("A→B"));
+  slotAButton->setCheckable(true);
+  slotBButton->setCheckable(true);
+  for (QToolButton* b : {slotAButton, slotBButton})
+    connect(b, &QToolButton::clicked, this, [this, b] {
+      const int slot = b == slotAButton ? 0 : 1;
+      if (program_.editHistory->abSlots().Live() != slot) program_.editHistory->SwitchSlots();
+      RefreshEditCommands();  // a press on the live slot leaves it pressed
+    });
+  connect(copySlotButton, &QToolButton::clicked, this, [this] { program_.editHistory->CopyLiveToOther(); });
+  statusBar()->addPermanentWidget(slotBox);
+  RefreshStatusBar();
+}
+
+QIcon MainFrame::ProgramIcon() {
+  static const QIcon icon = [] {
+    RegisterIconResources();
+    return QIcon(QStringLiteral(":/icons/audio-effect-controller.svg"));
+  }();
+  return icon;
 }
 
 void MainFrame::BuildMenu() {
@@ -64,7 +133,37 @@ void MainFrame::BuildMenu() {
   englishItem = MakeItem(languageMenu, "English1", QStringLiteral("English"), QStringLiteral("English"));
   helpMenu = MakeMenu(mainMenu, "help1", QStringLiteral("帮助"), QStringLiteral("Help"));
   aboutItem = MakeItem(helpMenu, "aborat1", QStringLiteral("关于"), QStringLiteral("About"));
+  controlMenu->addSeparator();
+  loadPresetItem = MakeItem(controlMenu, "LoadPresetItem", QStringLiteral("导入预设…"), QStringLiteral("Load preset…"));
+  savePresetItem = MakeItem(controlMenu, "SavePresetItem", QStringLiteral("保存预设…"), QStringLiteral("Save preset…"));
+  loadPresetItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  savePresetItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  aboutItem->setShortcut(QKeySequence(Qt::Key_F1));
+  editMenu = MakeMenu(mainMenu, "EditMenu", QStringLiteral("编辑"), QStringLiteral("Edit"));
+  // Their texts follow the history and the language; no hint to exchange.
+  const auto editItem = [this](const char* name) {
+    QAction* a = editMenu->addAction(QString());
+    a->setObjectName(name);
+    return a;
+  };
+  undoItem = editItem("UndoItem");
+  redoItem = editItem("RedoItem");
+  editMenu->addSeparator();
+  switchSlotItem = editItem("SwitchSlotItem");
+  copySlotItem = editItem("CopySlotItem");
+  undoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  redoItem->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  switchSlotItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+  connect(undoItem, &QAction::triggered, this, [this] { program_.editHistory->Undo(); });
+  connect(redoItem, &QAction::triggered, this, [this] { program_.editHistory->Redo(); });
+  connect(switchSlotItem, &QAction::triggered, this, [this] { program_.editHistory->SwitchSlots(); });
+  connect(copySlotItem, &QAction::triggered, this, [this] { program_.editHistory->CopyLiveToOther(); });
+  // The texts are right whenever the menu opens, also for a step still being gathered.
+  connect(editMenu, &QMenu::aboutToShow, this, &MainFrame::RefreshEditCommands);
+
   mainMenu->addMenu(deviceMenu);
+  mainMenu->addMenu(editMenu);
   mainMenu->addMenu(controlMenu);
   mainMenu->addMenu(helpMenu);
 
@@ -72,6 +171,14 @@ void MainFrame::BuildMenu() {
     connect(item, &QAction::triggered, this, [this, item] { OnDeviceMenuItem(item); });
   connect(controllerItem, &QAction::triggered, this, &MainFrame::ShowController);
   connect(aboutItem, &QAction::triggered, this, &MainFrame::ShowAbout);
+  connect(loadPresetItem, &QAction::triggered, this, [this] {
+    program_.BuildWorkingWindows();
+    program_.systemWindow->LoadPreset();
+  });
+  connect(savePresetItem, &QAction::triggered, this, [this] {
+    program_.BuildWorkingWindows();
+    program_.systemWindow->SavePreset();
+  });
   connect(chineseItem, &QAction::triggered, this, [this] { SwitchLanguage(chineseItem); });
   connect(englishItem, &QAction::triggered, this, [this] { SwitchLanguage(englishItem); });
 }
@@ -84,6 +191,7 @@ QMdiSubWindow* MainFrame::AddChild(QWidget* window, bool closeBox) {
   sub->setOption(QMdiSubWindow::RubberBandResize, false);
   sub->setFixedSize(sub->sizeHint());
   sub->installEventFilter(this);
+  sub->setWindowIcon(ProgramIcon());
   sub->show();
   return sub;
 }
@@ -100,9 +208,12 @@ void MainFrame::PaintBackground() {
 
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == childArea->viewport() && event->type() == QEvent::Resize) PaintBackground();
-  if (watched == childArea->viewport() && event->type() == QEvent::Paint && buildAfterPaint_) {
-    buildAfterPaint_ = false;
-    QTimer::singleShot(0, this, [this] { program_.BuildWorkingWindows(); });  // after this paint
+  if (watched == childArea->viewport() && event->type() == QEvent::Paint && startAfterPaint_) {
+    startAfterPaint_ = false;
+    QTimer::singleShot(0, this, [this] {  // after this paint
+      program_.BuildWorkingWindows();
+      program_.linkControl->StartPortCheck();
+    });
   }
   // A child window's close request only hides it; the system window's also re-enables the
   // parameter window.
@@ -150,14 +261,18 @@ void MainFrame::OnFirstShow() {
   });
   HideWindow(core::ChildWindow::System);
   HideWindow(core::ChildWindow::Parameter);
-  program_.linkControl->StartPortCheck();
-  if (program_.parameterWindow) program_.parameterWindow->ClearBandLabels();
+  // With the working windows built later, the port check, whose scan opens every port, waits
+  // for the first paint too.
+  startAfterPaint_ = program_.parameterWindow == nullptr;
+  if (!startAfterPaint_) {
+    program_.linkControl->StartPortCheck();
+    program_.parameterWindow->ClearBandLabels();
+  }
   switch (program_.ReadLanguageFile()) {
     case core::LanguageChoice::English: SwitchLanguage(englishItem); break;
     case core::LanguageChoice::Chinese: SwitchLanguage(chineseItem); break;
     case core::LanguageChoice::Unchanged: break;
   }
-  buildAfterPaint_ = program_.parameterWindow == nullptr;
 }
 
 void MainFrame::SettleLateWindows(QMdiSubWindow* active) {
@@ -190,12 +305,18 @@ void MainFrame::ShowAbout() {
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
+  const bool parameterShown = IsShown(core::ChildWindow::Parameter);
+  const bool systemShown = IsShown(core::ChildWindow::System);
   HideWindow(core::ChildWindow::Parameter);
   HideWindow(core::ChildWindow::System);
   if (!program_.dialogs.AskYesNo(this, QStringLiteral("Close the software?"), QStringLiteral("Information"))) {
+    // Staying: everything as it was before the question.
+    if (systemShown) ShowWindow(core::ChildWindow::System);
+    if (parameterShown) ShowWindow(core::ChildWindow::Parameter);
     event->ignore();
     return;
   }
+  program_.settings->SetFrame(saveGeometry(), isMaximized());
   program_.linkControl->ClosingNotice();
   event->accept();
 }
@@ -207,7 +328,91 @@ void MainFrame::ShowMessage(core::MessageOwner owner, const std::string& text, c
   program_.dialogs.Message(parent, Q(text), Q(title), title == "Error" ? MessageKind::Error : MessageKind::Information);
 }
 
-void MainFrame::SetCaptionStatus(const std::string& status) { setWindowTitle(program_.AppTitle + Q(status)); }
+void MainFrame::SetCaptionStatus(const std::string& status) {
+  captionStatus_ = status;
+  setWindowTitle(program_.AppTitle + Q(status));
+}
+
+void MainFrame::ShowLinkActivity(core::LinkActivity activity, int blocks, int total) {
+  activity_ = activity;
+  activityBlocks_ = blocks;
+  activityTotal_ = total;
+  RefreshStatusBar();
+}
+
+void MainFrame::ShowTransferResult(const core::TransferResult& result) {
+  lastResult_ = result;
+  // The port and rate that reached the processor are the ones to try first next time.
+  const auto& transient = program_.options.transientPorts;
+  if (result.outcome == core::TransferOutcome::DownloadDone &&
+      std::find(transient.begin(), transient.end(), result.port) == transient.end())
+    program_.settings->SetLink(Q(result.port), program_.serialPort.BaudRate());
+  RefreshStatusBar();
+}
+
+QString MainFrame::StatusPortText() const {
+  const QString port = Q(program_.serialPort.CommName());
+  const QString baud = QString::number(program_.serialPort.BaudRate());
+  return program_.EnglishMode ? QStringLiteral("Port %1, %2 baud").arg(port, baud)
+                              : QStringLiteral("端口 %1，%2 波特").arg(port, baud);
+}
+
+QString MainFrame::StatusLinkText() const {
+  return Q(core::LinkActivityText(activity_, activityBlocks_, program_.EnglishMode, activityTotal_));
+}
+
+QString MainFrame::StatusResultText() const { return Q(core::TransferResultText(lastResult_, program_.EnglishMode)); }
+
+void MainFrame::RefreshStatusBar() {
+  if (!portStatus_) return;
+  portStatus_->setText(StatusPortText());
+  linkStatus_->setText(StatusLinkText());
+  resultStatus_->setText(StatusResultText());
+  RefreshEditCommands();  // a transfer starting or ending decides what may be undone
+}
+
+void MainFrame::DownloadFinished() {
+  if (program_.editHistory) program_.editHistory->OnDownloadFinished();
+}
+
+QString MainFrame::SlotStatusText() const {
+  const EditHistory& history = *program_.editHistory;
+  const bool english = program_.EnglishMode;
+  const QString live = EditHistory::SlotName(history.abSlots().Live());
+  const QString other = EditHistory::SlotName(history.abSlots().Live() ^ 1);
+  if (!history.abSlots().Started())
+    return english ? QStringLiteral("A/B: %1 live, copy it to %2 to compare").arg(live, other)
+                   : QStringLiteral("A/B：当前 %1，复制到 %2 开始比较").arg(live, other);
+  return english ? QStringLiteral("A/B: %1 live, %2 kept").arg(live, other)
+                 : QStringLiteral("A/B：当前 %1，%2 已保存").arg(live, other);
+}
+
+void MainFrame::RefreshEditCommands() {
+  if (!program_.editHistory || !slotStatus) return;
+  const EditHistory& history = *program_.editHistory;
+  const bool english = program_.EnglishMode;
+  undoItem->setText(history.UndoText());
+  redoItem->setText(history.RedoText());
+  undoItem->setEnabled(history.CanUndo());
+  redoItem->setEnabled(history.CanRedo());
+  const int live = history.abSlots().Live();
+  const QString from = EditHistory::SlotName(live);
+  const QString to = EditHistory::SlotName(live ^ 1);
+  switchSlotItem->setText(english ? QStringLiteral("Switch to %1").arg(to) : QStringLiteral("切换到 %1").arg(to));
+  copySlotItem->setText(english ? QStringLiteral("Copy %1 to %2").arg(from, to)
+                                : QStringLiteral("复制 %1 到 %2").arg(from, to));
+  const bool busy = history.Busy && history.Busy();
+  switchSlotItem->setEnabled(history.CanSwitch());
+  copySlotItem->setEnabled(!busy);
+  slotAButton->setChecked(live == 0);
+  slotBButton->setChecked(live == 1);
+  slotAButton->setEnabled(history.CanSwitch() || live == 0);
+  slotBButton->setEnabled(history.CanSwitch() || live == 1);
+  copySlotButton->setText(from + QStringLiteral("→") + to);
+  copySlotButton->setToolTip(copySlotItem->text());
+  copySlotButton->setEnabled(!busy);
+  slotStatus->setText(SlotStatusText());
+}
 
 void MainFrame::CenterOnce(QMdiSubWindow* sub) {
   // Child windows open centred; after that a showing never moves them.
@@ -231,7 +436,10 @@ void MainFrame::HideWindow(core::ChildWindow window) {
   if (QMdiSubWindow* sub = SubWindowOf(window)) sub->hide();
 }
 
-void MainFrame::SetProgressText(const std::string& text) { program_.linkWindow->progressLabel->setText(Q(text)); }
+void MainFrame::SetProgressText(const std::string& text) {
+  program_.linkWindow->progressLabel->setText(Q(text));
+  RefreshStatusBar();  // the port check moves from port to port
+}
 void MainFrame::SetProgress(int percent) { program_.linkWindow->progressBar->setValue(percent); }
 
 std::string MainFrame::PortText() const { return program_.PortBox()->currentText().toStdString(); }
@@ -264,5 +472,7 @@ void MainFrame::ReportBadBaud(const std::string& text, int keptRate) {
 }
 
 void MainFrame::Pause(int ms) { program_.dialogs.Pause(ms); }
+
+bool MainFrame::EnglishTexts() const { return program_.EnglishMode; }
 
 }  // namespace ui

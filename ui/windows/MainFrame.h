@@ -3,12 +3,15 @@
 #pragma once
 
 #include <QAction>
+#include <QIcon>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSet>
 #include <QMenuBar>
+#include <QToolButton>
 
 #include "core/LinkControl.h"
 
@@ -56,6 +59,23 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   std::vector<std::string> PortCandidates() override;
   void ReportBadBaud(const std::string& text, int keptRate) override;
   void Pause(int ms) override;
+  bool EnglishTexts() const override;
+  void ShowLinkActivity(core::LinkActivity activity, int blocks, int total) override;
+  void ShowTransferResult(const core::TransferResult& result) override;
+  void DownloadFinished() override;
+
+  // The edit menu and the A/B control afresh: texts naming the steps, what can be done now,
+  // and which slot is live.
+  void RefreshEditCommands();
+  QString SlotStatusText() const;
+
+  // The status bar afresh: port and baud rate, what the link does, the last transfer's end.
+  void RefreshStatusBar();
+  QString StatusPortText() const;
+  QString StatusLinkText() const;
+  QString StatusResultText() const;
+  // The program's own icon, for every window.
+  static QIcon ProgramIcon();
 
   // Captions in Chinese; the objectNames keep the menu's ids ("Link1", "N2", "aborat1" ...).
   QMdiArea* childArea;  // holds the three child windows
@@ -71,6 +91,18 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   QAction* englishItem;     // "English"
   QMenu* helpMenu;          // "帮助"
   QAction* aboutItem;       // "关于"
+  QAction* loadPresetItem;  // "导入预设…" in "控制", Ctrl+O
+  QAction* savePresetItem;  // "保存预设…" in "控制", Ctrl+S
+  QMenu* editMenu;          // "编辑"
+  QAction* undoItem;        // "撤销 …", Ctrl+Z; its text names the step
+  QAction* redoItem;        // "重做 …", Ctrl+Y and Ctrl+Shift+Z
+  QAction* switchSlotItem;  // "A/B 切换", Ctrl+B
+  QAction* copySlotItem;    // "复制 A 到 B"
+  // The A/B control in the status bar: the two slots (the live one pressed) and the copy.
+  QToolButton* slotAButton = nullptr;
+  QToolButton* slotBButton = nullptr;
+  QToolButton* copySlotButton = nullptr;
+  QLabel* slotStatus = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -87,8 +119,16 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   void PaintBackground();
 
   Program& program_;
+  std::string captionStatus_;  // what follows the title, kept across the language switch
+  core::LinkActivity activity_ = core::LinkActivity::Offline;
+  int activityBlocks_ = 0;
+  int activityTotal_ = core::BlockTotal;
+  core::TransferResult lastResult_;
+  QLabel* portStatus_ = nullptr;
+  QLabel* linkStatus_ = nullptr;
+  QLabel* resultStatus_ = nullptr;
   bool shownOnce_ = false;
-  bool buildAfterPaint_ = false;  // the working windows are built once the area has painted
+  bool startAfterPaint_ = false;  // the working windows and the port check wait for the area's first paint
   QSet<QMdiSubWindow*> placed_;
 };
 

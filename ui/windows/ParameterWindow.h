@@ -9,7 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -217,6 +219,24 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // Clicks, keys and focus losses of the value edits. A member, so that it is gone before the
   // edits are destroyed and a focus loss then never reaches a half-destroyed window.
   std::unique_ptr<QObject> valueEditEvents_;
+
+  // --- marks ---
+  // A value the processor or a file gave outside its control's range stays in the image as it
+  // is; its control shows the nearest end, framed red, with the value and the range as tooltip.
+  // A typed text that is no clean number is refused with the old text back and the edit
+  // tinted until its next accepted value (ParameterWindowMarks.cpp).
+ public:
+  void UpdateRangeMark(std::uint16_t address);
+  void UpdateRangeMarks();  // the marked controls again, after the image changed
+  bool RangeMarked(std::uint16_t address) const { return rangeMarks_.count(address) != 0; }
+  void MarkRefused(HintEdit* edit, const QString& typed);
+  void ClearRefused(HintEdit* edit);
+  // The number of a value edit's text: an optional sign, digits with at most one point, and
+  // the unit of its kind ("dB", "Hz") at the end, blanks around allowed; nothing otherwise.
+  static std::optional<double> ReadCleanNumber(const QString& text, int kind);
+
+ private:
+  std::map<std::uint16_t, QWidget*> rangeMarks_;  // address -> its frame over the control
 
   // --- chart ---
   // The response chart: its series, the curves of the shown equaliser, the band markers and

@@ -212,7 +212,11 @@ bool ParameterWindow::OnMouseWheel(int wheelDelta) {
 void ParameterWindow::StepCurrentEdit(QObject* stepSource) {
   HintEdit* edit = CurrentEqEdit;
   if (!edit || edit == placeholderEdit) return;
-  if (!ApplyEqText(edit, stepSource)) edit->setText(SavedEqText);
+  if (!ApplyEqText(edit, stepSource)) {
+    const QString typed = edit->text();
+    edit->setText(SavedEqText);
+    MarkRefused(edit, typed);
+  }
 }
 
 }  // namespace ui

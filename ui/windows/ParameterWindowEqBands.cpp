@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -22,14 +23,6 @@ constexpr int QKind = 3;
 
 constexpr int ResetPauseMs = 20;
 
-// A finite number, or nothing when the text is none ("1-2", "-", "").
-std::optional<double> ReadNumber(const QString& text) {
-  bool ok = false;
-  const double v = text.toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
 // The clicks, keys and focus losses of the value edits, handed to the window's handlers.
 class ValueEditEvents : public QObject {
  public:
@@ -39,9 +32,32 @@ class ValueEditEvents : public QObject {
     switch (event->type()) {
       case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        auto* edit = qobject_cast<QWidget*>(watched);
-        if (mouse->button() == Qt::LeftButton && edit && edit->rect().contains(mouse->position().toPoint()))
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (mouse->button() == Qt::LeftButton && edit && edit->rect().contains(mouse->position().toPoint())) {
           window_.OnValueEditClicked(watched);
+          // The click that brings the focus selects the whole text, so that typing replaces it.
+          if (edit->property("focusedByClick").toBool()) edit->selectAll();
+          edit->setProperty("focusedByClick", false);
+        }
+        break;
+      }
+      case QEvent::FocusIn: {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (!edit) break;
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+          edit->setProperty("focusedByClick", true);
+        else
+          QTimer::singleShot(0, edit, [edit] {
+            if (edit->hasFocus()) edit->selectAll();
+          });
+        break;
+      }
+      case QEvent::ShortcutOverride: {
+        // Undo and redo are the program's, also while an edit has the focus.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+            (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_Y))
+          return true;
         break;
       }
       case QEvent::KeyPress: {
@@ -52,8 +68,8 @@ class ValueEditEvents : public QObject {
         else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
           c = QChar('\r');
         else if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Delete ||
-                 key->text().isEmpty())
-          break;  // focus moves and caret keys add no character
+                 key->text().isEmpty() || (key->modifiers() & Qt::ControlModifier))
+          break;  // focus moves, caret keys and Ctrl+A, C, V, X add no character
         else
           c = key->text().front();
         window_.OnValueEditKey(watched, c);
@@ -95,8 +111,10 @@ void ParameterWindow::SetUpEqualiser() {
   for (int eq = 0; eq < core::EqCount; ++eq) {
     const auto e = static_cast<std::size_t>(eq);
     for (std::size_t slot = 0; slot < static_cast<std::size_t>(core::EqBandCount[e]); ++slot) {
-      for (HintEdit* edit : {BandGainEdits[e][slot], BandFreqEdits[e][slot], BandQEdits[e][slot]})
+      for (HintEdit* edit : {BandGainEdits[e][slot], BandFreqEdits[e][slot], BandQEdits[e][slot]}) {
         edit->installEventFilter(edits);
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { ClearRefused(edit); });
+      }
       TrackBar* slider = BandGainSliders[e][slot];
       connect(slider, &QSlider::valueChanged, this, [this, slider] { OnBandGainSliderChanged(slider); });
       HintCheckBox* box = BandBypassBoxes[e][slot];
@@ -131,7 +149,7 @@ ParameterWindow::BandSlot ParameterWindow::FindBand(const QObject* control) cons
 
 void ParameterWindow::GainTextToSlider(HintEdit* edit, TrackBar* slider) {
   if (!edit || !slider) return;
-  const std::optional<double> v = ReadNumber(KeepNumericChars(edit->text()));
+  const std::optional<double> v = ReadCleanNumber(edit->text(), GainKind);
   if (!v) return;
   // Kept a step outside the slider's range, so that huge values cannot overflow the position.
   const double position = std::clamp((*v + 12.0) * 10.0, -1.0, double{core::GainMax} + 1.0);
@@ -142,7 +160,7 @@ void ParameterWindow::GainSliderToText(HintEdit* edit, TrackBar* slider) {
   if (!edit || !slider) return;
   CurrentEqEdit = edit;
   edit->setText(QString::fromStdString(core::Level(slider->value())));  // "+" from 0.0 dB up
-  if (const std::optional<double> v = ReadNumber(KeepNumericChars(edit->text()))) ApplyEqValue(edit, nullptr, *v);
+  if (const std::optional<double> v = ReadCleanNumber(edit->text(), GainKind)) ApplyEqValue(edit, nullptr, *v);
 }
 
 void ParameterWindow::SyncGainSlider(HintEdit* edit) {
@@ -179,6 +197,7 @@ bool ParameterWindow::ApplyEqValue(HintEdit* edit, const QObject* stepSource, do
       break;
   }
   edit->setText(text);
+  ClearRefused(edit);
   if (kind == GainKind) {
     SyncGainSlider(edit);  // a moved slider applies the same value first, nested
     LastGainText = edit->text();
@@ -198,8 +217,9 @@ bool ParameterWindow::ApplyEqValue(HintEdit* edit, const QObject* stepSource, do
 
 bool ParameterWindow::ApplyEqText(HintEdit* edit, const QObject* stepSource) {
   if (!edit) return false;
-  const std::optional<double> v = ReadNumber(KeepNumericChars(edit->text()));
-  return v && ApplyEqValue(edit, stepSource, *v);
+  // What the user typed, or nothing: "-0.5dB6" is refused, not read as -0.56.
+  const std::optional<double> v = ReadCleanNumber(edit->text(), edit->hint().toInt());
+  return v && std::isfinite(*v) && ApplyEqValue(edit, stepSource, *v);
 }
 
 void ParameterWindow::OnBandGainSliderChanged(QObject* sender) {
@@ -213,11 +233,17 @@ void ParameterWindow::OnBandGainSliderChanged(QObject* sender) {
 void ParameterWindow::OnValueEditClicked(QObject* sender) {
   auto* edit = qobject_cast<HintEdit*>(sender);
   if (!edit) return;
+  // A click into the edit being typed in keeps the text to put back if the typing is refused.
+  const bool typing = CurrentEqEdit == edit;
   WheelTarget = 1;
   CurrentEqEdit = edit;
-  SavedEqText = edit->text();
+  if (!typing || ReadCleanNumber(edit->text(), edit->hint().toInt())) SavedEqText = edit->text();
   // Re-sends the unchanged value, redraws and shows the band's label.
-  if (!ApplyEqText(edit, nullptr)) edit->setText(SavedEqText);
+  if (!ApplyEqText(edit, nullptr)) {
+    const QString typed = edit->text();
+    edit->setText(SavedEqText);
+    if (typed != SavedEqText) MarkRefused(edit, typed);
+  }
 }
 
 void ParameterWindow::OnValueEditKey(QObject* sender, QChar& key) {
@@ -241,7 +267,11 @@ void ParameterWindow::OnValueEditLeft() {
     edit->setText(SavedEqText);
     return;
   }
-  if (!ApplyEqText(edit, nullptr)) edit->setText(SavedEqText);
+  if (!ApplyEqText(edit, nullptr)) {
+    const QString typed = edit->text();
+    edit->setText(SavedEqText);
+    MarkRefused(edit, typed);
+  }
   CurrentEqEdit = placeholderEdit;
 }
 

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 
 #include "ui/widgets/KeyScale.h"
+#include "ui/widgets/PortComboBox.h"
 #include "ui/windows/ParameterWindow.h"
 
 namespace ui {
@@ -305,7 +306,7 @@ void ParameterWindow::BuildSystemPage() {
   SystemPage->setAutoFillBackground(true);
 
   HintGroupBox* com = AddBox(SystemPage, "RzGroupBox27", "端口设置", "Com Setting", QRect(10, 10, 300, 130));
-  portBox = Register(new QComboBox(com), "RzComboBox1");
+  portBox = Register(new PortComboBox(com), "RzComboBox1");
   for (int n = 1; n <= 20; ++n) portBox->addItem(QString("COM%1").arg(n));
   portBox->setGeometry(20, 34, 120, 24);
   baudBox = Register(new QComboBox(com), "RzComboBox2");

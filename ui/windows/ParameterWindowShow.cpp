@@ -54,6 +54,7 @@ void ParameterWindow::ShowParam(std::uint16_t address, std::int32_t value) {
     case core::Kind::EqBypass:
       break;  // shown from the image by ShowBypassBoxes
   }
+  UpdateRangeMark(address);
 }
 
 void ParameterWindow::ShowBypassBoxes() {

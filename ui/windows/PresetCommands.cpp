@@ -1,7 +1,10 @@
 // The preset commands of the system window: saving the image and importing a file.
+#include <QFileInfo>
 #include <QStringList>
 
+#include "core/CellDiff.h"
 #include "core/Preset.h"
+#include "ui/windows/EditHistory.h"
 #include "ui/windows/Program.h"
 #include "ui/windows/SystemWindow.h"
 
@@ -42,6 +45,8 @@ void SystemWindow::SavePreset() {
   const QString chosen = program_.dialogs.SaveFileName(this, PresetFilter);
   if (chosen.isEmpty()) return;
   const QString path = PresetPathWithExtension(chosen);
+  // core's writer, not QSaveFile: QSaveFile replaces a read-only file when run as root, drops
+  // the owner and splits hard links; the tool and the program save the same way.
   const core::PresetWriteResult written = core::WritePresetFile(ToPath(path), lines);
   if (!written.ok) {
     // The old file, if any, is still there: the new one replaces it only once complete.
@@ -55,6 +60,7 @@ void SystemWindow::SavePreset() {
 bool SystemWindow::ReadPresetIntoImage() {
   presetLines->clear();
   const QString path = program_.dialogs.OpenFileName(this, PresetFilter);
+  chosenPresetPath_ = path;
   if (path.isEmpty()) return false;
 
   core::DecodedPreset decoded;
@@ -93,10 +99,15 @@ bool SystemWindow::ReadPresetIntoImage() {
 }
 
 void SystemWindow::LoadPreset() {
+  const core::ParamImage before = program_.image;
   PresetAborted = !ReadPresetIntoImage();
   if (PresetAborted) return;
+  // One step, so that undo puts the room's settings back.
+  const QString name = QFileInfo(chosenPresetPath_).fileName();
+  program_.editHistory->PushDone({QStringLiteral("preset '%1'").arg(name), QStringLiteral("预设“%1”").arg(name)},
+                                 core::CellDiff::Between(before, program_.image));
   if (program_.link.LinkState == core::LinkOnline) {
-    program_.linkControl->StartUpload();
+    program_.linkControl->StartUpload(QFileInfo(chosenPresetPath_).fileName().toStdString());
   } else {
     program_.params.RefreshView(0);
   }

@@ -2,8 +2,10 @@
 #include "ui/windows/Program.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QComboBox>
 
+#include "ui/windows/EditHistory.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
@@ -12,7 +14,21 @@
 namespace ui {
 
 Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions options)
-    : serialPort(port), dialogs(dialogs), options(std::move(options)) {
+    : serialPort(port),
+      dialogs(dialogs),
+      options(std::move(options)),
+      settings(std::make_unique<ProgramSettings>(this->options.settingsFile)) {
+  // The port that reached the processor last time is tried first, at its baud rate, after the
+  // ports named on the command line.
+  this->dialogs.UseSettings(settings.get());
+  const std::string lastPort = settings->Port().toStdString();
+  auto& first = this->options.firstPorts;
+  if (!lastPort.empty() && std::find(first.begin(), first.end(), lastPort) == first.end())
+    first.push_back(lastPort);
+  const int lastBaud = settings->Baud();
+  if (lastBaud > 0) serialPort.SetBaudRate(lastBaud);
+
+  editHistory = std::make_unique<EditHistory>(params);
   // The frame first: its creation sets the program-wide start values held above.
   mainFrame = std::make_unique<MainFrame>(*this);
   linkControl = std::make_unique<core::LinkControl>(
@@ -33,6 +49,7 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   presenceTimer.SetOnTick([this] { linkControl->PresenceProbeTick(); });
 
   serialPort.SetOnReceiveData([this](const std::uint8_t* b, std::uint16_t n) { OnSerialData(b, n); });
+  serialPort.SetOnPortFailed([this](const std::string& reason) { linkControl->OnPortFailed(reason); });
 }
 
 void Program::BuildWorkingWindows() {
@@ -50,7 +67,12 @@ void Program::BuildWorkingWindows() {
                    [this] { linkControl->DisconnectFromMenu(); });
   // A pick by the user; the port check selects items itself and calls the handler directly.
   QObject::connect(parameterWindow->portBox, &QComboBox::activated, parameterWindow,
-                   [this] { linkControl->OnPortChosen(); });
+                   [this] {
+                     linkControl->OnPortPicked();
+                     mainFrame->RefreshStatusBar();
+                   });
+  if (const int lastBaud = settings->Baud(); lastBaud > 0)
+    parameterWindow->baudBox->setCurrentText(QString::number(lastBaud));
 
   // The system window binds every editor to its address and shows the start image.
   systemWindow = new SystemWindow(*this);
@@ -62,20 +84,50 @@ void Program::BuildWorkingWindows() {
                    [this] { systemWindow->SavePreset(); });
   parameterWindow->BindControlAddresses();
   params.RefreshView(0);
+
+  editHistory->WatchWindow(*parameterWindow);
+  editHistory->Busy = [this] { return downloadTimer.IsActive() || uploadTimer.IsActive(); };
+  editHistory->SendBlocks = [this](std::vector<int> blocks) { linkControl->StartUpload("", std::move(blocks)); };
+  editHistory->English = [this] { return EnglishMode; };
+  editHistory->AskSendOfflineEdits = [this](int cells) {
+    const QString text =
+        EnglishMode ? QStringLiteral("The processor's settings have replaced %1 values you changed while off-line.\n"
+                                     "Send your changes to the processor now? (No keeps the processor's settings; "
+                                     "either way Undo switches between the two.)")
+                          .arg(cells)
+                    : QStringLiteral("处理器的设置替换了您离线时修改的 %1 个值。\n现在把您的修改发送到处理器吗？"
+                                     "（选“否”保留处理器的设置；两种情况下都可以用“撤销”切换。）")
+                          .arg(cells);
+    return this->dialogs.AskYesNo(mainFrame.get(), text, QStringLiteral("Information"));
+  };
+  QObject::connect(editHistory.get(), &EditHistory::Changed, mainFrame.get(), [this] {
+    parameterWindow->UpdateRangeMarks();
+    mainFrame->RefreshEditCommands();
+  });
+  mainFrame->RefreshEditCommands();
   if (linkWindow) mainFrame->SettleLateWindows(active);
 }
 
 Program::~Program() {
   serialPort.SetOnReceiveData(nullptr);
+  serialPort.SetOnPortFailed(nullptr);
   params.SetView(nullptr);
   downloadTimer.Stop();
   uploadTimer.Stop();
   portCheckTimer.Stop();
   presenceTimer.Stop();
   mainFrame.reset();  // takes the child windows with it
+  editHistory.reset();
 }
 
-void Program::Show() { mainFrame->showMaximized(); }
+void Program::Show() {
+  const QByteArray geometry = settings->FrameGeometry();
+  if (!geometry.isEmpty()) mainFrame->restoreGeometry(geometry);
+  if (geometry.isEmpty() || settings->FrameMaximized())
+    mainFrame->showMaximized();
+  else
+    mainFrame->show();
+}
 
 void Program::ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish) {
   dialogs.Message(mainFrame.get(), inEnglish ? english : chinese, QStringLiteral("Audio Effect"),
@@ -94,7 +146,7 @@ QComboBox* Program::BaudBox() {
 void Program::OnSerialData(const std::uint8_t* buffer, std::uint16_t length) {
   BuildWorkingWindows();
   systemWindow->ShowDelivery(buffer, length);
-  link.ReceiveData(buffer, length);
+  linkControl->ReceiveData(buffer, length);
 }
 
 }  // namespace ui

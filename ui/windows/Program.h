@@ -17,12 +17,14 @@
 #include "core/SerialPort.h"
 #include "ui/platform/Dialogs.h"
 #include "ui/platform/QtTimer.h"
+#include "ui/platform/Settings.h"
 
 class QComboBox;
 
 namespace ui {
 
 class ParameterWindow;
+class EditHistory;
 class MainFrame;
 class SystemWindow;
 class LinkWindow;
@@ -40,6 +42,11 @@ struct ProgramOptions {
   // (or at their first use, if that comes sooner), so that the first window comes up sooner.
   // Otherwise they are built with the program.
   bool buildWorkingWindowsLater = false;
+  // The file of the remembered choices (port, baud rate, frame, preset folder); "" for none.
+  QString settingsFile;
+  // Ports that must not be remembered as the last one (the simulated processor's terminal,
+  // whose name is another program's the next time).
+  std::vector<std::string> transientPorts;
 };
 
 class Program {
@@ -49,7 +56,8 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  // Shows the frame maximized; its first showing runs the start-up actions.
+  // Shows the frame where it was last time (maximized the first time); its first showing runs
+  // the start-up actions.
   void Show();
 
   // Builds the parameter and system windows if they are not built yet; after the frame's first
@@ -73,6 +81,7 @@ class Program {
   core::ISerialPort& serialPort;
   IDialogs& dialogs;
   ProgramOptions options;
+  std::unique_ptr<ProgramSettings> settings;
 
   QtTimer downloadTimer{"Timer1", 100};    // download supervision
   QtTimer uploadTimer{"Timer2", 300};      // upload supervision
@@ -86,6 +95,8 @@ class Program {
   bool EnglishMode = false;
   QString AppTitle = QStringLiteral("数字音频效果控制器");
 
+  // Every edit of the image as an undoable step; created before the windows that make edits.
+  std::unique_ptr<EditHistory> editHistory;
   std::unique_ptr<MainFrame> mainFrame;
   std::unique_ptr<core::LinkControl> linkControl;
   // The child windows belong to the frame; the first two are nullptr until BuildWorkingWindows.

@@ -44,6 +44,7 @@ class SystemWindow : public QWidget {
 
  private:
   bool ReadPresetIntoImage();  // false when the load was cancelled or refused
+  QString chosenPresetPath_;   // the file the last load asked for
   void ShowPresetMessage(const QString& text);
   Program& program_;
 };

@@ -1,0 +1,266 @@
+// The frame's status bar against the link statuses, the remembered choices in their settings
+// file, the shortcuts and the icon.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QKeySequence>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include "ProgramFixture.h"
+#include "core/LinkControl.h"
+#ifdef AEC_HAVE_SIM
+#include "sim/Factory.h"
+#endif
+#include "ui/platform/Settings.h"
+#include "ui/windows/LinkWindow.h"
+#include "ui/windows/ParameterWindow.h"
+#include "ui/windows/SystemWindow.h"
+
+namespace {
+
+using core::ChildWindow;
+
+class StatusBarTest : public testing_support::ProgramFixture {
+ protected:
+  QString Status(const char* name) { return frame().findChild<QLabel*>(name)->text(); }
+};
+
+TEST_F(StatusBarTest, FollowsEveryLinkStatusInBothLanguagesWithTheCaption) {
+  const struct {
+    int code;
+    const char *zh, *en;  // the link state shown
+    const char* caption;  // the status the caption ends with
+  } cases[] = {
+      {core::StatusPortCheck, "正在检查端口", "checking ports", "[Off-line]"},
+      {core::StatusDownloadStarted, "正在读取 0/21", "reading 0/21", "[Off-line]"},
+      {core::StatusDownloadDone, "在线", "on-line", "[On-line]"},
+      {core::StatusUploadStarted, "正在写入 0/21", "writing 0/21", "[On-line]"},
+      {core::StatusUploadDone, "在线", "on-line", "[On-line]"},
+      {core::StatusUploadTimeout, "离线", "off-line", "[Off-line]"},
+      {core::StatusNoDevice, "离线", "off-line", "[Off-line]"},
+      {core::StatusDownloadFailed, "离线", "off-line", "[Off-line]"},
+      {core::StatusDownloadDone, "在线", "on-line", "[On-line]"},
+      {core::StatusOffline, "离线", "off-line", "[Off-line]"},
+  };
+  Start();
+  for (const bool english : {false, true}) {
+    if (english) frame().SwitchLanguage(frame().englishItem);
+    const QString title = english ? "Audio Effect Controller" : QStringLiteral("数字音频效果控制器");
+    for (const auto& c : cases) {
+      program->linkControl->ShowLinkStatus(c.code);
+      EXPECT_EQ(Status("LinkStatus"), QString::fromUtf8(english ? c.en : c.zh)) << "status " << c.code;
+      EXPECT_EQ(frame().windowTitle(), title + c.caption) << "status " << c.code;
+    }
+    EXPECT_EQ(Status("PortStatus"), english ? "Port COM1, 57600 baud" : QStringLiteral("端口 COM1，57600 波特"));
+  }
+  // The last result, told in the language shown, and again in the other after a switch.
+  program->linkControl->ShowLinkStatus(core::StatusDownloadFailed);
+  EXPECT_EQ(Status("ResultStatus"), "Download failed: no answer on COM1");
+  frame().SwitchLanguage(frame().chineseItem);
+  EXPECT_EQ(Status("ResultStatus"), QStringLiteral("读取失败：COM1 无应答"));
+  EXPECT_EQ(Status("LinkStatus"), QStringLiteral("离线"));
+}
+
+TEST_F(StatusBarTest, CaptionKeepsTheOnlineStatusAcrossTheLanguageSwitch) {
+  Start();
+  program->linkControl->ShowLinkStatus(core::StatusDownloadDone);
+  frame().SwitchLanguage(frame().englishItem);
+  EXPECT_EQ(frame().windowTitle(), "Audio Effect Controller[On-line]");
+  frame().SwitchLanguage(frame().chineseItem);
+  EXPECT_EQ(frame().windowTitle(), QStringLiteral("数字音频效果控制器[On-line]"));
+}
+
+TEST_F(StatusBarTest, LinkFailuresLeaveTheSettingsInView) {
+  Start();
+  for (const int code : {core::StatusNoDevice, core::StatusDownloadFailed, core::StatusOffline}) {
+    frame().HideWindow(ChildWindow::Parameter);
+    program->linkControl->ShowLinkStatus(code);
+    EXPECT_TRUE(frame().IsShown(ChildWindow::Parameter)) << "status " << code;
+    EXPECT_FALSE(frame().IsShown(ChildWindow::Link)) << "status " << code;
+  }
+}
+
+TEST_F(StatusBarTest, ShortcutsRunTheirCommandsAndEveryWindowHasTheIcon) {
+  Start();
+  EXPECT_EQ(frame().loadPresetItem->shortcut(), QKeySequence(QKeySequence::Open));
+  EXPECT_EQ(frame().savePresetItem->shortcut(), QKeySequence(QKeySequence::Save));
+  EXPECT_EQ(frame().quitItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_EQ(frame().aboutItem->shortcut(), QKeySequence(Qt::Key_F1));
+  // Each opens its file dialog (cancelled here) with the preset filter.
+  frame().loadPresetItem->trigger();
+  frame().savePresetItem->trigger();
+  EXPECT_EQ(dialogs.filters, (QStringList{"*.dat (*.dat)", "*.dat (*.dat)"}));
+  EXPECT_TRUE(dialogs.messages.empty());
+
+  EXPECT_FALSE(frame().windowIcon().isNull());
+  EXPECT_FALSE(frame().windowIcon().pixmap(32, 32).isNull()) << "the SVG icon renders";
+  for (QWidget* w : {static_cast<QWidget*>(program->parameterWindow), static_cast<QWidget*>(program->systemWindow),
+                     static_cast<QWidget*>(program->linkWindow)})
+    EXPECT_EQ(w->windowIcon().cacheKey(), frame().windowIcon().cacheKey()) << w->objectName().toStdString();
+}
+
+// ---- the remembered choices ----
+
+TEST(ProgramSettingsTest, WrittenValuesAreReadBackByTheNextRun) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("config/settings.ini");
+  const QString folder = dir.filePath("presets");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  {
+    ui::ProgramSettings first(file);
+    EXPECT_EQ(first.Port(), "");
+    EXPECT_EQ(first.Baud(), 0);
+    EXPECT_TRUE(first.FrameGeometry().isEmpty());
+    EXPECT_TRUE(first.FrameMaximized());
+    first.SetLink("/dev/ttyUSB0", 19200);
+    first.SetFrame(QByteArray("\x01\x02geometry\x00", 11), false);
+    first.SetPresetFolder(folder);
+  }
+  ui::ProgramSettings next(file);
+  EXPECT_EQ(next.Port(), "/dev/ttyUSB0");
+  EXPECT_EQ(next.Baud(), 19200);
+  EXPECT_EQ(next.FrameGeometry(), QByteArray("\x01\x02geometry\x00", 11));
+  EXPECT_FALSE(next.FrameMaximized());
+  EXPECT_EQ(next.PresetFolder(), folder);
+
+  // A folder that has gone since falls back to an existing one.
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  const QString fallback = ui::ProgramSettings(file).PresetFolder();
+  EXPECT_NE(fallback, folder);
+  EXPECT_TRUE(QFileInfo(fallback).isDir()) << fallback.toStdString();
+}
+
+TEST(ProgramSettingsTest, DamagedOrUnreadableFilesGiveTheDefaults) {
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    QByteArray content;  // "" with `folder` set: a folder stands where the file should be
+    bool folder;
+  } cases[] = {
+      {"binary", QByteArray("\xff\xfe\x00[\x01\x02=\n\x80\x81", 11), false},
+      {"wrong values",
+       "[link]\nport=\"COM1\\n\\x7\"\nbaud=fast\n[frame]\ngeometry=12\nmaximized=maybe\n[presets]\nfolder=/no/such\n",
+       false},
+      {"folder", "", true},
+  };
+  for (const auto& c : cases) {
+    const QString file = dir.filePath(c.name);
+    if (c.folder) {
+      ASSERT_TRUE(QDir().mkpath(file));
+    } else {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.content);
+    }
+    ui::ProgramSettings s(file);
+    EXPECT_EQ(s.Port(), "") << c.name;
+    EXPECT_EQ(s.Baud(), 0) << c.name;
+    EXPECT_TRUE(s.FrameGeometry().isEmpty()) << c.name;
+    EXPECT_TRUE(s.FrameMaximized()) << c.name;
+    EXPECT_TRUE(QFileInfo(s.PresetFolder()).isDir()) << c.name;
+    s.SetLink("COM3", 9600);  // writing into it fails quietly or starts afresh
+  }
+}
+
+class RememberedChoicesTest : public testing_support::ProgramFixture {
+ protected:
+  QString SettingsFile() const { return scratch.filePath("settings.ini"); }
+  void StartRemembering(std::vector<std::string> ports) {
+    ui::ProgramOptions options;
+    options.firstPorts = std::move(ports);
+    options.languageFolder = ProgramFolder();
+    options.configFolder = ConfigFolder();
+    options.settingsFile = SettingsFile();
+    program = std::make_unique<ui::Program>(port, dialogs, options);
+    program->Show();
+  }
+};
+
+TEST_F(RememberedChoicesTest, LastPortAndBaudAreTriedFirstAndTheFrameComesBack) {
+  {
+    ui::ProgramSettings s(SettingsFile());
+    s.SetLink("COM7", 19200);
+  }
+  StartRemembering({"COM1"});
+  // The port named on the command line first, then the remembered one, at its rate.
+  EXPECT_EQ(program->PortBox()->itemText(0), "COM1");
+  EXPECT_EQ(program->PortBox()->itemText(1), "COM7");
+  EXPECT_EQ(port.BaudRate(), 19200);
+  EXPECT_EQ(program->BaudBox()->currentText(), "19200");
+  EXPECT_TRUE(frame().isMaximized()) << "maximised the first time";
+
+  // A download that succeeds remembers its port; closing remembers the frame.
+  port.SetCommName("COM3");
+  program->linkControl->ShowLinkStatus(core::StatusDownloadDone);
+  frame().showNormal();
+  frame().setGeometry(40, 50, 1300, 900);
+  const QSize size = frame().size();
+  dialogs.answers = {true};
+  ASSERT_TRUE(frame().close());
+  program.reset();
+
+  StartRemembering({});
+  EXPECT_EQ(program->PortBox()->itemText(0), "COM3");
+  EXPECT_FALSE(frame().isMaximized());
+  EXPECT_EQ(frame().size(), size);
+}
+
+TEST_F(RememberedChoicesTest, TheSimulatedProcessorsTerminalIsNotRemembered) {
+  ui::ProgramOptions options;
+  options.firstPorts = {"/dev/pts/9"};
+  options.transientPorts = {"/dev/pts/9"};
+  options.languageFolder = ProgramFolder();
+  options.settingsFile = SettingsFile();
+  program = std::make_unique<ui::Program>(port, dialogs, options);
+  port.SetCommName("/dev/pts/9");
+  program->linkControl->ShowLinkStatus(core::StatusDownloadDone);
+  EXPECT_EQ(ui::ProgramSettings(SettingsFile()).Port(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the README's pictures of the whole program, on-line, in both languages.
+TEST_F(StatusBarTest, DISABLED_WriteProgramScreenshots) {
+  const QString dir = qEnvironmentVariable("AEC_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "AEC_SCREENSHOT_DIR not set";
+  QDir().mkpath(dir);
+  Start();
+  frame().resize(1224, 780);
+#ifdef AEC_HAVE_SIM
+  program->image = sim::FactorySettings();
+  program->params.RefreshView(0);
+#endif
+  program->linkControl->ShowLinkStatus(core::StatusDownloadDone);
+  QApplication::processEvents();
+  EXPECT_TRUE(frame().grab().save(QDir(dir).filePath("program-chinese.png")));
+  frame().SwitchLanguage(frame().englishItem);
+  QApplication::processEvents();
+  EXPECT_TRUE(frame().grab().save(QDir(dir).filePath("program-english.png")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QtDialogsTest, QtsOwnTextsFollowTheProgramsLanguage) {
+  const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+  ASSERT_EQ(cancel, "Cancel") << "no translation before the dialogs exist";
+  {
+    ui::QtDialogs dialogs;  // Chinese first, as the program starts
+    if (QCoreApplication::translate("QPlatformTheme", "Cancel") == cancel)
+      GTEST_SKIP() << "Qt's Chinese translation is not installed (qt6-translations-l10n)";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    dialogs.SetEnglish(true);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+    dialogs.SetEnglish(false);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+  }
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel") << "removed with the dialogs";
+}
+
+}  // namespace
