@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -63,7 +63,8 @@ QStringList Snapshot(ui::Program& p) {
 std::string Differences(const QStringList& a, const QStringList& b) {
   std::string text;
   for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
-    const QString x = i < a.size() ? a[i] : QStringLiteral("<none>"), y = i < b.size() ? b[i] : QStringLiteral("<none>");
+    const QString x = i < a.size() ? a[i] : QStringLiteral("<none>"),
+                  y = i < b.size() ? b[i] : QStringLiteral("<none>");
     if (x != y) text += "\n  " + x.toStdString() + "\n  " + y.toStdString();
   }
   return text;
@@ -131,7 +132,11 @@ TEST_F(LateWindowsTest, AUseBeforeTheFirstPaintBuildsThemAtOnce) {
   const Case cases[] = {
       {"port list", [](ui::Program& p) { p.PortBox()->addItem("COM9"); }, false},
       {"baud list", [](ui::Program& p) { p.BaudBox()->setCurrentIndex(0); }, false},
-      {"a delivery", [this](ui::Program&) { port.Deliver({0xFC, 0xA1, 0x00, 0x02, 0x00, 0x01, 0xA0}); }, false},
+      {"a delivery",
+       [this](ui::Program&) {
+         port.Deliver({0xFC, 0xA1, 0x00, 0x02, 0x00, 0x01, 0xA0});
+       },
+       false},
       {"showing the parameter window", [](ui::Program& p) { p.mainFrame->ShowWindow(ChildWindow::Parameter); }, true},
       {"showing the system window", [](ui::Program& p) { p.mainFrame->ShowWindow(ChildWindow::System); }, false},
   };
