@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEvent>
 #include <QStandardPaths>
+#include <QTimer>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -54,6 +56,22 @@ class DemoProcessor {
 };
 #endif
 
+// With AEC_REPORT_SHOWN in the environment, "shown" goes to standard output once the first
+// window has been painted: what the start-up benchmark waits for.
+class ShownReporter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+      QCoreApplication::instance()->removeEventFilter(this);
+      QTimer::singleShot(0, [] {  // after the paint
+        std::fputs("shown\n", stdout);
+        std::fflush(stdout);
+      });
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +113,7 @@ int main(int argc, char** argv) {
   options.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   if (!options.configFolder.isEmpty() && QDir().mkpath(options.configFolder))
     options.settingsFile = options.configFolder + QStringLiteral("/settings.ini");
+  options.buildWorkingWindowsLater = true;
 
 #ifdef AEC_HAVE_SIM
   std::unique_ptr<DemoProcessor> demo;
@@ -123,6 +142,8 @@ int main(int argc, char** argv) {
   ui::QtSerialPort serialPort;
   ui::QtDialogs dialogs;
   ui::Program program(serialPort, dialogs, options);
+  ShownReporter shownReporter;
+  if (qEnvironmentVariableIsSet("AEC_REPORT_SHOWN")) app->installEventFilter(&shownReporter);
   program.Show();
   return QApplication::exec();
 }

@@ -9,8 +9,10 @@ namespace bench {
 
 // Registers a figure computed after all benchmarks have run (it may read their results).
 void AddFigure(std::string name, std::function<double()> compute);
-// Records a measured time for later figures, in nanoseconds per iteration.
+// Records one repetition's measured time, in nanoseconds per iteration.
 void Record(const std::string& key, double nanosecondsPerIteration);
-double Recorded(const std::string& key);  // 0 when never recorded
+// The median of the recorded repetitions; NaN when none was recorded, and then the figure
+// that asked is not printed.
+double Recorded(const std::string& key);
 
 }  // namespace bench

@@ -1,8 +1,16 @@
 // ds521-bench: Google Benchmark's table, then one "figure NAME VALUE" line per target figure.
+// Every benchmark runs Repetitions times unless --benchmark_repetitions says otherwise; a figure
+// reads the median of its benchmarks' repetitions, and is left out when one of them did not run
+// (filtered out, or only listed with --benchmark_list_tests).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,21 +18,24 @@
 
 namespace bench {
 namespace {
+constexpr int Repetitions = 5;
+
 std::vector<std::pair<std::string, std::function<double()>>>& Figures() {
   static std::vector<std::pair<std::string, std::function<double()>>> figures;
   return figures;
 }
-std::map<std::string, double>& Records() {
-  static std::map<std::string, double> records;
+std::map<std::string, std::vector<double>>& Records() {
+  static std::map<std::string, std::vector<double>> records;
   return records;
 }
+bool missing = false;  // set by Recorded while one figure is computed
 
-// Keeps the per-iteration real time of every finished run, keyed by its benchmark name.
+// Keeps the per-iteration real time of every finished repetition, keyed by its benchmark name.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
         Record(run.benchmark_name(), run.GetAdjustedRealTime() *
                                          benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                                          benchmark::GetTimeUnitMultiplier(run.time_unit));
@@ -32,25 +43,70 @@ class RecordingReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 };
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t h = v.size() / 2;
+  return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+}
+
+bool HasRepetitionFlag(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) return true;
+  return false;
+}
 }  // namespace
 
 void AddFigure(std::string name, std::function<double()> compute) {
   Figures().emplace_back(std::move(name), std::move(compute));
 }
-void Record(const std::string& key, double ns) { Records()[key] = ns; }
+void Record(const std::string& key, double ns) { Records()[key].push_back(ns); }
 double Recorded(const std::string& key) {
   auto it = Records().find(key);
-  return it == Records().end() ? 0.0 : it->second;
+  if (it == Records().end() || it->second.empty()) {
+    missing = true;
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return Median(it->second);
+}
+// "medians of N repetitions", and the records that hold another count of samples by name.
+std::string SampleCounts() {
+  std::map<std::size_t, std::vector<std::string>> byCount;
+  for (const auto& [key, times] : Records()) byCount[times.size()].push_back(key);
+  if (byCount.empty()) return "";
+  std::size_t common = 0, most = 0;
+  for (const auto& [count, keys] : byCount)
+    if (keys.size() > most) most = keys.size(), common = count;
+  std::string text = "figures: medians of " + std::to_string(common) + " repetitions";
+  for (const auto& [count, keys] : byCount) {
+    if (count == common) continue;
+    text += ";";
+    for (const std::string& key : keys) text += " " + key;
+    text += " of " + std::to_string(count) + " samples";
+  }
+  return text;
 }
 
 }  // namespace bench
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Repetitions by default: the figures are medians, not the luck of one run.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=" + std::to_string(bench::Repetitions);
+  if (!bench::HasRepetitionFlag(argc, argv)) args.insert(args.begin() + 1, repetitions.data());
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  for (auto& [name, compute] : bench::Figures()) std::printf("figure %s %.6g\n", name.c_str(), compute());
+  if (const std::string counts = bench::SampleCounts(); !counts.empty()) std::printf("%s\n", counts.c_str());
+  for (auto& [name, compute] : bench::Figures()) {
+    bench::missing = false;
+    const double value = compute();
+    if (!bench::missing) std::printf("figure %s %.6g\n", name.c_str(), value);
+  }
+  std::fflush(stdout);
   return 0;
 }

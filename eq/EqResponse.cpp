@@ -12,7 +12,7 @@
 #include "eq/Fft.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #define AEC_EQ_SSE 1
 #endif
 
@@ -210,32 +210,38 @@ struct EqCurveCalculator::Work {
 namespace {
 
 // The impulse responses of all lanes at once: the recursion of PeakingImpulse, fed with the
-// unit impulse, one row per sample.
+// unit impulse, one row per sample. Past the first three samples the inputs are 0 and a sample
+// is (-a1) y1 - a2 y2, which is the same number as 0 - a1 y1 - a2 y2 with one operation less
+// on the chain from one sample to the next. With stopTails the SSE path relies on the caller's
+// flush-to-zero mode (FlushSubnormals); the portable path sets a sample whose magnitude is
+// below FLT_MIN to 0 itself (NaN is kept).
 void RunRecursions(const float* __restrict b0, const float* __restrict b1, const float* __restrict b2,
-                   const float* __restrict a1, const float* __restrict a2, float (*__restrict rows)[16]) {
+                   const float* __restrict a1, const float* __restrict a2, float (*__restrict rows)[16],
+                   bool stopTails) {
   const float* bx[3] = {b0, b1, b2};
 #ifdef AEC_EQ_SSE
-  // Four lanes per register; the same operations in the same order as below.
+  (void)stopTails;
+  // Four lanes per register.
   __m128 y1[4], y2[4], c1[4], c2[4];
   for (int v = 0; v < 4; ++v) {
     y1[v] = y2[v] = _mm_setzero_ps();
     c1[v] = _mm_loadu_ps(a1 + 4 * v);
     c2[v] = _mm_loadu_ps(a2 + 4 * v);
   }
-  for (int n = 0; n < ImpulseLength; ++n) {
-    if (n < 3) {
-      for (int v = 0; v < 4; ++v) {
-        const __m128 in = _mm_loadu_ps(bx[n] + 4 * v);
-        const __m128 yn = _mm_sub_ps(_mm_sub_ps(in, _mm_mul_ps(c1[v], y1[v])), _mm_mul_ps(c2[v], y2[v]));
-        _mm_storeu_ps(&rows[n][4 * v], yn);
-        y2[v] = y1[v];
-        y1[v] = yn;
-      }
-      continue;
-    }
-    const __m128 in = _mm_setzero_ps();
+  for (int n = 0; n < 3; ++n) {
     for (int v = 0; v < 4; ++v) {
+      const __m128 in = _mm_loadu_ps(bx[n] + 4 * v);
       const __m128 yn = _mm_sub_ps(_mm_sub_ps(in, _mm_mul_ps(c1[v], y1[v])), _mm_mul_ps(c2[v], y2[v]));
+      _mm_storeu_ps(&rows[n][4 * v], yn);
+      y2[v] = y1[v];
+      y1[v] = yn;
+    }
+  }
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  for (int v = 0; v < 4; ++v) c1[v] = _mm_xor_ps(c1[v], sign);
+  for (int n = 3; n < ImpulseLength; ++n) {
+    for (int v = 0; v < 4; ++v) {
+      const __m128 yn = _mm_sub_ps(_mm_mul_ps(c1[v], y1[v]), _mm_mul_ps(c2[v], y2[v]));
       _mm_storeu_ps(&rows[n][4 * v], yn);
       y2[v] = y1[v];
       y1[v] = yn;
@@ -246,7 +252,8 @@ void RunRecursions(const float* __restrict b0, const float* __restrict b1, const
   float y1[L]{}, y2[L]{};
   for (int n = 0; n < ImpulseLength; ++n) {
     for (int l = 0; l < L; ++l) {
-      const float yn = (n < 3 ? bx[n][l] : 0.0f) - a1[l] * y1[l] - a2[l] * y2[l];
+      float yn = (n < 3 ? bx[n][l] : 0.0f) - a1[l] * y1[l] - a2[l] * y2[l];
+      if (stopTails && n >= 3 && std::fabs(yn) < FLT_MIN) yn = 0.0f;
       rows[n][l] = yn;
       y2[l] = y1[l];
       y1[l] = yn;
@@ -254,6 +261,30 @@ void RunRecursions(const float* __restrict b0, const float* __restrict b1, const
   }
 #endif
 }
+
+// Flush-to-zero and denormals-are-zero for the SSE unit while it lives (when on): results that
+// would be subnormal are 0, and so are subnormal operands.
+class FlushSubnormals {
+ public:
+  explicit FlushSubnormals(bool on) {
+#ifdef AEC_EQ_SSE
+    saved_ = _mm_getcsr();
+    if (on) _mm_setcsr(saved_ | 0x8040u);  // FTZ (bit 15) and DAZ (bit 6)
+#else
+    (void)on;
+#endif
+  }
+  ~FlushSubnormals() {
+#ifdef AEC_EQ_SSE
+    _mm_setcsr(saved_);
+#endif
+  }
+  FlushSubnormals(const FlushSubnormals&) = delete;
+  FlushSubnormals& operator=(const FlushSubnormals&) = delete;
+
+ private:
+  unsigned saved_ = 0;
+};
 
 // Turns rows[sample][lane] into out[lane][sample] for samples 0..256.
 void RowsToBands(const float (*rows)[16], float (*out)[ImpulseLength + 3]) {
@@ -347,11 +378,12 @@ bool FixSpectrum(float* re) {
 
 }  // namespace
 
-EqCurveCalculator::EqCurveCalculator() : work_(std::make_unique<Work>()) {}
+EqCurveCalculator::EqCurveCalculator(ImpulseTails tails) : work_(std::make_unique<Work>()), tails_(tails) {}
 EqCurveCalculator::~EqCurveCalculator() = default;
 
 const EqCurves& EqCurveCalculator::Compute(const core::ParamImage& image, int eq, int mode,
                                            const EqCurveState& state) {
+  const FlushSubnormals flush(tails_ == ImpulseTails::StopBelowNormal);
   Work& w = *work_;
   EqCurves& out = result_;
   eq = ValidEq(eq);
@@ -394,7 +426,7 @@ const EqCurves& EqCurveCalculator::Compute(const core::ParamImage& image, int eq
 
   // Impulse responses (real parts of samples 0..256; the rest of each buffer stays 0), their
   // transforms, and the bands whose response is not finite drop out.
-  RunRecursions(w.b0, w.b1, w.b2, w.a1, w.a2, w.lanes);
+  RunRecursions(w.b0, w.b1, w.b2, w.a1, w.a2, w.lanes, tails_ == ImpulseTails::StopBelowNormal);
   RowsToBands(w.lanes, w.impulseRows);
   for (int i = 0; i < bands; ++i) {
     if (w.flat[static_cast<std::size_t>(i)] || UsableImpulse(w.impulseRows[i])) continue;

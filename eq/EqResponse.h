@@ -80,9 +80,16 @@ EqCurveState CurveStateFromImage(const core::ParamImage& image, int eq, int mode
 //   can overflow single precision) adds 0 dB as well, so the sum stays finite;
 // - a frequency above 20 kHz is filtered at x = 249, its marker stays at its own x;
 // - eq outside 0..2 is taken as 0 and a mode outside the group's modes as its nearest mode.
+//
+// Band impulse responses decay towards zero; the samples of a tail that fall below the smallest
+// normal float are set to 0 (and so is the rest of that tail), since arithmetic on subnormal
+// numbers is many times slower on common processors, and values that small do not move any
+// drawn point. KeepSubnormal runs the recursion unchanged, to compare against.
+enum class ImpulseTails { StopBelowNormal, KeepSubnormal };
+
 class EqCurveCalculator {
  public:
-  EqCurveCalculator();
+  explicit EqCurveCalculator(ImpulseTails tails = ImpulseTails::StopBelowNormal);
   ~EqCurveCalculator();
   EqCurveCalculator(const EqCurveCalculator&) = delete;
   EqCurveCalculator& operator=(const EqCurveCalculator&) = delete;
@@ -94,6 +101,7 @@ class EqCurveCalculator {
  private:
   struct Work;
   std::unique_ptr<Work> work_;
+  ImpulseTails tails_;
   EqCurves result_;
 };
 

@@ -3,6 +3,7 @@
 #include "eq/Fft.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -337,39 +338,98 @@ AEC_FFT_CLONES void LanePass(float* __restrict re, float* __restrict im, int lan
   }
 }
 
+// Eight lanes of one group: points k at in[k * inRow + l], results to out[k * outRow + l]
+// (the same place, or another).
+template <int R>
+AEC_INLINE void LaneWindow8(const float* inR, const float* inI, std::ptrdiff_t inRow, float* outR, float* outI,
+                            std::ptrdiff_t outRow, const float* wr, const float* wi) {
+#pragma GCC ivdep
+  for (std::ptrdiff_t l = 0; l < 8; ++l) {
+    Points<R> z;
+    z.re[0] = inR[l];
+    z.im[0] = inI[l];
+    for (int k = 1; k < R; ++k) {
+      const float ar = inR[k * inRow + l], ai = inI[k * inRow + l];
+      z.re[k] = ar * wr[k] - ai * wi[k];
+      z.im[k] = ai * wr[k] + ar * wi[k];
+    }
+    KernelFixed<R>(z);
+    for (int k = 0; k < R; ++k) {
+      outR[k * outRow + l] = z.re[k];
+      outI[k * outRow + l] = z.im[k];
+    }
+  }
+}
+
+// LanePass for lanes of 10: lanes 0..7 and lanes 2..9 in registers of eight, the second from
+// a copy taken before the first is written (lanes 2..7 get the same values twice), instead of
+// two lanes one by one. Pays for the copy from radix 5 up.
+template <int R>
+AEC_FFT_CLONES void LanePass10(float* __restrict re, float* __restrict im, int sofar, int groups,
+                               const float* __restrict twr, const float* __restrict twi) {
+  constexpr std::ptrdiff_t w = 10;
+  const std::ptrdiff_t s = sofar;
+  float copyR[R * 8], copyI[R * 8];
+  for (int g = 0; g < groups; ++g) {
+    const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(g) * s * R;
+    for (std::ptrdiff_t d = 0; d < s; ++d) {
+      float wr[R], wi[R];
+      for (int k = 0; k < R; ++k) {
+        wr[k] = sofar > 1 ? twr[k * s + d] : 1.0f;
+        wi[k] = sofar > 1 ? twi[k * s + d] : 0.0f;
+      }
+      float* rr = re + (base + d) * w;
+      float* ii = im + (base + d) * w;
+      const std::ptrdiff_t row = s * w;
+      for (int k = 0; k < R; ++k)
+        for (int l = 0; l < 8; ++l) {
+          copyR[k * 8 + l] = rr[k * row + 2 + l];
+          copyI[k * 8 + l] = ii[k * row + 2 + l];
+        }
+      LaneWindow8<R>(rr, ii, row, rr, ii, row, wr, wi);
+      LaneWindow8<R>(copyR, copyI, 8, rr + 2, ii + 2, row, wr, wi);
+    }
+  }
+}
+
 // Turns the lanes around: t[l * count + e] = x[e * W + l], in 4 x 4 blocks where SSE has
 // the shuffles for it.
 void TransposeLanes(const float* __restrict x, float* __restrict t, int count, int lanes) {
   const std::ptrdiff_t m = count, w = lanes;
+  std::ptrdiff_t e0 = 0;
 #ifdef AEC_FFT_SSE
-  if (m % 4 == 0 && w % 4 == 0) {
-    for (std::ptrdiff_t e = 0; e < m; e += 4) {
-      for (std::ptrdiff_t l = 0; l < w; l += 4) {
-        __m128 r0 = _mm_loadu_ps(x + e * w + l), r1 = _mm_loadu_ps(x + (e + 1) * w + l);
-        __m128 r2 = _mm_loadu_ps(x + (e + 2) * w + l), r3 = _mm_loadu_ps(x + (e + 3) * w + l);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _mm_storeu_ps(t + l * m + e, r0);
-        _mm_storeu_ps(t + (l + 1) * m + e, r1);
-        _mm_storeu_ps(t + (l + 2) * m + e, r2);
-        _mm_storeu_ps(t + (l + 3) * m + e, r3);
-      }
+  // Blocks of four elements; lanes past the last multiple of four one by one.
+  const std::ptrdiff_t w4 = w - w % 4;
+  for (; e0 + 4 <= m && w4 > 0; e0 += 4) {
+    const std::ptrdiff_t e = e0;
+    for (std::ptrdiff_t l = 0; l < w4; l += 4) {
+      __m128 r0 = _mm_loadu_ps(x + e * w + l), r1 = _mm_loadu_ps(x + (e + 1) * w + l);
+      __m128 r2 = _mm_loadu_ps(x + (e + 2) * w + l), r3 = _mm_loadu_ps(x + (e + 3) * w + l);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      _mm_storeu_ps(t + l * m + e, r0);
+      _mm_storeu_ps(t + (l + 1) * m + e, r1);
+      _mm_storeu_ps(t + (l + 2) * m + e, r2);
+      _mm_storeu_ps(t + (l + 3) * m + e, r3);
     }
-    return;
+    for (std::ptrdiff_t l = w4; l < w; ++l)
+      for (std::ptrdiff_t k = 0; k < 4; ++k) t[l * m + e + k] = x[(e + k) * w + l];
   }
 #endif
-  for (std::ptrdiff_t e = 0; e < m; ++e)
+  for (std::ptrdiff_t e = e0; e < m; ++e)
     for (std::ptrdiff_t l = 0; l < w; ++l) t[l * m + e] = x[e * w + l];
 }
 
 // The last pass on turned lanes: point k of group d is at k * count + d, as in the ordinary
 // layout, so the loop over d reads and writes contiguously.
-template <int R>
-AEC_FFT_CLONES void LastLanePass(const float* __restrict re, const float* __restrict im, int count,
-                                 const float* __restrict twr, const float* __restrict twi,
-                                 Complex* __restrict out) {
-  const std::ptrdiff_t m = count;
+// V points d from d0 on (all m when V is 0); a fixed count makes the loop one register's work.
+template <int R, int V>
+AEC_INLINE void LastLaneWindow(const float* __restrict re, const float* __restrict im, std::ptrdiff_t m,
+                               std::ptrdiff_t d0, const float* __restrict twr, const float* __restrict twi,
+                               Complex* __restrict out) {
+  const std::ptrdiff_t v = V > 0 ? V : m;
 #pragma GCC ivdep
-  for (std::ptrdiff_t d = 0; d < m; ++d) {
+  for (std::ptrdiff_t j = 0; j < v; ++j) {
+    const std::ptrdiff_t d = d0 + j;
     Points<R> z;
     z.re[0] = re[d];
     z.im[0] = im[d];
@@ -384,6 +444,23 @@ AEC_FFT_CLONES void LastLanePass(const float* __restrict re, const float* __rest
       out[d + k * m].re = z.re[k];
       out[d + k * m].im = z.im[k];
     }
+  }
+}
+
+// Runs of eight d; a count that is not a multiple of eight ends with a run that overlaps the
+// one before, which writes the same values again (the input is the lanes, not out). Fewer than
+// eight run as one loop: overlapping runs of four cost more than they save there.
+template <int R>
+AEC_FFT_CLONES void LastLanePass(const float* __restrict re, const float* __restrict im, int count,
+                                 const float* __restrict twr, const float* __restrict twi,
+                                 Complex* __restrict out) {
+  const std::ptrdiff_t m = count;
+  if (m >= 8) {
+    std::ptrdiff_t d0 = 0;
+    for (; d0 + 8 <= m; d0 += 8) LastLaneWindow<R, 8>(re, im, m, d0, twr, twi, out);
+    if (d0 < m) LastLaneWindow<R, 8>(re, im, m, m - 8, twr, twi, out);
+  } else {
+    LastLaneWindow<R, 0>(re, im, m, 0, twr, twi, out);
   }
 }
 
@@ -425,6 +502,8 @@ template <int R>
 struct LanePassOf {
   static void Run(float* re, float* im, int lanes, int sofar, int groups, const float* twr, const float* twi) {
     if (lanes == 8) LanePass<R, 8>(re, im, lanes, sofar, groups, twr, twi);
+    else if (lanes == 10 && R >= 5) LanePass10<R>(re, im, sofar, groups, twr, twi);
+    else if (lanes == 10) LanePass<R, 10>(re, im, lanes, sofar, groups, twr, twi);
     else if (lanes == 4) LanePass<R, 4>(re, im, lanes, sofar, groups, twr, twi);
     else LanePass<R, 0>(re, im, lanes, sofar, groups, twr, twi);
   }
@@ -434,6 +513,35 @@ struct LastLanePassOf {
   static void Run(const float* re, const float* im, int count, const float* twr, const float* twi,
                   Complex* out) {
     LastLanePass<R>(re, im, count, twr, twi, out);
+  }
+};
+
+// The last pass straight from the lanes, without turning them: group d is element d's lane
+// row, R values side by side. For fewer groups than a register holds, where the turn costs
+// more than the vectorised loop over d saves.
+template <int R>
+AEC_FFT_CLONES void LastPassOnLanes(const float* __restrict re, const float* __restrict im, int count,
+                                  const float* __restrict twr, const float* __restrict twi,
+                                  Complex* __restrict out) {
+  const std::ptrdiff_t m = count;
+  for (std::ptrdiff_t d = 0; d < m; ++d) {
+    Points<R> z;
+    z.re[0] = re[d * R];
+    z.im[0] = im[d * R];
+    for (int k = 1; k < R; ++k) {
+      const float ar = re[d * R + k], ai = im[d * R + k];
+      const float br = twr[k * m + d], bi = twi[k * m + d];
+      z.re[k] = ar * br - ai * bi;
+      z.im[k] = ai * br + ar * bi;
+    }
+    KernelFixed<R>(z);
+    for (int k = 0; k < R; ++k) out[d + k * m] = Complex{z.re[k], z.im[k]};
+  }
+}
+template <int R>
+struct LastPassOnLanesOf {
+  static void Run(const float* re, const float* im, int count, const float* twr, const float* twi, Complex* out) {
+    LastPassOnLanes<R>(re, im, count, twr, twi, out);
   }
 };
 
@@ -493,6 +601,156 @@ void PermutationSources(const FftFactors& f, std::vector<int>& source) {
   source[static_cast<std::size_t>(n - 1)] = n - 1;
 }
 
+// The 512-point transform (8 x 8 x 8) with AVX2 on processors that have it. Same layout as the
+// lane form above with W = 8, one register per lane row, in three sweeps over the data: the
+// gather fused with the first pass, the second pass, and the third pass fused with the turn of
+// the lanes and the interleaving of the output. The same operations in the same order as the
+// scalar kernels, without fused multiply-adds, so the results are the same bits.
+//
+// Inside a register the lanes are kept in the order 0 1 4 5 2 3 6 7 (what the deinterleaving
+// shuffle gives without a cross-half step); the last pass reads its rows in that order too, so
+// that the interleaving unpack writes out consecutive points.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define AEC_FFT_AVX2 1
+#include <immintrin.h>
+
+#define AEC_AVX2 __attribute__((target("avx2")))
+#define AEC_AVX2_INLINE inline __attribute__((always_inline, target("avx2")))
+
+struct V8 {
+  __m256 r, i;
+};
+AEC_AVX2_INLINE V8 Add(V8 a, V8 b) { return {_mm256_add_ps(a.r, b.r), _mm256_add_ps(a.i, b.i)}; }
+AEC_AVX2_INLINE V8 Sub(V8 a, V8 b) { return {_mm256_sub_ps(a.r, b.r), _mm256_sub_ps(a.i, b.i)}; }
+// a times the twiddle (wr, wi): (ar wr - ai wi, ai wr + ar wi).
+AEC_AVX2_INLINE V8 Twiddle(V8 a, __m256 wr, __m256 wi) {
+  return {_mm256_sub_ps(_mm256_mul_ps(a.r, wr), _mm256_mul_ps(a.i, wi)),
+          _mm256_add_ps(_mm256_mul_ps(a.i, wr), _mm256_mul_ps(a.r, wi))};
+}
+
+// Kernel4 and Kernel8 above, eight groups at once.
+AEC_AVX2_INLINE void Kernel4x8(V8& a, V8& b, V8& c, V8& d) {
+  const V8 t1 = Add(a, c), t2 = Add(b, d), m2 = Sub(a, c), dd = Sub(b, d);
+  a = Add(t1, t2);
+  c = Sub(t1, t2);
+  b = {_mm256_add_ps(m2.r, dd.i), _mm256_sub_ps(m2.i, dd.r)};  // m2 + (-i) dd
+  d = {_mm256_sub_ps(m2.r, dd.i), _mm256_add_ps(m2.i, dd.r)};  // m2 - (-i) dd
+}
+AEC_AVX2_INLINE void Kernel8x8(V8* z) {
+  Kernel4x8(z[0], z[2], z[4], z[6]);
+  Kernel4x8(z[1], z[3], z[5], z[7]);
+  const __m256 c8 = _mm256_set1_ps(C8);
+  const V8 b1 = z[3], b2 = z[5], b3 = z[7];
+  z[3] = {_mm256_mul_ps(c8, _mm256_add_ps(b1.r, b1.i)), _mm256_mul_ps(c8, _mm256_sub_ps(b1.i, b1.r))};
+  const __m256 s3 = _mm256_add_ps(b3.r, b3.i);
+  z[7] = {_mm256_mul_ps(c8, _mm256_sub_ps(b3.i, b3.r)), _mm256_mul_ps(c8, _mm256_xor_ps(s3, _mm256_set1_ps(-0.0f)))};
+  V8 o[8];
+  for (int k = 0; k < 4; ++k) {
+    if (k == 2) {  // b2 = (b2.im, -b2.re)
+      o[2] = {_mm256_add_ps(z[4].r, b2.i), _mm256_sub_ps(z[4].i, b2.r)};
+      o[6] = {_mm256_sub_ps(z[4].r, b2.i), _mm256_add_ps(z[4].i, b2.r)};
+      continue;
+    }
+    o[k] = Add(z[2 * k], z[2 * k + 1]);
+    o[k + 4] = Sub(z[2 * k], z[2 * k + 1]);
+  }
+  for (int k = 0; k < 8; ++k) z[k] = o[k];
+}
+
+// Eight complex values from interleaved memory: real and imaginary parts in lane order
+// 0 1 4 5 2 3 6 7.
+AEC_AVX2_INLINE V8 LoadSplit(const Complex* p) {
+  const __m256 a = _mm256_loadu_ps(&p[0].re), b = _mm256_loadu_ps(&p[4].re);
+  return {_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+
+// t[c] element r = x[r] element c.
+AEC_AVX2_INLINE void Transpose8(__m256* x) {
+  const __m256 t0 = _mm256_unpacklo_ps(x[0], x[1]), t1 = _mm256_unpackhi_ps(x[0], x[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(x[2], x[3]), t3 = _mm256_unpackhi_ps(x[2], x[3]);
+  const __m256 t4 = _mm256_unpacklo_ps(x[4], x[5]), t5 = _mm256_unpackhi_ps(x[4], x[5]);
+  const __m256 t6 = _mm256_unpacklo_ps(x[6], x[7]), t7 = _mm256_unpackhi_ps(x[6], x[7]);
+  const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+  x[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+  x[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+  x[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+  x[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+  x[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+  x[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+  x[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+  x[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+constexpr int LaneOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};  // its own inverse
+
+// source: the 64 lane sources of the permutation; tw2: the second pass's twiddles
+// (tw2[k * 8 + d], split); tw3: the third pass's, tw3[k * 64 + e0 + r] for the point
+// d = e0 + LaneOrder[r]; re, im: 512 floats each of working space.
+AEC_AVX2 void Fft512Avx2(const Complex* __restrict in, const int* __restrict source, const float* __restrict tw2r,
+                         const float* __restrict tw2i, const float* __restrict tw3r, const float* __restrict tw3i,
+                         float* __restrict re, float* __restrict im, Complex* __restrict out) {
+  V8 z[8];
+  // Pass 1 (sofar 1): element e = 8 g + k gathers its lane row from in[source[e]...].
+  for (int g = 0; g < 8; ++g) {
+    for (int k = 0; k < 8; ++k) z[k] = LoadSplit(in + source[8 * g + k]);
+    Kernel8x8(z);
+    for (int k = 0; k < 8; ++k) {
+      _mm256_storeu_ps(re + 8 * (8 * g + k), z[k].r);
+      _mm256_storeu_ps(im + 8 * (8 * g + k), z[k].i);
+    }
+  }
+  // Pass 2 (sofar 8): points d + 8 k, the same twiddle across a row.
+  for (int d = 0; d < 8; ++d) {
+    for (int k = 0; k < 8; ++k) {
+      const V8 a{_mm256_loadu_ps(re + 8 * (d + 8 * k)), _mm256_loadu_ps(im + 8 * (d + 8 * k))};
+      z[k] = Twiddle(a, _mm256_broadcast_ss(tw2r + 8 * k + d), _mm256_broadcast_ss(tw2i + 8 * k + d));
+    }
+    Kernel8x8(z);
+    for (int k = 0; k < 8; ++k) {
+      _mm256_storeu_ps(re + 8 * (d + 8 * k), z[k].r);
+      _mm256_storeu_ps(im + 8 * (d + 8 * k), z[k].i);
+    }
+  }
+  // Pass 3 (sofar 64): eight points d at a time; after the turn, register c holds the point
+  // k = LaneOrder[c] of the rows d = e0 + LaneOrder[r].
+  for (int e0 = 0; e0 < 64; e0 += 8) {
+    __m256 xr[8], xi[8];
+    for (int r = 0; r < 8; ++r) {
+      xr[r] = _mm256_loadu_ps(re + 8 * (e0 + LaneOrder[r]));
+      xi[r] = _mm256_loadu_ps(im + 8 * (e0 + LaneOrder[r]));
+    }
+    Transpose8(xr);
+    Transpose8(xi);
+    for (int k = 0; k < 8; ++k) {
+      const V8 a{xr[LaneOrder[k]], xi[LaneOrder[k]]};
+      z[k] = Twiddle(a, _mm256_loadu_ps(tw3r + 64 * k + e0), _mm256_loadu_ps(tw3i + 64 * k + e0));
+    }
+    Kernel8x8(z);
+    for (int k = 0; k < 8; ++k) {
+      float* o = &out[64 * k + e0].re;
+      _mm256_storeu_ps(o, _mm256_unpacklo_ps(z[k].r, z[k].i));
+      _mm256_storeu_ps(o + 8, _mm256_unpackhi_ps(z[k].r, z[k].i));
+    }
+  }
+}
+
+bool CpuHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#else
+bool CpuHasAvx2() { return false; }
+#endif
+
+std::atomic<bool> portableOnly{false};
+
 // Everything a transform of one length needs, prepared once.
 struct FftPlan {
   FftFactors factors;
@@ -507,6 +765,9 @@ struct FftPlan {
   bool lanes = false;
   int laneWidth = 0, laneCount = 0;  // W = fact[m], n / W elements
   std::vector<float> laneRe, laneIm, turnRe, turnIm, twRe, twIm;
+  // The AVX2 form of n = 512: the last pass's twiddles in the order its registers hold the points.
+  bool avx2 = false;
+  std::vector<float> lastTwRe, lastTwIm;
 
   explicit FftPlan(const FftFactors& f) : factors(f) {
     PermutationSources(f, source);
@@ -545,7 +806,30 @@ struct FftPlan {
         twIm[i] = twiddles[i].im;
       }
       copy.clear();  // the lanes hold the input before the output is written
+#ifdef AEC_FFT_AVX2
+      avx2 = f.n == 512 && f.count == 3 && f.fact[1] == 8 && f.fact[2] == 8 && f.fact[3] == 8 && CpuHasAvx2();
+      if (avx2) {
+        lastTwRe.resize(512);
+        lastTwIm.resize(512);
+        for (int k = 0; k < 8; ++k)
+          for (int e0 = 0; e0 < 64; e0 += 8)
+            for (int r = 0; r < 8; ++r) {
+              const std::size_t from = twiddleAt[3] + static_cast<std::size_t>(64 * k + e0 + LaneOrder[r]);
+              lastTwRe[static_cast<std::size_t>(64 * k + e0 + r)] = twRe[from];
+              lastTwIm[static_cast<std::size_t>(64 * k + e0 + r)] = twIm[from];
+            }
+      }
+#endif
     }
+  }
+
+  void RunAvx2(const Complex* input, Complex* output) {
+#ifdef AEC_FFT_AVX2
+    Fft512Avx2(input, source.data(), twRe.data() + twiddleAt[2], twIm.data() + twiddleAt[2], lastTwRe.data(),
+               lastTwIm.data(), laneRe.data(), laneIm.data(), output);
+#else
+    RunLanes(input, output);
+#endif
   }
 
   void RunLanes(const Complex* input, Complex* output) {
@@ -554,9 +838,14 @@ struct FftPlan {
     for (int i = 1; i < f.count; ++i)
       ForRadix<LanePassOf>(f.fact[i], laneRe.data(), laneIm.data(), laneWidth, f.sofar[i],
                            f.remain[i] / laneWidth, twRe.data() + twiddleAt[i], twIm.data() + twiddleAt[i]);
+    const int m = f.count;
+    if (laneCount < 8) {
+      ForRadix<LastPassOnLanesOf>(f.fact[m], laneRe.data(), laneIm.data(), laneCount, twRe.data() + twiddleAt[m],
+                                  twIm.data() + twiddleAt[m], output);
+      return;
+    }
     TransposeLanes(laneRe.data(), turnRe.data(), laneCount, laneWidth);
     TransposeLanes(laneIm.data(), turnIm.data(), laneCount, laneWidth);
-    const int m = f.count;
     ForRadix<LastLanePassOf>(f.fact[m], turnRe.data(), turnIm.data(), laneCount, twRe.data() + twiddleAt[m],
                              twIm.data() + twiddleAt[m], output);
   }
@@ -654,6 +943,10 @@ void Fft(const Complex* input, Complex* output, int n) {
     return;
   }
   FftPlan& plan = PlanFor(n);
+  if (plan.avx2 && !portableOnly.load(std::memory_order_relaxed)) {
+    plan.RunAvx2(input, output);
+    return;
+  }
   if (plan.lanes) {
     plan.RunLanes(input, output);
     return;
@@ -672,5 +965,8 @@ void Fft(const Complex* input, Complex* output, int n) {
     RunPass(output, f.sofar[i], f.fact[i], f.remain[i], plan.twiddles.data() + plan.twiddleAt[i],
             plan.trig.data() + plan.trigAt[i], plan.scratch.data());
 }
+
+void FftUsePortablePath(bool portable) { portableOnly.store(portable, std::memory_order_relaxed); }
+bool FftHasVectorPath() { return CpuHasAvx2(); }
 
 }  // namespace eq

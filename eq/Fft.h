@@ -48,4 +48,10 @@ void FftPass(Complex* y, int sofar, int radix, int remain);
 
 void Fft(const Complex* input, Complex* output, int n);
 
+// n = 512 has a hand-vectorised path for processors with AVX2, taken when the processor has it
+// (FftHasVectorPath). FftUsePortablePath(true) makes every later call, on any thread, take the
+// portable path instead; both give the same bits, and tests compare them.
+void FftUsePortablePath(bool portable);
+bool FftHasVectorPath();
+
 }  // namespace eq

@@ -2,8 +2,10 @@
 // draws, checked against the model's stated values and properties.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "core/Catalogue.h"
@@ -342,6 +344,76 @@ TEST_F(Curves, AgreesWithThePlainSumOfTheBands) {
     if (t < -24) t = -24;
     const long double expected = t + hpCurve[static_cast<std::size_t>(x)].re;
     ASSERT_NEAR(At(c.first, x), static_cast<float>(expected), 2e-4f) << x;
+  }
+}
+
+// Impulse tails that fall below the smallest normal float are cut to 0 for speed; the drawn
+// curves and markers must be the very same as with the tails kept.
+class SubnormalTails : public Curves {
+ protected:
+  void ExpectSameAsKept(const char* what) {
+    for (int e : {Music, Mic, Effect}) {
+      const int highest = core::HighestMode[static_cast<std::size_t>(core::EqGroup[static_cast<std::size_t>(e)])];
+      for (int mode = 0; mode <= highest; ++mode) {
+        const eq::EqCurveState state = eq::CurveStateFromImage(image, e, mode);
+        const eq::EqCurves& cut = calculator.Compute(image, e, mode, state);
+        const eq::EqCurves& kept = keeping.Compute(image, e, mode, state);
+        ASSERT_EQ(cut.first, kept.first) << what << ", eq " << e << ", mode " << mode;
+        ASSERT_EQ(cut.second, kept.second) << what << ", eq " << e << ", mode " << mode;
+        ASSERT_EQ(cut.markers, kept.markers) << what << ", eq " << e << ", mode " << mode;
+      }
+    }
+  }
+  eq::EqCurveCalculator keeping{eq::ImpulseTails::KeepSubnormal};
+};
+
+TEST_F(SubnormalTails, DefaultQsDecayIntoSubnormalsAndTheCurvesStayTheSame) {
+  ExpectSameAsKept("defaults");
+  // Every band away from 0 dB at the default Q, the high-pass on. Mid bands of small gain ring
+  // down past FLT_MIN well within the 257 samples: that is the case the cut is for.
+  int subnormalBands = 0;
+  for (int e : {Music, Mic, Effect}) {
+    for (int mode = 0; mode <= 5; ++mode) {
+      for (int b = 1; b <= core::EqBandCount[static_cast<std::size_t>(e)]; ++b) {
+        const double gainDb = (b % 2 ? 1 : -1) * (0.5 + 0.7 * b);
+        const int hz = core::BandDefaultHz[static_cast<std::size_t>(b - 1)] + mode;
+        SetBand(e, mode, b, gainDb, 1.0, hz);
+        std::vector<eq::Complex> impulse(eq::BufferLength);
+        eq::PeakingImpulse(impulse.data(), eq::RoundToInt(eq::FreqToX(hz)), 1.0f, static_cast<float>(gainDb));
+        bool subnormal = false;
+        for (int n = 0; n < eq::ImpulseLength; ++n)
+          subnormal = subnormal || std::fpclassify(impulse[static_cast<std::size_t>(n)].re) == FP_SUBNORMAL;
+        subnormalBands += subnormal;
+      }
+    }
+  }
+  ASSERT_GT(subnormalBands, 20);
+  SetHighPass(Music, 0, 120);
+  SetHighPass(Mic, 2, 300);
+  ExpectSameAsKept("default Q");
+}
+
+TEST_F(SubnormalTails, RandomSettingsDrawTheSameCurves) {
+  std::mt19937 random(521);
+  std::uniform_int_distribution<int> gain(0, core::GainMax), q(core::QMin, core::QMax),
+      freq(core::FreqMin, core::FreqMax), logFreq(0, 1000), bypass(0, 5);
+  for (int round = 0; round < 20; ++round) {
+    for (int e : {Music, Mic, Effect}) {
+      const int group = core::EqGroup[static_cast<std::size_t>(e)];
+      for (int mode = 0; mode <= core::HighestMode[static_cast<std::size_t>(group)]; ++mode) {
+        for (int b = 0; b < core::EqBandCount[static_cast<std::size_t>(e)]; ++b) {
+          image[core::CellIndex(group, mode, 3 * b)] = gain(random);
+          // Low Qs and low frequencies make the longest tails; half the bands draw from there.
+          image[core::CellIndex(group, mode, 3 * b + 1)] = b % 2 ? q(random) : 1 + q(random) % 12;
+          image[core::CellIndex(group, mode, 3 * b + 2)] =
+              b % 2 ? freq(random) : static_cast<int>(20 * std::pow(1000.0, logFreq(random) / 1000.0));
+          image[core::CellIndex(group, mode, core::BandBypassOffset[static_cast<std::size_t>(e)] + b)] =
+              bypass(random) == 0;
+        }
+        if (e != Effect) SetHighPass(e, mode, freq(random) % 400 + 20);
+      }
+    }
+    ExpectSameAsKept("random");
   }
 }
 

@@ -79,7 +79,16 @@ TEST(FftFactorize, FillsSofarAndRemain) {
 
 // Rounding of single precision: the error, measured against the size of the result, grows
 // with log2(n); a wrong twiddle, kernel or index gives errors of order 1.
-TEST(Fft, AgreesWithTheDefiningSum) {
+// Runs the body once on the path the processor takes and once on the portable path.
+class EachPath : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { eq::FftUsePortablePath(GetParam()); }
+  void TearDown() override { eq::FftUsePortablePath(false); }
+};
+INSTANTIATE_TEST_SUITE_P(Fft, EachPath, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Portable" : "Best"; });
+
+TEST_P(EachPath, AgreesWithTheDefiningSum) {
   for (int n : {512, 6, 60, 1000, 77, 1021, 1024, 2, 3, 4, 5, 7, 8, 10, 16, 48, 160, 49 * 3, 2 * 3 * 5 * 7 * 11}) {
     const std::vector<Complex> in = TestSignal(n);
     std::vector<Complex> out(in.size());
@@ -116,7 +125,7 @@ TEST(Fft, ImpulseAndConstant) {
   }
 }
 
-TEST(Fft, InPlaceEqualsOutOfPlaceAndLeavesTheInputAlone) {
+TEST_P(EachPath, InPlaceEqualsOutOfPlaceAndLeavesTheInputAlone) {
   for (int n : {512, 60, 77, 1021}) {
     const std::vector<Complex> original = TestSignal(n);
     std::vector<Complex> in = original, out(original.size());
@@ -173,6 +182,33 @@ TEST(Fft, PermutationAndPassesComposeTheTransform) {
     for (int i = 1; i <= f.count; ++i) eq::FftPass(y.data(), f.sofar[i], f.fact[i], f.remain[i]);
     eq::Fft(in.data(), expected.data(), n);
     EXPECT_EQ(y, expected) << "n = " << n;
+  }
+}
+
+// The vectorised path does the same operations in another memory order: the same bits as the
+// portable path, for an impulse at every position (each one tests one source of the
+// permutation and one column of twiddles) and for signals of several sizes.
+TEST(Fft, VectorPathGivesThePortableBits) {
+  if (!eq::FftHasVectorPath()) GTEST_SKIP() << "this processor takes the portable path only";
+  constexpr int n = 512;
+  std::vector<std::vector<Complex>> inputs;
+  for (int j = 0; j < n; ++j) {
+    std::vector<Complex> impulse(n);
+    impulse[static_cast<std::size_t>(j)] = eq::ComplexMake(1.0f - 0.001f * j, 0.5f + 0.002f * j);
+    inputs.push_back(impulse);
+  }
+  for (float scale : {1.0f, 1e-30f, 3e30f}) {
+    std::vector<Complex> v = TestSignal(n);
+    for (Complex& c : v) c = eq::ComplexScale(c, scale);
+    inputs.push_back(v);
+  }
+  for (const std::vector<Complex>& in : inputs) {
+    std::vector<Complex> best(n), portable(n);
+    eq::Fft(in.data(), best.data(), n);
+    eq::FftUsePortablePath(true);
+    eq::Fft(in.data(), portable.data(), n);
+    eq::FftUsePortablePath(false);
+    ASSERT_EQ(best, portable);
   }
 }
 

@@ -93,30 +93,35 @@ void MainFrame::SwitchLanguage(QAction* item) {
   const bool english = item == englishItem;
   if (english == program_.EnglishMode) return;
 
-  SwapCaptionsAndHints(program_.parameterWindow);
+  if (program_.parameterWindow) TranslateWorkingWindows(english);  // else as they are built
   SwapCaptionsAndHints(this);
-  SwapCaptionsAndHints(program_.systemWindow);
   program_.EnglishMode = english;
   program_.parameterWindow->ApplyAccessibleTexts(english);
 
   program_.AppTitle = english ? EnglishTitle : ChineseTitle;
-  static const char* const channelBoxes[] = {"RzEdit105", "RzEdit107", "RzEdit109"};
-  static const char* const chinese[] = {"音乐", "话筒", "效果"};
-  static const char* const englishNames[] = {"Music", "Mic", "Effect"};
-  for (int i = 0; i < 3; ++i)
-    if (auto* box = program_.parameterWindow->findChild<QLineEdit*>(channelBoxes[i]))
-      box->setText(english ? englishNames[i] : QString::fromUtf8(chinese[i]));
   setWindowTitle(program_.AppTitle + QString::fromStdString(captionStatus_));
   program_.dialogs.SetEnglish(english);
   RefreshStatusBar();  // and the edit commands' texts
-  program_.systemWindow->setWindowTitle(english ? QStringLiteral("System.Set") : QStringLiteral("系统"));
-  if (auto* sub = program_.systemWindow->parentWidget()) sub->setWindowTitle(program_.systemWindow->windowTitle());
   SetWaitText(english);
   program_.linkWindow->titleLabel->setText(program_.AppTitle);
 
   const QString error = program_.WriteLanguageFile(english);
   if (!error.isEmpty())
     program_.dialogs.Message(this, error, QStringLiteral("Error"), MessageKind::Error);
+}
+
+// The parameter and system windows' part of a switch to `english`.
+void MainFrame::TranslateWorkingWindows(bool english) {
+  SwapCaptionsAndHints(program_.parameterWindow);
+  SwapCaptionsAndHints(program_.systemWindow);
+  static const char* const channelBoxes[] = {"RzEdit105", "RzEdit107", "RzEdit109"};
+  static const char* const chinese[] = {"音乐", "话筒", "效果"};
+  static const char* const englishNames[] = {"Music", "Mic", "Effect"};
+  for (int i = 0; i < 3; ++i)
+    if (auto* box = program_.parameterWindow->findChild<QLineEdit*>(channelBoxes[i]))
+      box->setText(english ? englishNames[i] : QString::fromUtf8(chinese[i]));
+  program_.systemWindow->setWindowTitle(english ? QStringLiteral("System.Set") : QStringLiteral("系统"));
+  if (auto* sub = program_.systemWindow->parentWidget()) sub->setWindowTitle(program_.systemWindow->windowTitle());
 }
 
 void MainFrame::SetWaitText(bool english) {

@@ -179,8 +179,14 @@ void MainFrame::BuildMenu() {
     connect(item, &QAction::triggered, this, [this, item] { OnDeviceMenuItem(item); });
   connect(controllerItem, &QAction::triggered, this, &MainFrame::ShowController);
   connect(aboutItem, &QAction::triggered, this, &MainFrame::ShowAbout);
-  connect(loadPresetItem, &QAction::triggered, this, [this] { program_.systemWindow->LoadPreset(); });
-  connect(savePresetItem, &QAction::triggered, this, [this] { program_.systemWindow->SavePreset(); });
+  connect(loadPresetItem, &QAction::triggered, this, [this] {
+    program_.BuildWorkingWindows();
+    program_.systemWindow->LoadPreset();
+  });
+  connect(savePresetItem, &QAction::triggered, this, [this] {
+    program_.BuildWorkingWindows();
+    program_.systemWindow->SavePreset();
+  });
   connect(chineseItem, &QAction::triggered, this, [this] { SwitchLanguage(chineseItem); });
   connect(englishItem, &QAction::triggered, this, [this] { SwitchLanguage(englishItem); });
 }
@@ -210,6 +216,13 @@ void MainFrame::PaintBackground() {
 
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == childArea->viewport() && event->type() == QEvent::Resize) PaintBackground();
+  if (watched == childArea->viewport() && event->type() == QEvent::Paint && startAfterPaint_) {
+    startAfterPaint_ = false;
+    QTimer::singleShot(0, this, [this] {  // after this paint
+      program_.BuildWorkingWindows();
+      program_.linkControl->StartPortCheck();
+    });
+  }
   // A child window's close request only hides it; the system window's also re-enables the
   // parameter window.
   if (event->type() == QEvent::Close) {
@@ -270,13 +283,27 @@ void MainFrame::OnFirstShow() {
   });
   HideWindow(core::ChildWindow::System);
   HideWindow(core::ChildWindow::Parameter);
-  program_.linkControl->StartPortCheck();
-  program_.parameterWindow->ClearBandLabels();
+  // With the working windows built later, the port check, whose scan opens every port, waits
+  // for the first paint too.
+  startAfterPaint_ = program_.parameterWindow == nullptr;
+  if (!startAfterPaint_) {
+    program_.linkControl->StartPortCheck();
+    program_.parameterWindow->ClearBandLabels();
+  }
   switch (program_.ReadLanguageFile()) {
     case core::LanguageChoice::English: SwitchLanguage(englishItem); break;
     case core::LanguageChoice::Chinese: SwitchLanguage(chineseItem); break;
     case core::LanguageChoice::Unchanged: break;
   }
+}
+
+void MainFrame::SettleLateWindows(QMdiSubWindow* active) {
+  if (active) childArea->setActiveSubWindow(active);
+  if (!shownOnce_) return;  // the first showing does the rest
+  HideWindow(core::ChildWindow::System);
+  HideWindow(core::ChildWindow::Parameter);
+  program_.parameterWindow->ClearBandLabels();
+  if (program_.EnglishMode) TranslateWorkingWindows(true);
 }
 
 void MainFrame::OnDeviceMenuItem(QAction* sender) {
@@ -287,6 +314,7 @@ void MainFrame::OnDeviceMenuItem(QAction* sender) {
 
 void MainFrame::ShowController() {
   if (!program_.linkControl->ControlWindowAllowed) return;
+  program_.BuildWorkingWindows();
   program_.parameterWindow->setEnabled(true);
   HideWindow(core::ChildWindow::System);
   ShowWindow(core::ChildWindow::Parameter);
@@ -419,6 +447,7 @@ void MainFrame::CenterOnce(QMdiSubWindow* sub) {
 }
 
 void MainFrame::ShowWindow(core::ChildWindow window) {
+  if (window != core::ChildWindow::Link) program_.BuildWorkingWindows();
   if (QMdiSubWindow* sub = SubWindowOf(window)) {
     CenterOnce(sub);
     sub->show();

@@ -33,6 +33,10 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   // only hides it.
   QMdiSubWindow* AddChild(QWidget* window, bool closeBox);
   bool IsShown(core::ChildWindow window) const;
+  // Gives parameter and system windows built after the link window the state they would have
+  // had if built before it: `active` stays the active child window, and after the first showing
+  // they are hidden, their band labels cleared and their captions in the current language.
+  void SettleLateWindows(QMdiSubWindow* active);
 
   // Menu handlers; OnDeviceMenuItem tells its three items apart by the sender.
   void OnDeviceMenuItem(QAction* sender);  // "连接", "断开" or "退出"
@@ -109,6 +113,7 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   void BuildMenu();
   void OnFirstShow();
   void SetWaitText(bool english);
+  void TranslateWorkingWindows(bool english);
   QMdiSubWindow* SubWindowOf(core::ChildWindow window) const;
   void CenterOnce(QMdiSubWindow* sub);
   void PaintBackground();
@@ -125,6 +130,7 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   QLabel* linkStatus_ = nullptr;
   QLabel* resultStatus_ = nullptr;
   bool shownOnce_ = false;
+  bool startAfterPaint_ = false;  // the working windows and the port check wait for the area's first paint
   QSet<QMdiSubWindow*> placed_;
 };
 

@@ -35,6 +35,27 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   linkControl = std::make_unique<core::LinkControl>(
       link, params, core::LinkTimers{downloadTimer, uploadTimer, portCheckTimer, presenceTimer}, *mainFrame);
 
+  if (!this->options.buildWorkingWindowsLater) BuildWorkingWindows();
+
+  // The link window.
+  linkWindow = new LinkWindow();
+  mainFrame->AddChild(linkWindow, false);
+  linkControl->ResetPortCheck();
+  QObject::connect(linkWindow->checkButton, &QPushButton::clicked, linkWindow,
+                   [this] { linkControl->StartPortCheck(); });
+
+  downloadTimer.SetOnTick([this] { linkControl->DownloadTick(); });
+  uploadTimer.SetOnTick([this] { linkControl->UploadTick(); });
+  portCheckTimer.SetOnTick([this] { linkControl->PortCheckTick(); });
+  presenceTimer.SetOnTick([this] { linkControl->PresenceProbeTick(); });
+
+  serialPort.SetOnReceiveData([this](const std::uint8_t* b, std::uint16_t n) { OnSerialData(b, n); });
+  serialPort.SetOnPortFailed([this](const std::string& reason) { linkControl->OnPortFailed(reason); });
+}
+
+void Program::BuildWorkingWindows() {
+  if (parameterWindow) return;
+  QMdiSubWindow* active = mainFrame->childArea->activeSubWindow();
   // The parameter window; its creation writes the equaliser defaults into every mode block.
   parameterWindow = new ParameterWindow(params);
   params.SetView(parameterWindow);
@@ -51,7 +72,8 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
                      linkControl->OnPortPicked();
                      mainFrame->RefreshStatusBar();
                    });
-  if (lastBaud > 0) parameterWindow->baudBox->setCurrentText(QString::number(lastBaud));
+  if (const int lastBaud = settings->Baud(); lastBaud > 0)
+    parameterWindow->baudBox->setCurrentText(QString::number(lastBaud));
 
   // The system window binds every editor to its address and shows the start image.
   systemWindow = new SystemWindow(*this);
@@ -86,21 +108,7 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
     mainFrame->RefreshEditCommands();
   });
   mainFrame->RefreshEditCommands();
-
-  // The link window.
-  linkWindow = new LinkWindow();
-  mainFrame->AddChild(linkWindow, false);
-  linkControl->ResetPortCheck();
-  QObject::connect(linkWindow->checkButton, &QPushButton::clicked, linkWindow,
-                   [this] { linkControl->StartPortCheck(); });
-
-  downloadTimer.SetOnTick([this] { linkControl->DownloadTick(); });
-  uploadTimer.SetOnTick([this] { linkControl->UploadTick(); });
-  portCheckTimer.SetOnTick([this] { linkControl->PortCheckTick(); });
-  presenceTimer.SetOnTick([this] { linkControl->PresenceProbeTick(); });
-
-  serialPort.SetOnReceiveData([this](const std::uint8_t* b, std::uint16_t n) { OnSerialData(b, n); });
-  serialPort.SetOnPortFailed([this](const std::string& reason) { linkControl->OnPortFailed(reason); });
+  if (linkWindow) mainFrame->SettleLateWindows(active);
 }
 
 Program::~Program() {
@@ -129,10 +137,17 @@ void Program::ShowBilingualMessage(const QString& chinese, const QString& englis
                   MessageKind::Information);
 }
 
-QComboBox* Program::PortBox() const { return parameterWindow->portBox; }
-QComboBox* Program::BaudBox() const { return parameterWindow->baudBox; }
+QComboBox* Program::PortBox() {
+  BuildWorkingWindows();
+  return parameterWindow->portBox;
+}
+QComboBox* Program::BaudBox() {
+  BuildWorkingWindows();
+  return parameterWindow->baudBox;
+}
 
 void Program::OnSerialData(const std::uint8_t* buffer, std::uint16_t length) {
+  BuildWorkingWindows();
   systemWindow->ShowDelivery(buffer, length);
   linkControl->ReceiveData(buffer, length);
 }

@@ -38,6 +38,10 @@ struct ProgramOptions {
   // folder, used when the first holds none or cannot be written.
   QString languageFolder;
   QString configFolder;
+  // The parameter and system windows, hidden at start, are built after the frame's first paint
+  // (or at their first use, if that comes sooner), so that the first window comes up sooner.
+  // Otherwise they are built with the program.
+  bool buildWorkingWindowsLater = false;
   // The file of the remembered choices (port, baud rate, frame, preset folder); "" for none.
   QString settingsFile;
   // Ports that must not be remembered as the last one (the simulated processor's terminal,
@@ -56,9 +60,13 @@ class Program {
   // the start-up actions.
   void Show();
 
-  // The port and baud lists of the system page.
-  QComboBox* PortBox() const;
-  QComboBox* BaudBox() const;
+  // Builds the parameter and system windows if they are not built yet; after the frame's first
+  // showing they start as that showing leaves them (hidden, in the chosen language).
+  void BuildWorkingWindows();
+
+  // The port and baud lists of the system page (built if need be).
+  QComboBox* PortBox();
+  QComboBox* BaudBox();
 
   // A plain box with the application title as caption, in the language of `english`.
   void ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish);
@@ -91,7 +99,8 @@ class Program {
   std::unique_ptr<EditHistory> editHistory;
   std::unique_ptr<MainFrame> mainFrame;
   std::unique_ptr<core::LinkControl> linkControl;
-  ParameterWindow* parameterWindow = nullptr;  // the child windows belong to the frame
+  // The child windows belong to the frame; the first two are nullptr until BuildWorkingWindows.
+  ParameterWindow* parameterWindow = nullptr;
   SystemWindow* systemWindow = nullptr;
   LinkWindow* linkWindow = nullptr;
 };

@@ -1,0 +1,159 @@
+// The parameter and system windows built, and the port check started, after the frame's first
+// paint: then they are what doing both at the first showing gives, and a use of the windows
+// before that builds them on the spot.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include "ProgramFixture.h"
+#include "ui/windows/LinkWindow.h"
+#include "ui/windows/ParameterWindow.h"
+#include "ui/windows/SystemWindow.h"
+
+namespace {
+
+using core::ChildWindow;
+
+// Every window's children in creation order: class, name, texts, hint, geometry and state, and
+// which child window is active.
+QStringList Snapshot(ui::Program& p) {
+  QStringList lines;
+  for (QWidget* window : {static_cast<QWidget*>(p.mainFrame.get()), static_cast<QWidget*>(p.parameterWindow),
+                          static_cast<QWidget*>(p.systemWindow), static_cast<QWidget*>(p.linkWindow)}) {
+    lines << window->objectName() + QLatin1Char(':') + window->windowTitle();
+    if (QWidget* sub = window->parentWidget())
+      lines << QStringLiteral("sub %1 %2").arg(sub->windowTitle()).arg(sub->isVisible());
+    // The frame's own controls are its menu; the child windows come one by one.
+    QObject* root = window == p.mainFrame.get() ? static_cast<QObject*>(p.mainFrame->menuBar()) : window;
+    for (QObject* o : root->findChildren<QObject*>()) {
+      QString t = QString(o->metaObject()->className()) + QLatin1Char(' ') + o->objectName() + QLatin1Char('|') +
+                  o->property("hint").toString() + QLatin1Char('|');
+      if (auto* l = qobject_cast<QLabel*>(o)) t += l->text();
+      else if (auto* b = qobject_cast<QAbstractButton*>(o)) t += b->text();
+      else if (auto* e = qobject_cast<QLineEdit*>(o)) t += e->text();
+      else if (auto* m = qobject_cast<QMenu*>(o)) t += m->title();
+      else if (auto* a = qobject_cast<QAction*>(o)) t += a->text();
+      if (auto* tabs = qobject_cast<QTabWidget*>(o))
+        for (int i = 0; i < tabs->count(); ++i) t += tabs->tabText(i) + QLatin1Char(',');
+      if (auto* w = qobject_cast<QWidget*>(o))
+        t += QStringLiteral("|%1,%2 %3x%4 %5%6")
+                 .arg(w->x())
+                 .arg(w->y())
+                 .arg(w->width())
+                 .arg(w->height())
+                 .arg(w->isVisibleTo(window))
+                 .arg(w->isEnabled());
+      lines << t;
+    }
+  }
+  QMdiSubWindow* active = p.mainFrame->childArea->activeSubWindow();
+  lines << QStringLiteral("active ") + (active && active->widget() ? active->widget()->objectName() : QString());
+  return lines;
+}
+
+// The lines where two snapshots differ, for the failure message; empty when they agree.
+std::string Differences(const QStringList& a, const QStringList& b) {
+  std::string text;
+  for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const QString x = i < a.size() ? a[i] : QStringLiteral("<none>"),
+                  y = i < b.size() ? b[i] : QStringLiteral("<none>");
+    if (x != y) text += "\n  " + x.toStdString() + "\n  " + y.toStdString();
+  }
+  return text;
+}
+
+class LateWindowsTest : public testing_support::ProgramFixture {
+ protected:
+  ui::ProgramOptions Options(bool later) {
+    QDir().mkpath(ProgramFolder());
+    ui::ProgramOptions options;
+    options.firstPorts = {"COM1", "COM3"};
+    options.languageFolder = ProgramFolder();
+    options.configFolder = ConfigFolder();
+    options.buildWorkingWindowsLater = later;
+    return options;
+  }
+  void WriteLanguage(const QByteArray& contents) {
+    QFile f(QDir(ProgramFolder()).filePath("mod.dat"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(contents);
+  }
+  // Until the area has painted and the windows are built.
+  bool WaitForLateWindows() {
+    return QTest::qWaitFor([this] { return program->parameterWindow != nullptr; }, 5000);
+  }
+};
+
+TEST_F(LateWindowsTest, BuiltAfterTheFirstPaintTheyAreWhatBuildingThemAtOnceGives) {
+  for (const char* language : {"", "E\r\n", "C\r\n"}) {
+    SCOPED_TRACE(std::string("language file \"") + language + "\"");
+    QDir(ProgramFolder()).removeRecursively();
+    QDir().mkpath(ProgramFolder());
+    if (*language) WriteLanguage(language);
+
+    port.written.clear();
+    StartWith(Options(false));
+    QTest::qWait(20);  // the placing of the link window after the first showing
+    const QStringList atOnce = Snapshot(*program);
+    const auto writtenAtOnce = port.written;  // the port check's first request
+    program.reset();
+    port.written.clear();
+
+    StartWith(Options(true));
+    EXPECT_EQ(program->parameterWindow, nullptr) << "built before the first paint";
+    EXPECT_EQ(program->systemWindow, nullptr);
+    ASSERT_TRUE(WaitForLateWindows());
+    QTest::qWait(20);
+    EXPECT_EQ(Differences(atOnce, Snapshot(*program)), "");
+    EXPECT_FALSE(writtenAtOnce.empty());
+    EXPECT_EQ(port.written, writtenAtOnce) << "the port check, started after the paint";
+    EXPECT_FALSE(frame().IsShown(ChildWindow::Parameter));
+    EXPECT_FALSE(frame().IsShown(ChildWindow::System));
+    EXPECT_TRUE(frame().IsShown(ChildWindow::Link));
+    program.reset();
+  }
+}
+
+// Uses that come before the first paint, each on a fresh program.
+TEST_F(LateWindowsTest, AUseBeforeTheFirstPaintBuildsThemAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(ui::Program&)> use;
+    bool parameterShown;
+  };
+  const Case cases[] = {
+      {"port list", [](ui::Program& p) { p.PortBox()->addItem("COM9"); }, false},
+      {"baud list", [](ui::Program& p) { p.BaudBox()->setCurrentIndex(0); }, false},
+      {"a delivery",
+       [this](ui::Program&) {
+         port.Deliver({0xFC, 0xA1, 0x00, 0x02, 0x00, 0x01, 0xA0});
+       },
+       false},
+      {"showing the parameter window", [](ui::Program& p) { p.mainFrame->ShowWindow(ChildWindow::Parameter); }, true},
+      {"showing the system window", [](ui::Program& p) { p.mainFrame->ShowWindow(ChildWindow::System); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartWith(Options(true));  // shown, not yet painted: no event has been processed
+    ASSERT_EQ(program->parameterWindow, nullptr);
+    c.use(*program);
+    ASSERT_NE(program->parameterWindow, nullptr);
+    ASSERT_NE(program->systemWindow, nullptr);
+    EXPECT_EQ(frame().IsShown(ChildWindow::Parameter), c.parameterShown);
+    EXPECT_TRUE(frame().IsShown(ChildWindow::Link));
+    QTest::qWait(20);  // the paint finds them built and builds nothing more
+    EXPECT_EQ(frame().IsShown(ChildWindow::Parameter), c.parameterShown);
+    EXPECT_EQ(program->parameterWindow->portBox, program->PortBox());
+    program.reset();
+  }
+}
+
+}  // namespace
