@@ -22,8 +22,8 @@ namespace {
 
 using core::ChildWindow;
 
-// Every window's children in creation order: class, name, texts, hint, geometry and state, and
-// which child window is active.
+// Every window's children in creation order: class, name, texts, hint, accessible name, geometry
+// and state, and which child window is active.
 QStringList Snapshot(ui::Program& p) {
   QStringList lines;
   for (QWidget* window : {static_cast<QWidget*>(p.mainFrame.get()), static_cast<QWidget*>(p.parameterWindow),
@@ -44,7 +44,8 @@ QStringList Snapshot(ui::Program& p) {
       if (auto* tabs = qobject_cast<QTabWidget*>(o))
         for (int i = 0; i < tabs->count(); ++i) t += tabs->tabText(i) + QLatin1Char(',');
       if (auto* w = qobject_cast<QWidget*>(o))
-        t += QStringLiteral("|%1,%2 %3x%4 %5%6")
+        t += QStringLiteral("|%1|%2,%3 %4x%5 %6%7")
+                 .arg(w->accessibleName())
                  .arg(w->x())
                  .arg(w->y())
                  .arg(w->width())

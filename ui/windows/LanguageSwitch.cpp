@@ -96,7 +96,6 @@ void MainFrame::SwitchLanguage(QAction* item) {
   if (program_.parameterWindow) TranslateWorkingWindows(english);  // else as they are built
   SwapCaptionsAndHints(this);
   program_.EnglishMode = english;
-  program_.parameterWindow->ApplyAccessibleTexts(english);
 
   program_.AppTitle = english ? EnglishTitle : ChineseTitle;
   setWindowTitle(program_.AppTitle + QString::fromStdString(captionStatus_));
@@ -114,6 +113,7 @@ void MainFrame::SwitchLanguage(QAction* item) {
 void MainFrame::TranslateWorkingWindows(bool english) {
   SwapCaptionsAndHints(program_.parameterWindow);
   SwapCaptionsAndHints(program_.systemWindow);
+  program_.parameterWindow->ApplyAccessibleTexts(english);
   static const char* const channelBoxes[] = {"RzEdit105", "RzEdit107", "RzEdit109"};
   static const char* const chinese[] = {"音乐", "话筒", "效果"};
   static const char* const englishNames[] = {"Music", "Mic", "Effect"};
