@@ -5,8 +5,7 @@ AEC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/setup.sh
 source "$AEC_ROOT/scripts/setup.sh"
 
-# A CJK font, without which the Chinese texts show as boxes.
-aec_install "${AEC_PACKAGES[@]}" fonts-wqy-microhei
+aec_install "${AEC_PACKAGES[@]}"
 # Only what is started here: the program (its simulated processor is built into it) and the
 # preset tool named below when there is no window program. ./test.sh builds everything.
 if grep -q 'AEC_WITH_UI:BOOL=OFF' "$AEC_ROOT/build/CMakeCache.txt" 2>/dev/null; then
