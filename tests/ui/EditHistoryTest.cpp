@@ -50,7 +50,9 @@ class EditHistoryTest : public testing_support::ProgramFixture {
   static std::uint16_t AddressOf(const char* control) { return core::FindParamByControl(control)->address; }
 
   void GoOnline() {
-    if (!port.IsOpen()) ASSERT_TRUE(port.OpenPort());
+    if (!port.IsOpen()) {
+      ASSERT_TRUE(port.OpenPort());
+    }
     program->link.LinkState = core::LinkOnline;
     port.written.clear();
   }
@@ -345,6 +347,8 @@ TEST_F(EditHistoryTest, TypedValuesAreTakenOnlyAsCleanNumbers) {
     auto* edit = W<ui::HintEdit>(c.edit);
     const auto address = static_cast<std::uint16_t>(edit->tag());
     const QString old = edit->text();
+    const QString ownTip = edit->property(ui::ParameterWindow::PlainToolTipProperty).toString();
+    ASSERT_FALSE(ownTip.isEmpty()) << "the edit's other name and range";
     const std::int32_t was = Stored(address);
     Sent();
     Type(c.edit, c.typed);
@@ -354,12 +358,14 @@ TEST_F(EditHistoryTest, TypedValuesAreTakenOnlyAsCleanNumbers) {
       EXPECT_TRUE(Sent().empty());
       EXPECT_TRUE(edit->property("refused").toBool());
       EXPECT_TRUE(edit->toolTip().contains(c.typed));
+      EXPECT_TRUE(edit->toolTip().endsWith(ownTip)) << "the edit's own tooltip kept after the refusal";
     } else {
       EXPECT_EQ(Stored(address), c.stored);
       const Frames sent = Sent();  // a gain goes out twice, through its slider first
       ASSERT_FALSE(sent.empty());
       for (const Frame& f : sent) EXPECT_EQ(f, Frame(address, c.stored));
       EXPECT_FALSE(edit->property("refused").toBool());
+      EXPECT_EQ(edit->toolTip(), ownTip) << "the refusal's text gone, the edit's own back";
     }
   }
 }

@@ -81,15 +81,19 @@ void ParameterWindow::MarkRefused(HintEdit* edit, const QString& typed) {
   tinted.setColor(QPalette::Base, QColor(255, 200, 200));
   edit->setPalette(tinted);
   edit->setProperty("refused", true);
+  // The refusal leads; the edit's own tooltip (its other name and range) follows.
+  const QString plain = edit->property(PlainToolTipProperty).toString();
   edit->setToolTip(QStringLiteral("\"%1\" is not a number; the value stays %2.\n“%1”不是数字，数值保持 %2。")
-                       .arg(typed, edit->text()));
+                       .arg(typed, edit->text()) +
+                   (plain.isEmpty() ? QString() : QStringLiteral("\n") + plain));
 }
 
 void ParameterWindow::ClearRefused(HintEdit* edit) {
   if (!edit || !edit->property("refused").toBool()) return;
   edit->setPalette(QPalette());
   edit->setProperty("refused", false);
-  edit->setToolTip({});
+  edit->setToolTip(edit->property(PlainToolTipProperty).toString());
+  if (edit->property("outOfRange").toBool()) UpdateRangeMarks();  // its tooltip leads with the mark
 }
 
 std::optional<double> ParameterWindow::ReadCleanNumber(const QString& text, int kind) {
