@@ -43,6 +43,10 @@ QMenu* MakeMenu(QWidget* parent, const char* name, const QString& caption, const
 }
 }  // namespace
 
+// The focus moves while the frame's widgets go down (QWidget's own destructor closes the
+// window), when this is no MainFrame any more.
+MainFrame::~MainFrame() { disconnect(focusFollower_); }
+
 MainFrame::MainFrame(Program& program) : program_(program) {
   setObjectName("Form1");
   setWindowTitle(program_.AppTitle);
@@ -55,7 +59,8 @@ MainFrame::MainFrame(Program& program) : program_(program) {
   // On a screen smaller than the parameter window, the area scrolls, and follows the focus.
   childArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   childArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { ScrollIntoView(now); });
+  focusFollower_ =
+      connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { ScrollIntoView(now); });
   PaintBackground();
   setWindowIcon(ProgramIcon());
 

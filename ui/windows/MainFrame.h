@@ -28,6 +28,7 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   Q_OBJECT
  public:
   explicit MainFrame(Program& program);
+  ~MainFrame() override;
 
   // Puts a child window into the frame. `closeBox` gives it a close button; a close request
   // only hides it.
@@ -110,6 +111,7 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QMetaObject::Connection focusFollower_;  // the area scrolls to the focus; cut before teardown
   void BuildMenu();
   void OnFirstShow();
   void SetWaitText(bool english);
