@@ -19,7 +19,10 @@ if [ -x "$BIN/audio-effect-controller" ]; then
   # Without arguments: the simulated processor, so that the program is seen working at once.
   [ $# -eq 0 ] && set -- --demo
   if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-    echo "No display found (DISPLAY is not set); starting offscreen. Stop with Ctrl+C." >&2
+    case " $* " in
+      *" --version "* | *" --help "* | *" --help-all "* | *" -h "* | *" -v "*) ;;  # they print and end
+      *) echo "No display found (DISPLAY is not set); starting offscreen. Stop with Ctrl+C." >&2 ;;
+    esac
     export QT_QPA_PLATFORM=offscreen
   fi
   exec "$BIN/audio-effect-controller" "$@"
