@@ -741,6 +741,180 @@ AEC_AVX2 void Fft512Avx2(const Complex* __restrict in, const int* __restrict sou
   }
 }
 
+// The 60-point transform with AVX2: 60 = 5 x 12 by Cooley-Tukey, n = 12 q + r and
+// k = k1 + 5 k2 (q, k1 < 5; r, k2 < 12):
+//   X[k1 + 5 k2] = sum over r of W12^(r k2) W60^(r k1) (sum over q of x[12 q + r] W5^(q k1)).
+// The five input rows of twelve consecutive points load straight into registers (lanes r,
+// eight in a 256-bit register in the order LoadOrder, four in a 128-bit one); the radix-5
+// kernel runs across the rows, the twiddles W60^(r k1) follow, one turn of the registers
+// puts k1 into the lanes, and the 12-point transform runs across registers as a
+// prime-factor 3 x 4 (no twiddles inside): r = (4 a + 3 b) mod 12 in, k2 = (4 ka + 9 kb)
+// mod 12 out. Each result register holds k1 = 0..4 of one k2, five consecutive outputs.
+// Every input is read before anything is written, so in == out works as it is.
+constexpr int LoadOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};  // the r of each element after LoadSplit
+
+AEC_AVX2_INLINE __m256 VAdd(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
+AEC_AVX2_INLINE __m128 VAdd(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
+AEC_AVX2_INLINE __m256 VSub(__m256 a, __m256 b) { return _mm256_sub_ps(a, b); }
+AEC_AVX2_INLINE __m128 VSub(__m128 a, __m128 b) { return _mm_sub_ps(a, b); }
+AEC_AVX2_INLINE __m256 VMul(float c, __m256 a) { return _mm256_mul_ps(_mm256_set1_ps(c), a); }
+AEC_AVX2_INLINE __m128 VMul(float c, __m128 a) { return _mm_mul_ps(_mm_set1_ps(c), a); }
+
+// Kernel3, Kernel4 and Kernel5 above on vectors of independent groups.
+template <class T>
+AEC_AVX2_INLINE void Kernel3v(T* re, T* im, int i0, int i1, int i2) {
+  const T tr = VAdd(re[i1], re[i2]), ti = VAdd(im[i1], im[i2]);
+  const T z0r = VAdd(re[i0], tr), z0i = VAdd(im[i0], ti);
+  const T mr = VAdd(z0r, VMul(C3a, tr)), mi = VAdd(z0i, VMul(C3a, ti));
+  const T sr = VMul(C3b, VSub(im[i1], im[i2])), si = VMul(C3b, VSub(re[i2], re[i1]));
+  re[i0] = z0r;
+  im[i0] = z0i;
+  re[i1] = VAdd(mr, sr);
+  im[i1] = VAdd(mi, si);
+  re[i2] = VSub(mr, sr);
+  im[i2] = VSub(mi, si);
+}
+template <class T>
+AEC_AVX2_INLINE void Kernel4v(T* re, T* im, int a, int b, int c, int d) {
+  const T t1r = VAdd(re[a], re[c]), t1i = VAdd(im[a], im[c]);
+  const T t2r = VAdd(re[b], re[d]), t2i = VAdd(im[b], im[d]);
+  const T m2r = VSub(re[a], re[c]), m2i = VSub(im[a], im[c]);
+  const T dr = VSub(re[b], re[d]), di = VSub(im[b], im[d]);
+  re[a] = VAdd(t1r, t2r);
+  im[a] = VAdd(t1i, t2i);
+  re[b] = VAdd(m2r, di);
+  im[b] = VSub(m2i, dr);
+  re[c] = VSub(t1r, t2r);
+  im[c] = VSub(t1i, t2i);
+  re[d] = VSub(m2r, di);
+  im[d] = VAdd(m2i, dr);
+}
+template <class T>
+AEC_AVX2_INLINE void Kernel5v(T* re, T* im) {
+  const T t1r = VAdd(re[1], re[4]), t1i = VAdd(im[1], im[4]);
+  const T t2r = VAdd(re[2], re[3]), t2i = VAdd(im[2], im[3]);
+  const T t3r = VSub(re[1], re[4]), t3i = VSub(im[1], im[4]);
+  const T t4r = VSub(re[3], re[2]), t4i = VSub(im[3], im[2]);
+  const T t5r = VAdd(t1r, t2r), t5i = VAdd(t1i, t2i);
+  const T a0r = VAdd(re[0], t5r), a0i = VAdd(im[0], t5i);
+  const T m1r = VMul(C51, t5r), m1i = VMul(C51, t5i);
+  const T m2r = VMul(C52, VSub(t1r, t2r)), m2i = VMul(C52, VSub(t1i, t2i));
+  const T m3r = VMul(-C53, VAdd(t3i, t4i)), m3i = VMul(C53, VAdd(t3r, t4r));
+  const T m4r = VMul(-C54, t4i), m4i = VMul(C54, t4r);
+  const T m5r = VMul(-C55, t3i), m5i = VMul(C55, t3r);
+  const T s1r = VAdd(a0r, m1r), s1i = VAdd(a0i, m1i);
+  const T s2r = VAdd(s1r, m2r), s2i = VAdd(s1i, m2i);
+  const T s4r = VSub(s1r, m2r), s4i = VSub(s1i, m2i);
+  const T s3r = VSub(m3r, m4r), s3i = VSub(m3i, m4i);
+  const T s5r = VAdd(m3r, m5r), s5i = VAdd(m3i, m5i);
+  re[0] = a0r;
+  im[0] = a0i;
+  re[1] = VAdd(s2r, s3r);
+  im[1] = VAdd(s2i, s3i);
+  re[2] = VAdd(s4r, s5r);
+  im[2] = VAdd(s4i, s5i);
+  re[3] = VSub(s4r, s5r);
+  im[3] = VSub(s4i, s5i);
+  re[4] = VSub(s2r, s3r);
+  im[4] = VSub(s2i, s3i);
+}
+
+// W60^(r k1) for k1 = 1..4, row k1 - 1: elements 0..7 for r = LoadOrder[e], 8..11 for r = e.
+struct Fft60Twiddles {
+  alignas(32) float re[4][12];
+  alignas(32) float im[4][12];
+};
+const Fft60Twiddles& TwiddlesOf60() {
+  static const Fft60Twiddles t = [] {
+    Fft60Twiddles w{};
+    for (int k1 = 1; k1 <= 4; ++k1)
+      for (int e = 0; e < 12; ++e) {
+        const int r = e < 8 ? LoadOrder[e] : e;
+        const double a = -2.0 * std::numbers::pi * ((r * k1) % 60) / 60.0;
+        w.re[k1 - 1][e] = static_cast<float>(std::cos(a));
+        w.im[k1 - 1][e] = static_cast<float>(std::sin(a));
+      }
+    return w;
+  }();
+  return t;
+}
+
+// The slot (4 ka + 3 kb) mod 12 of the 12-point transform holds k2 = (4 ka + 9 kb) mod 12.
+constexpr std::array<int, 12> K2OfSlot = [] {
+  std::array<int, 12> k2{};
+  for (int ka = 0; ka < 3; ++ka)
+    for (int kb = 0; kb < 4; ++kb) k2[static_cast<std::size_t>((4 * ka + 3 * kb) % 12)] = (4 * ka + 9 * kb) % 12;
+  return k2;
+}();
+
+AEC_AVX2 void Fft60Avx2(const Complex* in, Complex* out, const Fft60Twiddles& tw) {
+  __m256 ar[5], ai[5];  // r = LoadOrder[e]
+  __m128 br[5], bi[5];  // r = 8 + e
+  for (int q = 0; q < 5; ++q) {
+    const Complex* p = in + 12 * q;
+    const V8 a = LoadSplit(p);
+    ar[q] = a.r;
+    ai[q] = a.i;
+    const __m128 c = _mm_loadu_ps(&p[8].re), d = _mm_loadu_ps(&p[10].re);
+    br[q] = _mm_shuffle_ps(c, d, _MM_SHUFFLE(2, 0, 2, 0));
+    bi[q] = _mm_shuffle_ps(c, d, _MM_SHUFFLE(3, 1, 3, 1));
+  }
+  Kernel5v(ar, ai);
+  Kernel5v(br, bi);
+  for (int k1 = 1; k1 < 5; ++k1) {
+    const __m256 wr = _mm256_loadu_ps(tw.re[k1 - 1]), wi = _mm256_loadu_ps(tw.im[k1 - 1]);
+    const V8 t = Twiddle(V8{ar[k1], ai[k1]}, wr, wi);
+    ar[k1] = t.r;
+    ai[k1] = t.i;
+    const __m128 vr = _mm_loadu_ps(tw.re[k1 - 1] + 8), vi = _mm_loadu_ps(tw.im[k1 - 1] + 8);
+    const __m128 xr = br[k1], xi = bi[k1];
+    br[k1] = _mm_sub_ps(_mm_mul_ps(xr, vr), _mm_mul_ps(xi, vi));
+    bi[k1] = _mm_add_ps(_mm_mul_ps(xi, vr), _mm_mul_ps(xr, vi));
+  }
+  // The turn: element l of every register after it holds k1 = 0, 1, 4, -, 2, 3, -, - for
+  // l = 0..7, so that interleaving with unpacklo gives k1 = 0..3 in a row and unpackhi k1 = 4.
+  const __m256 zero = _mm256_setzero_ps();
+  __m256 xr[8] = {ar[0], ar[1], ar[4], zero, ar[2], ar[3], zero, zero};
+  __m256 xi[8] = {ai[0], ai[1], ai[4], zero, ai[2], ai[3], zero, zero};
+  __m256 yr[8] = {_mm256_castps128_ps256(br[0]),
+                  _mm256_castps128_ps256(br[1]),
+                  _mm256_castps128_ps256(br[4]),
+                  zero,
+                  _mm256_castps128_ps256(br[2]),
+                  _mm256_castps128_ps256(br[3]),
+                  zero,
+                  zero};
+  __m256 yi[8] = {_mm256_castps128_ps256(bi[0]),
+                  _mm256_castps128_ps256(bi[1]),
+                  _mm256_castps128_ps256(bi[4]),
+                  zero,
+                  _mm256_castps128_ps256(bi[2]),
+                  _mm256_castps128_ps256(bi[3]),
+                  zero,
+                  zero};
+  Transpose8(xr);
+  Transpose8(xi);
+  Transpose8(yr);
+  Transpose8(yi);
+  __m256 zr[12], zi[12];  // by r
+  for (int c = 0; c < 8; ++c) {
+    zr[LoadOrder[c]] = xr[c];
+    zi[LoadOrder[c]] = xi[c];
+  }
+  for (int c = 0; c < 4; ++c) {
+    zr[8 + c] = yr[c];
+    zi[8 + c] = yi[c];
+  }
+  for (int b = 0; b < 4; ++b) Kernel3v(zr, zi, (3 * b) % 12, (4 + 3 * b) % 12, (8 + 3 * b) % 12);
+  for (int ka = 0; ka < 3; ++ka)
+    Kernel4v(zr, zi, (4 * ka) % 12, (4 * ka + 3) % 12, (4 * ka + 6) % 12, (4 * ka + 9) % 12);
+  for (int s = 0; s < 12; ++s) {
+    Complex* o = out + 5 * K2OfSlot[static_cast<std::size_t>(s)];
+    _mm256_storeu_ps(&o[0].re, _mm256_unpacklo_ps(zr[s], zi[s]));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&o[4].re), _mm256_castps256_ps128(_mm256_unpackhi_ps(zr[s], zi[s])));
+  }
+}
+
 bool CpuHasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -942,6 +1116,12 @@ void Fft(const Complex* input, Complex* output, int n) {
     output[0] = input[0];
     return;
   }
+#ifdef AEC_FFT_AVX2
+  if (n == 60 && CpuHasAvx2() && !portableOnly.load(std::memory_order_relaxed)) {
+    Fft60Avx2(input, output, TwiddlesOf60());
+    return;
+  }
+#endif
   FftPlan& plan = PlanFor(n);
   if (plan.avx2 && !portableOnly.load(std::memory_order_relaxed)) {
     plan.RunAvx2(input, output);

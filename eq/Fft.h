@@ -48,9 +48,10 @@ void FftPass(Complex* y, int sofar, int radix, int remain);
 
 void Fft(const Complex* input, Complex* output, int n);
 
-// n = 512 has a hand-vectorised path for processors with AVX2, taken when the processor has it
-// (FftHasVectorPath). FftUsePortablePath(true) makes every later call, on any thread, take the
-// portable path instead; both give the same bits, and tests compare them.
+// n = 512 and n = 60 have hand-vectorised paths for processors with AVX2, taken when the
+// processor has it (FftHasVectorPath). FftUsePortablePath(true) makes every later call, on any
+// thread, take the portable path instead. At 512 both give the same bits; at 60 the vector path
+// factors the length another way (5 x 12) and agrees to rounding. Tests compare them.
 void FftUsePortablePath(bool portable);
 bool FftHasVectorPath();
 

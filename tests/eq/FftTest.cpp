@@ -212,6 +212,50 @@ TEST(Fft, VectorPathGivesThePortableBits) {
   }
 }
 
+// The 60-point vector path (5 x 12) against the portable one (2 x 3 x 10): an impulse at every
+// position tests each input's place and every output's, within the rounding the defining-sum
+// test allows; in place too.
+TEST(Fft, SixtyPointVectorPathAgreesWithThePortablePath) {
+  if (!eq::FftHasVectorPath()) GTEST_SKIP() << "this processor takes the portable path only";
+  constexpr int n = 60;
+  std::vector<std::vector<Complex>> inputs;
+  for (int j = 0; j < n; ++j) {
+    std::vector<Complex> impulse(n);
+    impulse[static_cast<std::size_t>(j)] = eq::ComplexMake(1.0f - 0.01f * j, 0.5f + 0.02f * j);
+    inputs.push_back(impulse);
+  }
+  for (float scale : {1.0f, 1e-30f, 3e30f}) {
+    std::vector<Complex> v = TestSignal(n);
+    for (Complex& c : v) c = eq::ComplexScale(c, scale);
+    inputs.push_back(v);
+  }
+  const double tolerance = 4.0 * FLT_EPSILON * std::log2(n + 1.0);
+  for (const std::vector<Complex>& in : inputs) {
+    std::vector<Complex> best(n), portable(n);
+    eq::Fft(in.data(), best.data(), n);
+    eq::FftUsePortablePath(true);
+    eq::Fft(in.data(), portable.data(), n);
+    eq::FftUsePortablePath(false);
+    long double errSq = 0, refSq = 0;
+    for (int k = 0; k < n; ++k) {
+      const long double dr =
+          static_cast<long double>(best[static_cast<std::size_t>(k)].re) - portable[static_cast<std::size_t>(k)].re;
+      const long double di =
+          static_cast<long double>(best[static_cast<std::size_t>(k)].im) - portable[static_cast<std::size_t>(k)].im;
+      errSq += dr * dr + di * di;
+      refSq +=
+          static_cast<long double>(portable[static_cast<std::size_t>(k)].re) *
+              portable[static_cast<std::size_t>(k)].re +
+          static_cast<long double>(portable[static_cast<std::size_t>(k)].im) * portable[static_cast<std::size_t>(k)].im;
+    }
+    ASSERT_GT(refSq, 0.0L);
+    ASSERT_LT(static_cast<double>(std::sqrt(errSq / refSq)), tolerance);
+    std::vector<Complex> inPlace = in;
+    eq::Fft(inPlace.data(), inPlace.data(), n);
+    ASSERT_EQ(inPlace, best);
+  }
+}
+
 TEST(FftPermute, DigitReversedOrderOf6) {
   // Factors 2, 3: output position c1 + 2 c2 takes input 3 c1 + c2.
   std::vector<Complex> in(6), out(6);
