@@ -63,10 +63,12 @@ TEST_P(LayoutFit, EveryLabelTextFitsItsRectangle) {
       const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
       EXPECT_LE(title.right(), box->width()) << box->objectName().toStdString();
       // No control of the box stands on its title.
-      for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->isVisible())
+      for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible()) {
           EXPECT_FALSE(child->geometry().intersects(title))
               << box->objectName().toStdString() << " title under " << Where(child);
+        }
+      }
     }
   });
 }
