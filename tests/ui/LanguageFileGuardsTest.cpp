@@ -53,6 +53,7 @@ TEST_F(LanguageFileGuardsTest, AReadOnlyFileIsKeptAndTheChoiceRememberedElsewher
   ASSERT_TRUE(QFile::setPermissions(ProgramFile(), readOnly));
   Start();
   frame().SwitchLanguage(frame().englishItem);
+  program->WaitForLanguageFile();
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(ReadFile(ProgramFile()), "C\r\n");
   EXPECT_EQ(QFile::permissions(ProgramFile()) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), readOnly);

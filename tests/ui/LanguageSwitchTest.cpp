@@ -81,6 +81,7 @@ TEST_F(LanguageSwitchTest, SwitchingToEnglishAndBackRestoresEveryText) {
   ASSERT_NE(phase, nullptr);
   EXPECT_EQ(phase->text(), "+");
   EXPECT_EQ(phase->property("hint").toString(), chinese.at(phase).section('|', 0, 0));
+  program->WaitForLanguageFile();
   EXPECT_EQ(ReadFile(LanguageFile()), "E\r\n");
 
   const auto english = Texts(*program);
@@ -92,6 +93,7 @@ TEST_F(LanguageSwitchTest, SwitchingToEnglishAndBackRestoresEveryText) {
   auto back = Texts(*program);
   EXPECT_EQ(frame().windowTitle(), QStringLiteral("数字音频效果控制器[Off-line]"));
   EXPECT_EQ(back, chinese);
+  program->WaitForLanguageFile();
   EXPECT_EQ(ReadFile(LanguageFile()), "C\r\n");
   // The next link status appends the status to the title again.
   program->linkControl->ShowLinkStatus(core::StatusOffline);
@@ -103,6 +105,7 @@ TEST_F(LanguageSwitchTest, ChineseWhileChineseDoesNothingAndWritesNoFile) {
   const auto before = Texts(*program);
   frame().SwitchLanguage(frame().chineseItem);
   EXPECT_EQ(Texts(*program), before);
+  program->WaitForLanguageFile();
   EXPECT_FALSE(QFile::exists(LanguageFile()));
   EXPECT_FALSE(QFile::exists(QDir(ConfigFolder()).filePath("mod.dat")));
 }
@@ -135,6 +138,7 @@ TEST_F(LanguageSwitchTest, AnUnwritableProgramFolderRemembersInTheConfigurationF
   options.configFolder = ConfigFolder();
   StartWith(options);
   frame().SwitchLanguage(frame().englishItem);
+  program->WaitForLanguageFile();
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(ReadFile(QDir(ConfigFolder()).filePath("mod.dat")), "E\r\n");
 
@@ -149,6 +153,7 @@ TEST_F(LanguageSwitchTest, AnUnwritableProgramFolderRemembersInTheConfigurationF
   StartWith(options);
   frame().SwitchLanguage(frame().englishItem);
   EXPECT_TRUE(program->EnglishMode);
+  program->WaitForLanguageFile();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].title, "Error");
   EXPECT_TRUE(dialogs.messages[0].text.contains("not-a-folder")) << dialogs.messages[0].text.toStdString();

@@ -12,6 +12,7 @@
 
 #include "core/LanguageFile.h"
 #include "core/Preset.h"
+#include "ui/platform/BackgroundWrite.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
@@ -104,9 +105,7 @@ void MainFrame::SwitchLanguage(QAction* item) {
   SetWaitText(english);
   program_.linkWindow->titleLabel->setText(program_.AppTitle);
 
-  const QString error = program_.WriteLanguageFile(english);
-  if (!error.isEmpty())
-    program_.dialogs.Message(this, error, QStringLiteral("Error"), MessageKind::Error);
+  program_.RememberLanguage(english);  // beside the window thread: the switch never waits for the disk
 }
 
 // The parameter and system windows' part of a switch to `english`.
@@ -156,9 +155,11 @@ core::LanguageChoice Program::ReadLanguageFile() const {
   return core::ReadLanguageFile(LanguageFilePath(chosen)).choice;
 }
 
-QString Program::WriteLanguageFile(bool english) const {
+namespace {
+// Beside the program, or else in the configuration folder; "" or what went wrong with both.
+QString WriteLanguageFileIn(const QStringList& folders, bool english) {
   QStringList failures;
-  for (const QString& folder : {options.languageFolder, options.configFolder}) {
+  for (const QString& folder : folders) {
     if (folder.isEmpty()) continue;
     QDir().mkpath(folder);
     const QString path = LanguagePath(folder);
@@ -167,6 +168,20 @@ QString Program::WriteLanguageFile(bool english) const {
     failures << path + QStringLiteral(": ") + QString::fromUtf8(error.data(), static_cast<qsizetype>(error.size()));
   }
   return QStringLiteral("The language could not be remembered.\n") + failures.join(QLatin1Char('\n'));
+}
+}  // namespace
+
+void Program::RememberLanguage(bool english) {
+  if (!languageWriter_)
+    languageWriter_ = std::make_unique<BackgroundWrite>(mainFrame.get(), [this](const QString& error) {
+      dialogs.Message(mainFrame.get(), error, QStringLiteral("Error"), MessageKind::Error);
+    });
+  const QStringList folders{options.languageFolder, options.configFolder};
+  languageWriter_->Request([folders, english] { return WriteLanguageFileIn(folders, english); });
+}
+
+void Program::WaitForLanguageFile() {
+  if (languageWriter_) languageWriter_->Wait();
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <QComboBox>
 
 #include "core/Catalogue.h"
+#include "ui/platform/BackgroundWrite.h"
 #include "ui/windows/EditHistory.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
@@ -112,6 +113,7 @@ void Program::BuildWorkingWindows() {
 }
 
 Program::~Program() {
+  languageWriter_.reset();  // a choice still being written is written
   serialPort.SetOnReceiveData(nullptr);
   serialPort.SetOnPortFailed(nullptr);
   params.SetView(nullptr);

@@ -28,6 +28,7 @@ class EditHistory;
 class MainFrame;
 class SystemWindow;
 class LinkWindow;
+class BackgroundWrite;
 
 struct ProgramOptions {
   // Ports tried first by the port check and listed first (names or full device paths).
@@ -71,9 +72,12 @@ class Program {
   // A plain box with the application title as caption, in the language of `english`.
   void ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish);
 
-  // The remembered language, and remembering it; the write returns "" or what went wrong.
+  // The remembered language, and remembering it. The write runs beside the window thread and
+  // returns at once; a failure is told in a message box. WaitForLanguageFile() returns once
+  // every choice made so far is written (and its failure told).
   core::LanguageChoice ReadLanguageFile() const;
-  QString WriteLanguageFile(bool english) const;
+  void RememberLanguage(bool english);
+  void WaitForLanguageFile();
 
   // The receive handler of the serial component.
   void OnSerialData(const std::uint8_t* buffer, std::uint16_t length);
@@ -103,6 +107,9 @@ class Program {
   ParameterWindow* parameterWindow = nullptr;
   SystemWindow* systemWindow = nullptr;
   LinkWindow* linkWindow = nullptr;
+
+ private:
+  std::unique_ptr<BackgroundWrite> languageWriter_;  // made at the first choice to remember
 };
 
 }  // namespace ui
