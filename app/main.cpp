@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ui/platform/QtSerialPort.h"
+#include "ui/platform/StartupTrace.h"
 #include "ui/windows/Program.h"
 
 #ifdef AEC_HAVE_SIM
@@ -63,7 +64,9 @@ class ShownReporter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
       QCoreApplication::instance()->removeEventFilter(this);
+      ui::StartupMark("first paint");
       QTimer::singleShot(0, [] {  // after the paint
+        ui::StartupMark("shown");
         std::fputs("shown\n", stdout);
         std::fflush(stdout);
       });
@@ -75,6 +78,7 @@ class ShownReporter : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ui::StartupMark("main");
   // --help and --version answer on the terminal, also where no display is available.
   bool infoOnly = false;
   for (int i = 1; i < argc; ++i) {
@@ -83,6 +87,7 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<QCoreApplication> app =
       infoOnly ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+  ui::StartupMark("application");
   QCoreApplication::setApplicationName(QStringLiteral("Audio Effect"));
   QCoreApplication::setApplicationVersion(QStringLiteral(AEC_VERSION_TEXT));
 
@@ -139,11 +144,15 @@ int main(int argc, char** argv) {
   }
 #endif
 
+  ui::StartupMark("options");
   ui::QtSerialPort serialPort;
   ui::QtDialogs dialogs;
+  ui::StartupMark("dialogs");
   ui::Program program(serialPort, dialogs, options);
+  ui::StartupMark("program");
   ShownReporter shownReporter;
   if (qEnvironmentVariableIsSet("AEC_REPORT_SHOWN")) app->installEventFilter(&shownReporter);
   program.Show();
+  ui::StartupMark("show");
   return QApplication::exec();
 }

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "ui/platform/StartupTrace.h"
 #include "ui/windows/EditHistory.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/ParameterWindow.h"
@@ -62,9 +63,12 @@ MainFrame::MainFrame(Program& program) : program_(program) {
   focusFollower_ =
       connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { ScrollIntoView(now); });
   PaintBackground();
+  StartupMark("frame: area");
   setWindowIcon(ProgramIcon());
+  StartupMark("frame: icon");
 
   BuildMenu();
+  StartupMark("frame: menu");
 
   // Where things stand, always in view: the port, the link, how the last transfer ended.
   portStatus_ = new QLabel(this);
@@ -118,7 +122,9 @@ MainFrame::MainFrame(Program& program) : program_(program) {
     });
   connect(copySlotButton, &QToolButton::clicked, this, [this] { program_.editHistory->CopyLiveToOther(); });
   statusBar()->addPermanentWidget(slotBox);
+  StartupMark("frame: status bar built");
   RefreshStatusBar();
+  StartupMark("frame: status bar texts");
 }
 
 QIcon MainFrame::ProgramIcon() {
@@ -224,7 +230,9 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == childArea->viewport() && event->type() == QEvent::Paint && startAfterPaint_) {
     startAfterPaint_ = false;
     QTimer::singleShot(0, this, [this] {  // after this paint
+      StartupMark("late windows");
       program_.BuildWorkingWindows();
+      StartupMark("late windows built");
       program_.linkControl->StartPortCheck();
     });
   }
@@ -295,6 +303,7 @@ void MainFrame::OnFirstShow() {
     program_.linkControl->StartPortCheck();
     program_.parameterWindow->ClearBandLabels();
   }
+  StartupMark("first show");
   switch (program_.ReadLanguageFile()) {
     case core::LanguageChoice::English: SwitchLanguage(englishItem); break;
     case core::LanguageChoice::Chinese: SwitchLanguage(chineseItem); break;

@@ -7,6 +7,7 @@
 
 #include "core/Catalogue.h"
 #include "ui/platform/BackgroundWrite.h"
+#include "ui/platform/StartupTrace.h"
 #include "ui/windows/EditHistory.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
@@ -30,12 +31,14 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   const int lastBaud = settings->Baud();
   if (lastBaud > 0) serialPort.SetBaudRate(lastBaud);
 
+  StartupMark("settings");
   editHistory = std::make_unique<EditHistory>(params);
   // The frame first: its creation sets the program-wide start values held above.
   mainFrame = std::make_unique<MainFrame>(*this);
   linkControl = std::make_unique<core::LinkControl>(
       link, params, core::LinkTimers{downloadTimer, uploadTimer, portCheckTimer, presenceTimer}, *mainFrame);
 
+  StartupMark("frame");
   if (!this->options.buildWorkingWindowsLater) BuildWorkingWindows();
 
   // The link window.
