@@ -1,17 +1,66 @@
 // The component widgets on their own: stepper range and mouse, clamping slider, colour button,
-// key scale.
+// key scale, and the panels their style copies from its cache.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cstdlib>
 
+#include "ui/widgets/CachedPanelStyle.h"
 #include "ui/widgets/ControlWidgets.h"
 #include "ui/widgets/KeyScale.h"
 #include "ui/widgets/PortComboBox.h"
 
 namespace {
+
+// The largest difference of one colour channel between two images of one size (256 if the sizes
+// differ).
+int LargestChannelDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 256;
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  return largest;
+}
+
+// A titled group (its frame is drawn under a clip that leaves the title out) holding an edit, a
+// box and a button, in their normal and focused looks: copied from the cache they come out as the
+// application style draws them itself, but for the rounding of the kept copy's edges (one step).
+TEST(CachedPanels, CopiesLookAsTheStyleDrawsThem) {
+  QWidget page;
+  page.resize(240, 120);
+  auto* group = new ui::HintGroupBox(QStringLiteral("音乐 EQ"), QStringLiteral("Music-EQ"), &page);
+  group->setGeometry(4, 4, 230, 110);
+  auto* edit = new ui::HintEdit(QStringLiteral("+3.5dB"), group);
+  edit->setGeometry(10, 24, 60, 20);
+  auto* box = new ui::HintCheckBox(QStringLiteral("1"), group);
+  box->setGeometry(80, 24, 40, 20);
+  box->setChecked(true);
+  auto* button = new ui::ColorButton(QStringLiteral("OFF"), group);
+  button->setGeometry(10, 60, 60, 24);
+  const QList<QWidget*> styled{group, edit, box, button};
+  page.show();
+  for (bool focused : {false, true}) {
+    SCOPED_TRACE(focused ? "focused" : "not focused");
+    if (focused) edit->setFocus();
+    for (QWidget* w : styled) w->setStyle(ui::CachedPanelStyle::Shared());
+    const QImage cached = page.grab().toImage();
+    const QImage again = page.grab().toImage();  // now from the cache
+    for (QWidget* w : styled) w->setStyle(QApplication::style());
+    const QImage plain = page.grab().toImage();
+    EXPECT_EQ(again, cached);
+    EXPECT_LE(LargestChannelDifference(again, plain), 1) << "more than the rounding of the kept copy";
+  }
+}
 
 using ui::StepDirection;
 

@@ -47,7 +47,12 @@ void DrawCached(QPainter* painter, const QRect& rect, QString key, Draw draw) {
     cachePainter.end();
     QPixmapCache::insert(key, pixmap);
   }
+  // A 1 : 1 copy at a whole-pixel offset: smoothing changes no pixel of it, but with the hint on
+  // the copy takes the general fill path, which hands tall images to a thread pool and waits.
+  painter->save();
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter->drawPixmap(rect.topLeft(), pixmap);
+  painter->restore();
 }
 
 QString OptionKey(const QStyleOption* option) {
