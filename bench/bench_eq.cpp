@@ -1,8 +1,10 @@
 // Equaliser maths cost: our FFT against FFTW's at 512 points (the length the curves use) and at
 // the mixed lengths 1000 and 60, and one full curve update of the 15-band microphone equaliser
-// with the high-pass on, as a multiple of one FFTW 512-point transform.
+// with the high-pass on, as a multiple of one FFTW 512-point transform. The table shows each on
+// its own; the figures come from runs that alternate ours and FFTW's.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -105,15 +107,91 @@ void BM_Fftw(benchmark::State& state) {
 }
 BENCHMARK(BM_Fftw)->Arg(512)->Arg(1000)->Arg(60);
 
-double Ratio(const std::string& ours, int n) {
-  return bench::Recorded(ours) / bench::Recorded("BM_Fftw/" + std::to_string(n));
+// Ours and FFTW's in alternate blocks within every iteration (which goes first changes each
+// time), so that a machine that slows down or speeds up weighs on both alike. Each repetition
+// records our time per call over FFTW's; a figure is the median of those ratios.
+template <class Ours, class Theirs>
+void Paired(benchmark::State& state, const std::string& key, int oursPerBlock, Ours ours, int theirsPerBlock,
+            Theirs theirs) {
+  using Clock = std::chrono::steady_clock;
+  const auto time = [](auto&& run, int count) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < count; ++i) run();
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+  };
+  double oursNs = 0, theirsNs = 0;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    double o = 0, t = 0;
+    if (oursFirst) {
+      o = time(ours, oursPerBlock);
+      t = time(theirs, theirsPerBlock);
+    } else {
+      t = time(theirs, theirsPerBlock);
+      o = time(ours, oursPerBlock);
+    }
+    oursFirst = !oursFirst;
+    oursNs += o;
+    theirsNs += t;
+    state.SetIterationTime(o * 1e-9 / oursPerBlock);
+  }
+  if (theirsNs > 0) bench::Record(key, (oursNs / oursPerBlock) / (theirsNs / theirsPerBlock));
 }
 
+void BM_FftVsFftw(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::vector<eq::Complex> in = Signal(n);
+  std::vector<eq::Complex> out(in.size());
+  Fftw fftw(n);
+  Paired(
+      state, "fft_vs_fftw/" + std::to_string(n), 64,
+      [&] {
+        eq::Fft(in.data(), out.data(), n);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+      },
+      64,
+      [&] {
+        fftw.Run();
+        benchmark::DoNotOptimize(fftw.out);
+        benchmark::ClobberMemory();
+      });
+}
+BENCHMARK(BM_FftVsFftw)->Arg(512)->Arg(1000)->Arg(60)->Iterations(400)->UseManualTime();
+
+void CurvesVsFftw(benchmark::State& state, bool defaultQ, const char* key) {
+  const core::ParamImage image = Microphone15(defaultQ);
+  const eq::EqCurveState curveState = eq::CurveStateFromImage(image, 1, MicMode);
+  eq::EqCurveCalculator calculator;
+  Fftw fftw(512);
+  Paired(
+      state, key, 4,
+      [&] {
+        const eq::EqCurves& curves = calculator.Compute(image, 1, MicMode, curveState);
+        benchmark::DoNotOptimize(&curves);
+        benchmark::ClobberMemory();
+      },
+      64,
+      [&] {
+        fftw.Run();
+        benchmark::DoNotOptimize(fftw.out);
+        benchmark::ClobberMemory();
+      });
+}
+void BM_EqCurves15VsFftw(benchmark::State& state) { CurvesVsFftw(state, false, "curves15_vs_fftw512"); }
+BENCHMARK(BM_EqCurves15VsFftw)->Iterations(200)->UseManualTime();
+void BM_EqCurves15DefaultQVsFftw(benchmark::State& state) {
+  CurvesVsFftw(state, true, "curves15_default_q_vs_fftw512");
+}
+BENCHMARK(BM_EqCurves15DefaultQVsFftw)->Iterations(200)->UseManualTime();
+
 const bool registered = [] {
-  for (int n : {512, 1000, 60})
-    bench::AddFigure("fft" + std::to_string(n) + "_vs_fftw", [n] { return Ratio("BM_Fft/" + std::to_string(n), n); });
-  bench::AddFigure("curves15_in_fftw512", [] { return Ratio("BM_EqCurves15", 512); });
-  bench::AddFigure("curves15_default_q_in_fftw512", [] { return Ratio("BM_EqCurves15DefaultQ", 512); });
+  for (int n : {512, 1000, 60}) {
+    const std::string length = std::to_string(n);
+    bench::AddFigure("fft" + length + "_vs_fftw", [length] { return bench::Recorded("fft_vs_fftw/" + length); });
+  }
+  bench::AddFigure("curves15_in_fftw512", [] { return bench::Recorded("curves15_vs_fftw512"); });
+  bench::AddFigure("curves15_default_q_in_fftw512", [] { return bench::Recorded("curves15_default_q_vs_fftw512"); });
   return true;
 }();
 #endif
