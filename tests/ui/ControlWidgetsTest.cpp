@@ -33,7 +33,7 @@ int LargestChannelDifference(const QImage& a, const QImage& b) {
 }
 
 // A titled group (its frame is drawn under a clip that leaves the title out) holding an edit, a
-// box and a button, in their normal and focused looks: copied from the cache they come out as the
+// box, a button and two sliders, in their normal and focused looks: copied from the cache they come out as the
 // application style draws them itself, but for the rounding of the kept copy's edges (one step).
 TEST(CachedPanels, CopiesLookAsTheStyleDrawsThem) {
   QWidget page;
@@ -47,7 +47,15 @@ TEST(CachedPanels, CopiesLookAsTheStyleDrawsThem) {
   box->setChecked(true);
   auto* button = new ui::ColorButton(QStringLiteral("OFF"), group);
   button->setGeometry(10, 60, 60, 24);
-  const QList<QWidget*> styled{group, edit, box, button};
+  auto* across = new ui::TrackBar(Qt::Horizontal, group);
+  across->setGeometry(80, 60, 100, 22);
+  across->setRange(0, 100);
+  across->setValue(30);
+  auto* upright = new ui::TrackBar(Qt::Vertical, group);
+  upright->setGeometry(190, 20, 22, 84);
+  upright->setRange(0, 240);
+  upright->setValue(180);
+  const QList<QWidget*> styled{group, edit, box, button, across, upright};
   page.show();
   for (bool focused : {false, true}) {
     SCOPED_TRACE(focused ? "focused" : "not focused");

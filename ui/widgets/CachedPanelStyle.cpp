@@ -83,4 +83,18 @@ void CachedPanelStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
   DrawCached(painter, option->rect, key, [&](QPainter* p) { QProxyStyle::drawPrimitive(element, option, p, widget); });
 }
 
+// The slider's groove and handle are copies of kept pixmaps at whole-pixel offsets too: without
+// smoothing they look the same and stay plain blends (a page holds dozens of sliders).
+void CachedPanelStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                          const QWidget* widget) const {
+  if (control != CC_Slider || painter->transform().type() > QTransform::TxTranslate) {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    return;
+  }
+  painter->save();
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  QProxyStyle::drawComplexControl(control, option, painter, widget);
+  painter->restore();
+}
+
 }  // namespace ui

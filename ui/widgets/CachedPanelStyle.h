@@ -1,5 +1,6 @@
 // The application's style, with the plain panels of the parameter window's many small controls
-// (edit frames, button faces, check marks, group frames) drawn once per look and then copied.
+// (edit frames, button faces, check marks, group frames) drawn once per look and then copied,
+// and the sliders' own kept pixmaps copied as plain blends.
 #pragma once
 
 #include <QProxyStyle>
@@ -13,6 +14,8 @@ class CachedPanelStyle : public QProxyStyle {
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget = nullptr) const override;
 
  private:
   CachedPanelStyle() = default;

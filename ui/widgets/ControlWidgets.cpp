@@ -173,6 +173,7 @@ void Stepper::mouseReleaseEvent(QMouseEvent* event) {
 
 TrackBar::TrackBar(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {
   setFocusPolicy(Qt::StrongFocus);
+  setStyle(CachedPanelStyle::Shared());  // dozens on a page: their pixmaps copied as plain blends
 }
 
 void TrackBar::mousePressEvent(QMouseEvent* event) {
