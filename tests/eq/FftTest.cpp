@@ -57,10 +57,14 @@ TEST(FftFactorize, OrdersTheRadicesAsThePassesApplyThem) {
     std::vector<int> factors;
   };
   const Case cases[] = {
-      {512, {8, 8, 8}},       {1024, {4, 4, 8, 8}}, {6, {2, 3}},          {1, {1}},
-      {16, {4, 4}},           {48, {4, 3, 4}},      {160, {4, 4, 10}},    {60, {2, 3, 10}},
-      {1000, {10, 10, 10}},   {77, {11, 7}},        {1021, {1021}},       {2 * 1031, {1031, 2}},
-      {49 * 3, {7, 7, 3}},    {2, {2}},             {32, {4, 8}},         {7 * 7 * 11 * 8, {11, 7, 7, 8}},
+      {512, {8, 8, 8}},     {1024, {4, 4, 8, 8}},
+      {6, {2, 3}},          {1, {1}},
+      {16, {4, 4}},         {48, {4, 3, 4}},
+      {160, {4, 4, 10}},    {60, {2, 3, 10}},
+      {1000, {10, 10, 10}}, {77, {11, 7}},
+      {1021, {1021}},       {2 * 1031, {1031, 2}},
+      {49 * 3, {7, 7, 3}},  {2, {2}},
+      {32, {4, 8}},         {7 * 7 * 11 * 8, {11, 7, 7, 8}},
   };
   for (const Case& c : cases) EXPECT_EQ(Factors(c.n), c.factors) << "n = " << c.n;
   EXPECT_EQ(eq::FftFactorize(0).count, 0);
@@ -76,6 +80,20 @@ TEST(FftFactorize, FillsSofarAndRemain) {
   EXPECT_EQ(f.remain[2], 8);
   EXPECT_EQ(f.remain[3], 1);
 }
+
+// The relative RMS error of `out` against `ref`, and the bound the transforms are held to.
+template <class Ref>
+double RelativeError(const std::vector<Complex>& out, const std::vector<Ref>& ref) {
+  long double errSq = 0, refSq = 0;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const long double rr = ref[k].re, ri = ref[k].im;
+    const long double dr = out[k].re - rr, di = out[k].im - ri;
+    errSq += dr * dr + di * di;
+    refSq += rr * rr + ri * ri;
+  }
+  return refSq > 0 ? static_cast<double>(std::sqrt(errSq / refSq)) : INFINITY;
+}
+double Tolerance(int n) { return 4.0 * FLT_EPSILON * std::log2(static_cast<double>(n) + 1.0); }
 
 // Rounding of single precision: the error, measured against the size of the result, grows
 // with log2(n); a wrong twiddle, kernel or index gives errors of order 1.
@@ -93,15 +111,7 @@ TEST_P(EachPath, AgreesWithTheDefiningSum) {
     const std::vector<Complex> in = TestSignal(n);
     std::vector<Complex> out(in.size());
     eq::Fft(in.data(), out.data(), n);
-    const std::vector<LongComplex> ref = DefiningSum(in);
-    long double errSq = 0, refSq = 0;
-    for (std::size_t k = 0; k < in.size(); ++k) {
-      const long double dr = out[k].re - ref[k].re, di = out[k].im - ref[k].im;
-      errSq += dr * dr + di * di;
-      refSq += ref[k].re * ref[k].re + ref[k].im * ref[k].im;
-    }
-    const double relative = static_cast<double>(std::sqrt(errSq / refSq));
-    EXPECT_LT(relative, 4.0 * FLT_EPSILON * std::log2(static_cast<double>(n) + 1.0)) << "n = " << n;
+    EXPECT_LT(RelativeError(out, DefiningSum(in)), Tolerance(n)) << "n = " << n;
   }
 }
 
@@ -162,8 +172,7 @@ TEST(Fft, APrimeFactorAbove1021RaisesTheErrorAndWritesNothing) {
     eq::Fft(in.data(), out.data(), n);
     FAIL() << "no error for n = 2 x 1031";
   } catch (const eq::FftLengthError& e) {
-    EXPECT_STREQ(e.what(),
-                 "Prime factor for FFT length too large. Change value for cMaxPrimeFactor in FFTs unit");
+    EXPECT_STREQ(e.what(), "Prime factor for FFT length too large. Change value for cMaxPrimeFactor in FFTs unit");
   }
   for (const Complex& c : out) ASSERT_EQ(c, sentinel);
   // In place the data stays as it was too.
@@ -185,16 +194,13 @@ TEST(Fft, PermutationAndPassesComposeTheTransform) {
   }
 }
 
-// The vectorised path does the same operations in another memory order: the same bits as the
-// portable path, for an impulse at every position (each one tests one source of the
-// permutation and one column of twiddles) and for signals of several sizes.
-TEST(Fft, VectorPathGivesThePortableBits) {
-  if (!eq::FftHasVectorPath()) GTEST_SKIP() << "this processor takes the portable path only";
-  constexpr int n = 512;
+// What the vector paths are compared on: an impulse at every position (each tests one input's
+// place and one output's) and the test signal at three scales, tiny and huge among them.
+std::vector<std::vector<Complex>> VectorPathInputs(int n, float slope) {
   std::vector<std::vector<Complex>> inputs;
   for (int j = 0; j < n; ++j) {
-    std::vector<Complex> impulse(n);
-    impulse[static_cast<std::size_t>(j)] = eq::ComplexMake(1.0f - 0.001f * j, 0.5f + 0.002f * j);
+    std::vector<Complex> impulse(static_cast<std::size_t>(n));
+    impulse[static_cast<std::size_t>(j)] = eq::ComplexMake(1.0f - slope * j, 0.5f + 2 * slope * j);
     inputs.push_back(impulse);
   }
   for (float scale : {1.0f, 1e-30f, 3e30f}) {
@@ -202,7 +208,16 @@ TEST(Fft, VectorPathGivesThePortableBits) {
     for (Complex& c : v) c = eq::ComplexScale(c, scale);
     inputs.push_back(v);
   }
-  for (const std::vector<Complex>& in : inputs) {
+  return inputs;
+}
+
+// The vectorised path does the same operations in another memory order: the same bits as the
+// portable path, for an impulse at every position (each one tests one source of the
+// permutation and one column of twiddles) and for signals of several sizes.
+TEST(Fft, VectorPathGivesThePortableBits) {
+  if (!eq::FftHasVectorPath()) GTEST_SKIP() << "this processor takes the portable path only";
+  constexpr int n = 512;
+  for (const std::vector<Complex>& in : VectorPathInputs(n, 0.001f)) {
     std::vector<Complex> best(n), portable(n);
     eq::Fft(in.data(), best.data(), n);
     eq::FftUsePortablePath(true);
@@ -218,38 +233,13 @@ TEST(Fft, VectorPathGivesThePortableBits) {
 TEST(Fft, SixtyPointVectorPathAgreesWithThePortablePath) {
   if (!eq::FftHasVectorPath()) GTEST_SKIP() << "this processor takes the portable path only";
   constexpr int n = 60;
-  std::vector<std::vector<Complex>> inputs;
-  for (int j = 0; j < n; ++j) {
-    std::vector<Complex> impulse(n);
-    impulse[static_cast<std::size_t>(j)] = eq::ComplexMake(1.0f - 0.01f * j, 0.5f + 0.02f * j);
-    inputs.push_back(impulse);
-  }
-  for (float scale : {1.0f, 1e-30f, 3e30f}) {
-    std::vector<Complex> v = TestSignal(n);
-    for (Complex& c : v) c = eq::ComplexScale(c, scale);
-    inputs.push_back(v);
-  }
-  const double tolerance = 4.0 * FLT_EPSILON * std::log2(n + 1.0);
-  for (const std::vector<Complex>& in : inputs) {
+  for (const std::vector<Complex>& in : VectorPathInputs(n, 0.01f)) {
     std::vector<Complex> best(n), portable(n);
     eq::Fft(in.data(), best.data(), n);
     eq::FftUsePortablePath(true);
     eq::Fft(in.data(), portable.data(), n);
     eq::FftUsePortablePath(false);
-    long double errSq = 0, refSq = 0;
-    for (int k = 0; k < n; ++k) {
-      const long double dr =
-          static_cast<long double>(best[static_cast<std::size_t>(k)].re) - portable[static_cast<std::size_t>(k)].re;
-      const long double di =
-          static_cast<long double>(best[static_cast<std::size_t>(k)].im) - portable[static_cast<std::size_t>(k)].im;
-      errSq += dr * dr + di * di;
-      refSq +=
-          static_cast<long double>(portable[static_cast<std::size_t>(k)].re) *
-              portable[static_cast<std::size_t>(k)].re +
-          static_cast<long double>(portable[static_cast<std::size_t>(k)].im) * portable[static_cast<std::size_t>(k)].im;
-    }
-    ASSERT_GT(refSq, 0.0L);
-    ASSERT_LT(static_cast<double>(std::sqrt(errSq / refSq)), tolerance);
+    ASSERT_LT(RelativeError(best, portable), Tolerance(n));
     std::vector<Complex> inPlace = in;
     eq::Fft(inPlace.data(), inPlace.data(), n);
     ASSERT_EQ(inPlace, best);
