@@ -5,11 +5,9 @@
 #include <QEvent>
 #include <QStandardPaths>
 #include <QTimer>
-#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string_view>
-#include <thread>
 
 #include "ui/platform/QtSerialPort.h"
 #include "ui/platform/StartupTrace.h"
@@ -17,8 +15,6 @@
 
 #ifdef AEC_HAVE_SIM
 #include "sim/Factory.h"
-#include "sim/Line.h"
-#include "sim/Processor.h"
 #include "sim/Serve.h"
 #include "sim/StateFile.h"
 #endif
@@ -26,35 +22,16 @@
 namespace {
 
 #ifdef AEC_HAVE_SIM
-// The simulated processor of --demo, on a pseudo-terminal of its own, served by a thread.
-class DemoProcessor {
- public:
-  // Returns "" or what went wrong. The processor remembers its settings in `stateFile`.
-  std::string Start(const QString& stateFile) {
-    const core::ParamImage factory = sim::FactorySettings();
-    core::ParamImage memory = factory;
-    std::string statePath = stateFile.toStdString();
-    if (!statePath.empty() && !sim::LoadStateFile(statePath, memory).empty()) memory = factory;
-    if (std::string error = line_.OpenPseudoTerminal(); !error.empty()) return error;
-    processor_ = std::make_unique<sim::Processor>(memory, factory);
-    sim::ServeOptions options;
-    options.statePath = statePath;
-    thread_ = std::thread([this, options] { sim::Serve(line_, *processor_, options, stop_); });
-    return "";
-  }
-  ~DemoProcessor() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    line_.Close();
-  }
-  std::string Device() const { return line_.DevicePath(); }
-
- private:
-  sim::Line line_;
-  std::unique_ptr<sim::Processor> processor_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+// The simulated processor of --demo; it remembers its settings in `stateFile`. Returns "" or
+// what went wrong.
+std::string StartDemoProcessor(sim::ServedProcessor& processor, const QString& stateFile) {
+  const core::ParamImage factory = sim::FactorySettings();
+  core::ParamImage memory = factory;
+  sim::ServeOptions options;
+  options.statePath = stateFile.toStdString();
+  if (!options.statePath.empty() && !sim::LoadStateFile(options.statePath, memory).empty()) memory = factory;
+  return processor.Start(memory, factory, options);
+}
 #endif
 
 // With AEC_REPORT_SHOWN in the environment, "shown" goes to standard output once the first
@@ -121,13 +98,13 @@ int main(int argc, char** argv) {
   options.buildWorkingWindowsLater = true;
 
 #ifdef AEC_HAVE_SIM
-  std::unique_ptr<DemoProcessor> demo;
+  std::unique_ptr<sim::ServedProcessor> demo;
   if (parser.isSet(demoOption)) {
-    demo = std::make_unique<DemoProcessor>();
+    demo = std::make_unique<sim::ServedProcessor>();
     QString stateFile;
     if (!options.configFolder.isEmpty() && QDir().mkpath(options.configFolder))
       stateFile = options.configFolder + QStringLiteral("/demo-processor.state");
-    if (const std::string error = demo->Start(stateFile); !error.empty()) {
+    if (const std::string error = StartDemoProcessor(*demo, stateFile); !error.empty()) {
       std::fprintf(stderr, "audio-effect-controller: the simulated processor did not start: %s\n", error.c_str());
       return 1;
     }

@@ -9,16 +9,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
-#include <atomic>
 #include <memory>
-#include <thread>
 
 #include "Figures.h"
 #include "QtApplication.h"
 #include "core/Frames.h"
 #include "sim/Factory.h"
-#include "sim/Line.h"
-#include "sim/Processor.h"
 #include "sim/Serve.h"
 #include "ui/platform/Dialogs.h"
 #include "ui/platform/QtSerialPort.h"
@@ -33,29 +29,6 @@ double WireSecondsOfDownload() {
   const double bytes = core::BlockTotal * core::BlockFrameSize + (core::BlockTotal + 1) * core::CommandFrameSize;
   return bytes * 10.0 / 57600.0;
 }
-
-// The processor, served by a thread of its own as in the program's demo.
-class SimulatedProcessor {
- public:
-  SimulatedProcessor() {
-    if (!line_.OpenPseudoTerminal().empty()) return;
-    processor_ = std::make_unique<sim::Processor>(sim::FactorySettings(), sim::FactorySettings());
-    thread_ = std::thread([this] { sim::Serve(line_, *processor_, sim::ServeOptions{}, stop_); });
-  }
-  ~SimulatedProcessor() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    line_.Close();
-  }
-  bool Ready() const { return processor_ != nullptr; }
-  std::string Device() const { return line_.DevicePath(); }
-
- private:
-  sim::Line line_;
-  std::unique_ptr<sim::Processor> processor_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 // Message boxes that do not block, recorded; the program's pauses are real.
 class RecordingDialogs final : public ui::IDialogs {
@@ -88,8 +61,8 @@ struct LinkRun {
 
 LinkRun RunOnce() {
   LinkRun run;
-  SimulatedProcessor processor;
-  if (!processor.Ready()) return run;
+  sim::ServedProcessor processor;
+  if (!processor.Start(sim::FactorySettings(), sim::FactorySettings()).empty()) return run;
   ui::QtSerialPort serialPort;
   RecordingDialogs dialogs;
   ui::ProgramOptions options;

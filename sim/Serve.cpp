@@ -114,4 +114,18 @@ ServeResult Serve(Line& line, Processor& processor, const ServeOptions& options,
   return result;
 }
 
+std::string ServedProcessor::Start(const core::ParamImage& memory, const core::ParamImage& factory,
+                                   ServeOptions options) {
+  if (std::string error = line_.OpenPseudoTerminal(); !error.empty()) return error;
+  processor_ = std::make_unique<Processor>(memory, factory);
+  thread_ = std::thread([this, options = std::move(options)] { Serve(line_, *processor_, options, stop_); });
+  return "";
+}
+
+ServedProcessor::~ServedProcessor() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  line_.Close();
+}
+
 }  // namespace sim

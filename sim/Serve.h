@@ -3,9 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "sim/Line.h"
 #include "sim/Processor.h"
@@ -31,5 +33,25 @@ struct ServeResult {
 // come or the line fails. The processor's clock starts at zero when this is called.
 ServeResult Serve(Line& line, Processor& processor, const ServeOptions& options,
                   const std::atomic<bool>& stop);
+
+// A processor on a pseudo-terminal of its own, served by a thread of its own until this object
+// goes (the program's demo, the link benchmark).
+class ServedProcessor {
+ public:
+  ServedProcessor() = default;
+  ~ServedProcessor();
+  ServedProcessor(const ServedProcessor&) = delete;
+  ServedProcessor& operator=(const ServedProcessor&) = delete;
+
+  // Returns "" or what went wrong.
+  std::string Start(const core::ParamImage& memory, const core::ParamImage& factory, ServeOptions options = {});
+  std::string Device() const { return line_.DevicePath(); }
+
+ private:
+  Line line_;
+  std::unique_ptr<Processor> processor_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 }  // namespace sim
