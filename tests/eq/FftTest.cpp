@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "eq/Fft.h"
@@ -211,6 +212,17 @@ std::vector<std::vector<Complex>> VectorPathInputs(int n, float slope) {
   return inputs;
 }
 
+// The transform of `in` by the best path this processor has and by the portable one.
+std::pair<std::vector<Complex>, std::vector<Complex>> BothPaths(const std::vector<Complex>& in) {
+  const int n = static_cast<int>(in.size());
+  std::vector<Complex> best(in.size()), portable(in.size());
+  eq::Fft(in.data(), best.data(), n);
+  eq::FftUsePortablePath(true);
+  eq::Fft(in.data(), portable.data(), n);
+  eq::FftUsePortablePath(false);
+  return {best, portable};
+}
+
 // The vectorised path does the same operations in another memory order: the same bits as the
 // portable path, for an impulse at every position (each one tests one source of the
 // permutation and one column of twiddles) and for signals of several sizes.
@@ -218,11 +230,7 @@ TEST(Fft, VectorPathGivesThePortableBits) {
   if (!eq::FftHasVectorPath()) GTEST_SKIP() << "this processor takes the portable path only";
   constexpr int n = 512;
   for (const std::vector<Complex>& in : VectorPathInputs(n, 0.001f)) {
-    std::vector<Complex> best(n), portable(n);
-    eq::Fft(in.data(), best.data(), n);
-    eq::FftUsePortablePath(true);
-    eq::Fft(in.data(), portable.data(), n);
-    eq::FftUsePortablePath(false);
+    const auto [best, portable] = BothPaths(in);
     ASSERT_EQ(best, portable);
   }
 }
@@ -234,11 +242,7 @@ TEST(Fft, SixtyPointVectorPathAgreesWithThePortablePath) {
   if (!eq::FftHasVectorPath()) GTEST_SKIP() << "this processor takes the portable path only";
   constexpr int n = 60;
   for (const std::vector<Complex>& in : VectorPathInputs(n, 0.01f)) {
-    std::vector<Complex> best(n), portable(n);
-    eq::Fft(in.data(), best.data(), n);
-    eq::FftUsePortablePath(true);
-    eq::Fft(in.data(), portable.data(), n);
-    eq::FftUsePortablePath(false);
+    const auto [best, portable] = BothPaths(in);
     ASSERT_LT(RelativeError(best, portable), Tolerance(n));
     std::vector<Complex> inPlace = in;
     eq::Fft(inPlace.data(), inPlace.data(), n);
