@@ -11,6 +11,7 @@
 
 #include "ui/platform/QtSerialPort.h"
 #include "ui/platform/StartupTrace.h"
+#include "ui/widgets/DeferredIcons.h"
 #include "ui/windows/Program.h"
 
 #ifdef AEC_HAVE_SIM
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QCoreApplication> app =
       infoOnly ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
   ui::StartupMark("application");
+  if (!infoOnly) ui::UseDeferredIconStyle();
   QCoreApplication::setApplicationName(QStringLiteral("Audio Effect"));
   QCoreApplication::setApplicationVersion(QStringLiteral(AEC_VERSION_TEXT));
 

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include "ui/widgets/DeferredIcons.h"
+
 namespace bench {
 
 // Created once and never destroyed: an application object torn down at exit, after windows
@@ -14,6 +16,7 @@ inline void EnsureApplication() {
   static char name[] = "ds521-bench";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
+  ui::UseDeferredIconStyle();  // as the program runs
 }
 
 }  // namespace bench

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "ui/platform/StartupTrace.h"
+#include "ui/widgets/DeferredIcons.h"
 #include "ui/windows/EditHistory.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/ParameterWindow.h"
@@ -65,6 +66,9 @@ MainFrame::MainFrame(Program& program) : program_(program) {
   PaintBackground();
   StartupMark("frame: area");
   setWindowIcon(ProgramIcon());
+  // Also for the windows that have no frame above them, and for the child windows' own icons
+  // that are made before theirs is set.
+  QApplication::setWindowIcon(ProgramIcon());
   StartupMark("frame: icon");
 
   BuildMenu();
@@ -128,9 +132,16 @@ MainFrame::MainFrame(Program& program) : program_(program) {
 }
 
 QIcon MainFrame::ProgramIcon() {
+  // Every child window asks at once for the small icon, which is a ready-drawn image of the
+  // drawing; the drawing, whose reader is a plugin of its own, is read when a window system asks
+  // for another size.
   static const QIcon icon = [] {
     RegisterIconResources();
-    return QIcon(QStringLiteral(":/icons/audio-effect-controller.svg"));
+    QList<QImage> ready;
+    for (int side : ProgramIconImageSides)
+      ready << ReadPng(QStringLiteral(":/icons/audio-effect-controller-%1.png").arg(side));
+    return DeferredIcon([] { return QIcon(QStringLiteral(":/icons/audio-effect-controller.svg")); },
+                        /*knownNotNull=*/true, ready);
   }();
   return icon;
 }

@@ -77,6 +77,8 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   QString StatusResultText() const;
   // The program's own icon, for every window.
   static QIcon ProgramIcon();
+  // The sizes drawn ahead into PNG files beside the drawing.
+  static constexpr int ProgramIconImageSides[] = {16, 32};
 
   // Captions in Chinese; the objectNames keep the menu's ids ("Link1", "N2", "aborat1" ...).
   QMdiArea* childArea;  // holds the three child windows
