@@ -11,7 +11,7 @@
 
 #include "ui/platform/QtSerialPort.h"
 #include "ui/platform/StartupTrace.h"
-#include "ui/widgets/DeferredIcons.h"
+#include "ui/widgets/ProgramStyle.h"
 #include "ui/windows/Program.h"
 
 #ifdef AEC_HAVE_SIM
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QCoreApplication> app =
       infoOnly ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
   ui::StartupMark("application");
-  if (!infoOnly) ui::UseDeferredIconStyle();
+  if (!infoOnly) ui::UseProgramStyle();
   QCoreApplication::setApplicationName(QStringLiteral("Audio Effect"));
   QCoreApplication::setApplicationVersion(QStringLiteral(AEC_VERSION_TEXT));
 

@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "ui/widgets/DeferredIcons.h"
+#include "ui/widgets/ProgramStyle.h"
 
 namespace bench {
 
@@ -16,7 +16,7 @@ inline void EnsureApplication() {
   static char name[] = "ds521-bench";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
-  ui::UseDeferredIconStyle();  // as the program runs
+  ui::UseProgramStyle();  // as the program runs
 }
 
 }  // namespace bench

@@ -3,12 +3,12 @@
 
 #include <QApplication>
 
-#include "ui/widgets/DeferredIcons.h"
+#include "ui/widgets/ProgramStyle.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  ui::UseDeferredIconStyle();  // as the program runs
+  ui::UseProgramStyle();  // as the program runs
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

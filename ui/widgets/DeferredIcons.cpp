@@ -3,14 +3,10 @@
 #include <QApplication>
 #include <QImageReader>
 #include <QPainter>
-#include <QPointer>
-#include <QWidget>
-#include <atomic>
 
 namespace ui {
 
 namespace {
-std::atomic<int> iconsMade{0};
 
 // QIcon asks its engine for a pixmap of `size` = logical size × scale; the logical size that gives
 // `size` again, so that the made icon is asked for exactly the same pixmap.
@@ -84,23 +80,6 @@ QImage ReadPng(const QString& path) {
   QImageReader reader(path, "png");
   reader.setAutoDetectImageFormat(false);
   return reader.read();
-}
-
-QIcon DeferredIconStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const {
-  // An option lives only for the call; icons asked for with one are made at once.
-  if (option) return QProxyStyle::standardIcon(icon, option, widget);
-  const QPointer<QStyle> base(baseStyle());
-  const QPointer<QWidget> asker(const_cast<QWidget*>(widget));  // only asked back, never changed
-  return DeferredIcon([base, asker, icon] {
-    ++iconsMade;
-    return base ? base->standardIcon(icon, nullptr, asker.data()) : QIcon();
-  });
-}
-
-int DeferredIconStyle::IconsMade() { return iconsMade; }
-
-void UseDeferredIconStyle() {
-  if (!qobject_cast<DeferredIconStyle*>(QApplication::style())) QApplication::setStyle(new DeferredIconStyle);
 }
 
 }  // namespace ui

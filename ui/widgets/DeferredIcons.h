@@ -1,14 +1,13 @@
-// Icons made when they are first drawn or asked about instead of when a widget is built. The
-// frame's menu bar and every child window ask the style for icons that are seen only in rare
-// places (the menu bar's overflow button, a child window's system menu), and the first icon read
-// from a file makes Qt load every image-format plugin: at start that was a tenth of the time to
-// the first window.
+// Icons made when they are first drawn or asked about instead of when they are handed out. The
+// frame's menu bar and every child window ask for icons that are seen only in rare places (the
+// menu bar's overflow button, a child window's system menu), and the first icon read from a file
+// makes Qt load every image-format plugin: at start that was a tenth of the time to the first
+// window.
 #pragma once
 
 #include <QIcon>
 #include <QIconEngine>
 #include <QImage>
-#include <QProxyStyle>
 #include <functional>
 #include <optional>
 
@@ -50,21 +49,5 @@ inline QIcon DeferredIcon(std::function<QIcon()> make, bool knownNotNull = false
 
 // A PNG file read as one, without asking the image-format plugins (which loads them all).
 QImage ReadPng(const QString& path);
-
-// The application's style over the platform's own, handing out its standard icons deferred.
-class DeferredIconStyle : public QProxyStyle {
-  Q_OBJECT
-
- public:
-  QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
-                     const QWidget* widget = nullptr) const override;
-
-  // Standard icons made so far through any deferred style: what the start-up test watches.
-  static int IconsMade();
-};
-
-// Makes a DeferredIconStyle the application's style (over the platform's default), unless it is
-// already; the program, its tests and its benchmarks all run with it.
-void UseDeferredIconStyle();
 
 }  // namespace ui

@@ -1,13 +1,16 @@
-// Icons made at their first use draw what the icons made at once draw, and the first window
-// makes none of the style's icons.
+// The program's style draws what the platform's style draws: icons made at their first use draw
+// what the icons made at once draw, and a progress bar drawn in strips is the bar drawn whole; and
+// the first window makes none of the style's icons.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProgressBar>
 #include <QStyleFactory>
 #include <memory>
 
 #include "ProgramFixture.h"
 #include "ui/widgets/DeferredIcons.h"
+#include "ui/widgets/ProgramStyle.h"
 
 namespace {
 
@@ -54,18 +57,18 @@ void ExpectSameLook(const QIcon& deferred, const QIcon& atOnce) {
 }
 
 TEST(DeferredIcons, DrawWhatTheIconsMadeAtOnceDraw) {
-  ui::DeferredIconStyle deferred;
+  ui::ProgramStyle deferred;
   const std::unique_ptr<QStyle> plain(QStyleFactory::create(deferred.baseStyle()->name()));
   ASSERT_TRUE(plain);
   for (QStyle::StandardPixmap icon :
        {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_TitleBarCloseButton, QStyle::SP_TitleBarNormalButton,
         QStyle::SP_TitleBarMenuButton, QStyle::SP_MessageBoxWarning, QStyle::SP_DialogOkButton}) {
     SCOPED_TRACE(int(icon));
-    const int before = ui::DeferredIconStyle::IconsMade();
+    const int before = ui::ProgramStyle::IconsMade();
     const QIcon late = deferred.standardIcon(icon);
-    EXPECT_EQ(ui::DeferredIconStyle::IconsMade(), before) << "made before its first use";
+    EXPECT_EQ(ui::ProgramStyle::IconsMade(), before) << "made before its first use";
     ExpectSameLook(late, plain->standardIcon(icon));
-    EXPECT_EQ(ui::DeferredIconStyle::IconsMade(), before + 1) << "made once, kept";
+    EXPECT_EQ(ui::ProgramStyle::IconsMade(), before + 1) << "made once, kept";
   }
   // The program's own icon, a drawing read by a plugin (its first use registers the resources),
   // with its small sizes drawn ahead: they must be the drawing's.
@@ -84,6 +87,33 @@ TEST(DeferredIcons, DrawWhatTheIconsMadeAtOnceDraw) {
   EXPECT_NE(kept.pixmap(QSize(37, 37)).toImage().pixel(5, 5), QColor(Qt::red).rgba());
 }
 
+TEST(ProgramStyle, DrawsAProgressBarAsThePlatformsStyleDoes) {
+  ui::ProgramStyle strips;
+  const std::unique_ptr<QStyle> plain(QStyleFactory::create(strips.baseStyle()->name()));
+  ASSERT_TRUE(plain);
+  struct Case {
+    int width, height, value;
+  };
+  // The link window's bar and others: narrower than a strip, not a whole number of strips, full.
+  for (const Case c : {Case{458, 22, 0}, Case{458, 22, 37}, Case{40, 18, 0}, Case{203, 30, 100}, Case{129, 22, 64}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.value);
+    QProgressBar bar;
+    bar.setRange(0, 100);
+    bar.setValue(c.value);
+    bar.resize(c.width, c.height);
+    const auto render = [&bar](QStyle* style) {
+      bar.setStyle(style);
+      QImage image(bar.size(), QImage::Format_RGB32);
+      image.fill(Qt::magenta);
+      bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);  // no window background
+      return image;
+    };
+    const QImage whole = render(plain.get());
+    EXPECT_TRUE(render(&strips) == whole);
+    bar.setStyle(nullptr);
+  }
+}
+
 // Not a check: draws the program's drawing into the PNG files of its small sizes. Run with
 // AEC_ICON_DIR=app/share and --gtest_also_run_disabled_tests whenever the drawing changes.
 TEST(ProgramIcon, DISABLED_WriteSmallSizes) {
@@ -100,8 +130,8 @@ TEST(ProgramIcon, DISABLED_WriteSmallSizes) {
 class FirstWindowIconsTest : public testing_support::ProgramFixture {};
 
 TEST_F(FirstWindowIconsTest, TheFirstWindowIsBuiltAndPaintedWithoutMakingAStyleIcon) {
-  ASSERT_TRUE(qobject_cast<ui::DeferredIconStyle*>(QApplication::style())) << "the program's style";
-  const int before = ui::DeferredIconStyle::IconsMade();
+  ASSERT_TRUE(qobject_cast<ui::ProgramStyle*>(QApplication::style())) << "the program's style";
+  const int before = ui::ProgramStyle::IconsMade();
   QDir().mkpath(ProgramFolder());
   ui::ProgramOptions options;
   options.firstPorts = {"COM1"};
@@ -111,7 +141,7 @@ TEST_F(FirstWindowIconsTest, TheFirstWindowIsBuiltAndPaintedWithoutMakingAStyleI
   StartWith(options);
   const QImage first = frame().grab().toImage();  // every widget of the first window paints
   EXPECT_FALSE(first.isNull());
-  EXPECT_EQ(ui::DeferredIconStyle::IconsMade(), before);
+  EXPECT_EQ(ui::ProgramStyle::IconsMade(), before);
 }
 
 }  // namespace
