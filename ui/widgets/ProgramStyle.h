@@ -10,6 +10,7 @@ class ProgramStyle : public QProxyStyle {
   Q_OBJECT
 
  public:
+  explicit ProgramStyle(const QString& baseKey = {}) : QProxyStyle(baseKey) {}
   // Standard icons are handed out deferred (see DeferredIcons.h).
   QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
                      const QWidget* widget = nullptr) const override;
