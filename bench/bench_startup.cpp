@@ -1,7 +1,7 @@
 // Start-up of the program against a plain Qt window: each iteration starts the hello program and
 // then the program (offscreen), and takes the time from the start of the process until it
 // reports its first window painted. Both are timed alternately in the same iterations, so that
-// a busy machine weighs on both alike.
+// a busy machine weighs on both alike, and the figure is the median of the pairs' ratios.
 #include <benchmark/benchmark.h>
 
 #if defined(AEC_PROGRAM_PATH) && defined(AEC_HELLO_PATH) && defined(__unix__)
@@ -69,6 +69,7 @@ void BM_StartProgramAndHello(benchmark::State& state) {
     }
     bench::Record("StartHello", hello);
     bench::Record("StartProgram", program);
+    bench::Record("StartRatio", program / hello);  // a pair started back to back shares the machine's state
     state.SetIterationTime(program * 1e-9);
   }
 }
@@ -77,7 +78,9 @@ BENCHMARK(BM_StartProgramAndHello)->Iterations(10)->UseManualTime()->Unit(benchm
 const bool registered = [] {
   bench::AddFigure("start_hello_ms", [] { return bench::Recorded("StartHello") / 1e6; });
   bench::AddFigure("start_program_ms", [] { return bench::Recorded("StartProgram") / 1e6; });
-  bench::AddFigure("start_vs_hello", [] { return bench::Recorded("StartProgram") / bench::Recorded("StartHello"); });
+  // The median of the pairs' ratios: the machine's speed drifts over a run, and each pair sees
+  // one speed.
+  bench::AddFigure("start_vs_hello", [] { return bench::Recorded("StartRatio"); });
   return true;
 }();
 
