@@ -61,7 +61,6 @@ void ProgramStyle::drawControl(ControlElement element, const QStyleOption* optio
 int ProgramStyle::IconsMade() { return iconsMade; }
 
 void UseProgramStyle() {
-  // Over the style the application would have had, also one chosen with -style or QT_STYLE_OVERRIDE.
   if (!qobject_cast<ProgramStyle*>(QApplication::style()))
     QApplication::setStyle(new ProgramStyle(QApplication::style()->name()));
 }

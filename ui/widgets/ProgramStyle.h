@@ -24,8 +24,9 @@ class ProgramStyle : public QProxyStyle {
   static int IconsMade();
 };
 
-// Makes a ProgramStyle the application's style (over the platform's default), unless it is
-// already; the program, its tests and its benchmarks all run with it.
+// Makes a ProgramStyle the application's style, over the style the application had (the
+// platform's, or one chosen with -style), unless it is one already; the program, its tests and its
+// benchmarks all run with it.
 void UseProgramStyle();
 
 }  // namespace ui
