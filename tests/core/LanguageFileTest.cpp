@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <iterator>
 
+#include "ScratchFolder.h"
 #include "core/LanguageFile.h"
 
 namespace {
@@ -40,19 +40,12 @@ TEST(LanguageFile, OnlyTheExactFirstLineCounts) {
   EXPECT_EQ(core::LanguageFileText(false), "C\r\n");
 }
 
+using testing_support::ReadAll;
+
 class LanguageFileOnDisk : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("aec-language-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  static std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  std::filesystem::path dir_;
+  testing_support::ScratchFolder scratch_{"aec-language-" + std::to_string(::getpid()) + "-"};
+  const std::filesystem::path dir_ = scratch_.Path();
 };
 
 TEST_F(LanguageFileOnDisk, ReadingIsBoundedAndNeverBlocks) {

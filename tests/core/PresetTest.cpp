@@ -10,10 +10,10 @@
 #include <climits>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "core/Preset.h"
 #ifndef _WIN32
 #include "Unprivileged.h"
@@ -259,33 +259,18 @@ TEST(PresetRead, TrailerWithoutNumberIsAParseError) {
   EXPECT_EQ(target, SentinelImage());
 }
 
+using testing_support::ReadAll;
+using testing_support::WriteAll;
+
 class PresetFile : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / core::PathFromUtf8(std::string("preset test 预设 ") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, ec);
-    fs::remove_all(dir_, ec);
-  }
-  static std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  static void WriteAll(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-  }
   std::vector<fs::path> Entries() const {
     std::vector<fs::path> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
     return names;
   }
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"preset test 预设 "};
+  const fs::path dir_ = scratch_.Path();
 };
 
 TEST_F(PresetFile, SaveAndReadBackUnderANameWithSpacesAndChinese) {

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "core/Preset.h"
 #include "core/SafeFile.h"
 
@@ -24,31 +24,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ReadAll;
 
 class SafeFileEverywhere : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    // Chinese, as most users' folders are; a preset folder of a Windows user looks like this.
-    dir_ = fs::temp_directory_path() / core::PathFromUtf8(std::string("预设 文件夹 ") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    for (const auto& e : fs::recursive_directory_iterator(dir_))
-      fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
-  static std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
   std::set<fs::path> Names() const {
     std::set<fs::path> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename());
     return names;
   }
-  fs::path dir_;
+  // Chinese, as most users' folders are; a preset folder of a Windows user looks like this.
+  testing_support::ScratchFolder scratch_{"预设 文件夹 "};
+  const fs::path dir_ = scratch_.Path();
 };
 
 TEST_F(SafeFileEverywhere, SavesIntoAChineseFolderAndOverAnExistingFile) {

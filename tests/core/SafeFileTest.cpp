@@ -17,32 +17,21 @@
 #include <chrono>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <set>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "Unprivileged.h"
 #include "core/SafeFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ReadAll;
+using testing_support::WriteAll;
 
 class SafeFile : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("aec-safe-file-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  static std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  static void WriteAll(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
   static unsigned Mode(const fs::path& file) {
     struct stat st {};
     EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
@@ -67,7 +56,8 @@ class SafeFile : public testing::Test {
     return read.get();
   }
 
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"aec-safe-file-" + std::to_string(::getpid()) + "-"};
+  const fs::path dir_ = scratch_.Path();
 };
 
 TEST_F(SafeFile, WhatIsNoRegularFileIsRefusedWithoutBlocking) {

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <future>
 #include <set>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../core/ScratchFolder.h"
 #include "core/Frames.h"
 #include "sim/Factory.h"
 #include "sim/StateFile.h"
@@ -85,21 +85,12 @@ TEST(StateFile, SaveThenLoadAndAMissingFileIsNoError) {
   std::filesystem::remove_all(dir);
 }
 
+using testing_support::ReadAll;
+
 class StateFileOnDisk : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("sim-state-links-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  static std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-  std::filesystem::path dir_;
+  testing_support::ScratchFolder scratch_{"sim-state-links-" + std::to_string(::getpid()) + "-"};
+  const std::filesystem::path dir_ = scratch_.Path();
 };
 
 TEST_F(StateFileOnDisk, SaveNeverWritesThroughAPlantedLink) {

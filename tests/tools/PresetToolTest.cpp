@@ -8,16 +8,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "../core/ScratchFolder.h"
 #include "core/Catalogue.h"
 #include "core/Preset.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ReadAll;
+using testing_support::WriteAll;
 
 struct ToolRun {
   int exit = -1;
@@ -27,27 +29,11 @@ struct ToolRun {
 
 class PresetTool : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / core::PathFromUtf8(std::string("ds521 tool 测试 ") + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   static std::string Quoted(const std::string& text) {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
   }
-  static std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  static void WriteAll(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-  }
-
   // Runs the tool through the shell with `input` on standard input.
   ToolRun Tool(const std::string& arguments, const std::string& input = "") {
     const fs::path in = dir_ / "stdin.txt", out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
@@ -86,7 +72,8 @@ class PresetTool : public testing::Test {
     return text;
   }
 
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"ds521 tool 测试 "};
+  const fs::path dir_ = scratch_.Path();
 };
 
 TEST_F(PresetTool, MakeWritesTheSaveFileAndShowListsIt) {
