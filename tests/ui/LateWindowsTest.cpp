@@ -73,15 +73,7 @@ std::string Differences(const QStringList& a, const QStringList& b) {
 
 class LateWindowsTest : public testing_support::ProgramFixture {
  protected:
-  ui::ProgramOptions Options(bool later) {
-    QDir().mkpath(ProgramFolder());
-    ui::ProgramOptions options;
-    options.firstPorts = {"COM1", "COM3"};
-    options.languageFolder = ProgramFolder();
-    options.configFolder = ConfigFolder();
-    options.buildWorkingWindowsLater = later;
-    return options;
-  }
+  ui::ProgramOptions Options(bool later) { return ProgramFixture::Options({"COM1", "COM3"}, later); }
   void WriteLanguage(const QByteArray& contents) {
     QFile f(QDir(ProgramFolder()).filePath("mod.dat"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -24,14 +24,18 @@ class ProgramFixture : public ::testing::Test {
   QString ProgramFolder() const { return scratch.filePath("bin"); }
   QString ConfigFolder() const { return scratch.filePath("config"); }
 
-  void Start(std::vector<std::string> ports = {"COM1"}) {
+  // The program's folders in the scratch folder; the working windows built at once unless
+  // `workingWindowsLater`, as the program itself does.
+  ui::ProgramOptions Options(std::vector<std::string> ports = {"COM1"}, bool workingWindowsLater = false) {
     QDir().mkpath(ProgramFolder());
     ui::ProgramOptions options;
     options.firstPorts = std::move(ports);
     options.languageFolder = ProgramFolder();
     options.configFolder = ConfigFolder();
-    StartWith(options);
+    options.buildWorkingWindowsLater = workingWindowsLater;
+    return options;
   }
+  void Start(std::vector<std::string> ports = {"COM1"}) { StartWith(Options(std::move(ports))); }
   void StartWith(const ui::ProgramOptions& options) {
     program = std::make_unique<ui::Program>(port, dialogs, options);
     program->mainFrame->show();  // the first showing runs the start-up actions

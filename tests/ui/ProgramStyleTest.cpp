@@ -132,13 +132,7 @@ class FirstWindowIconsTest : public testing_support::ProgramFixture {};
 TEST_F(FirstWindowIconsTest, TheFirstWindowIsBuiltAndPaintedWithoutMakingAStyleIcon) {
   ASSERT_TRUE(qobject_cast<ui::ProgramStyle*>(QApplication::style())) << "the program's style";
   const int before = ui::ProgramStyle::IconsMade();
-  QDir().mkpath(ProgramFolder());
-  ui::ProgramOptions options;
-  options.firstPorts = {"COM1"};
-  options.languageFolder = ProgramFolder();
-  options.configFolder = ConfigFolder();
-  options.buildWorkingWindowsLater = true;
-  StartWith(options);
+  StartWith(Options({"COM1"}, /*workingWindowsLater=*/true));
   const QImage first = frame().grab().toImage();  // every widget of the first window paints
   EXPECT_FALSE(first.isNull());
   EXPECT_EQ(ui::ProgramStyle::IconsMade(), before);
