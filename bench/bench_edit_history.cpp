@@ -25,15 +25,24 @@ struct Model {
   core::Params params{image, link};
 };
 
-void BM_UndoStep(benchmark::State& state) {
-  bench::EnsureApplication();
+// The parameter window over a model, on-line, with its edit history (watching the window's
+// controls if asked).
+struct Editing {
+  explicit Editing(bool watchWindow) {
+    window.BindControlAddresses();
+    if (watchWindow) history.WatchWindow(window);
+    model.params.RefreshView(0);
+    model.link.LinkState = core::LinkOnline;
+  }
+  bool application = (bench::EnsureApplication(), true);  // before the first widget
   Model model;
-  ui::ParameterWindow window(model.params);
-  window.BindControlAddresses();
-  ui::EditHistory history(model.params);
-  history.WatchWindow(window);
-  model.params.RefreshView(0);
-  model.link.LinkState = core::LinkOnline;
+  ui::ParameterWindow window{model.params};
+  ui::EditHistory history{model.params};
+};
+
+void BM_UndoStep(benchmark::State& state) {
+  Editing editing(/*watchWindow=*/true);
+  auto& [application, model, window, history] = editing;
   window.BandGainSliders[0][2]->setValue(180);  // one band gain: one step, one frame back
   history.CloseStep();
   const long writes = model.port.writes;
@@ -48,13 +57,8 @@ void BM_UndoStep(benchmark::State& state) {
 BENCHMARK(BM_UndoStep)->Unit(benchmark::kMillisecond);
 
 void BM_AbSwitch(benchmark::State& state) {
-  bench::EnsureApplication();
-  Model model;
-  ui::ParameterWindow window(model.params);
-  window.BindControlAddresses();
-  ui::EditHistory history(model.params);
-  model.params.RefreshView(0);
-  model.link.LinkState = core::LinkOnline;
+  Editing editing(/*watchWindow=*/false);
+  auto& [application, model, window, history] = editing;
   history.CopyLiveToOther();
   // A's music equaliser differs from B's in every band value: one block to send, left out here.
   for (int cell = 0; cell < 30; ++cell)
