@@ -55,6 +55,14 @@ class PresetCommandsTest : public ProgramFixture {
     program->image[core::CellIndex(3, 7, 68)] = -5;
   }
   std::vector<std::uint8_t> Block(int index) { return port.written.at(static_cast<std::size_t>(index)); }
+  // A file of the folder that a save is to go over; its path.
+  QString OldFile(const QString& name) {
+    const QString path = Folder() + QLatin1Char('/') + name;
+    QFile old(path);
+    EXPECT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    return path;
+  }
 };
 
 TEST_F(PresetCommandsTest, SavedFileLoadsBackOfflineAndIsShown) {
@@ -178,11 +186,7 @@ TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
 
 TEST_F(PresetCommandsTest, SavingOverAFileAndFailingToSave) {
   Start();
-  const QString path = Folder() + "/over.dat";
-  QFile old(path);
-  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-  old.write("old contents");
-  old.close();
+  const QString path = OldFile("over.dat");
 
   dialogs.files = {path};
   program->systemWindow->SavePreset();
@@ -205,12 +209,7 @@ TEST_F(PresetCommandsTest, SavingOverAFileAndFailingToSave) {
 
 TEST_F(PresetCommandsTest, AReadOnlyPresetIsNotReplaced) {
   Start();
-  const QString path = Folder() + "/locked.dat";
-  {
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old contents");
-  }
+  const QString path = OldFile("locked.dat");
   ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
   dialogs.files = {path};
   program->systemWindow->SavePreset();
