@@ -1,0 +1,340 @@
+// The session: the link's and the parameters' view calls turned into events, the port's opens
+// watched, the history's host, and the commands of the front ends.
+#include "core/session/Session.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/Catalogue.h"
+#include "core/CellDiff.h"
+
+namespace core {
+
+// --- the port as the link uses it: every open attempt is noted ---------------------------------
+
+class Session::WatchedPort final : public ISerialPort {
+ public:
+  WatchedPort(ISerialPort& port, std::vector<PortAttempt>& attempts) : port_(port), attempts_(attempts) {}
+  void SetCommName(const std::string& name) override { port_.SetCommName(name); }
+  std::string CommName() const override { return port_.CommName(); }
+  void SetBaudRate(int baud) override { port_.SetBaudRate(baud); }
+  int BaudRate() const override { return port_.BaudRate(); }
+  OpenResult OpenPort() override {
+    OpenResult result = port_.OpenPort();
+    attempts_.push_back({port_.CommName(), result ? OpenFailure::None : result.kind, result.reason});
+    return result;
+  }
+  void ClosePort() override { port_.ClosePort(); }
+  bool IsOpen() const override { return port_.IsOpen(); }
+  bool WriteBytes(const std::uint8_t* bytes, std::size_t count) override { return port_.WriteBytes(bytes, count); }
+  void DiscardInput() override { port_.DiscardInput(); }
+
+ private:
+  ISerialPort& port_;
+  std::vector<PortAttempt>& attempts_;
+};
+
+// --- the views the link and the parameters call, as events ------------------------------------
+
+class Session::Views final : public ILinkView, public IParamView {
+ public:
+  explicit Views(Session& s) : s_(s) {}
+
+  void ShowMessage(MessageOwner owner, const std::string& text, const std::string& title) override {
+    Notice notice{title == "Error" ? NoticeKind::Error : NoticeKind::Information, NoticeSubject::Link, text, title, owner};
+    s_.observer_.NoticeShown(notice);
+  }
+  void SetCaptionStatus(const std::string& status) override { s_.observer_.CaptionChanged(status); }
+  void ShowWindow(ChildWindow window) override { s_.observer_.WindowWanted(window, true); }
+  void HideWindow(ChildWindow window) override { s_.observer_.WindowWanted(window, false); }
+  void SetProgressText(const std::string& text) override { s_.observer_.ProgressText(text); }
+  void SetProgress(int percent) override { s_.observer_.Progress(percent); }
+  std::string PortText() const override { return s_.portText_; }
+  std::string BaudText() const override { return s_.baudText_; }
+  void SetPortItems(const std::vector<std::string>& names) override {
+    s_.portItems_ = names;
+    s_.portText_ = names.empty() ? std::string() : names.front();  // a list shows its first item
+    s_.observer_.PortsListed(names);
+  }
+  void SelectPort(int index) override {
+    if (index < 0 || index >= static_cast<int>(s_.portItems_.size())) return;
+    s_.portText_ = s_.portItems_[static_cast<std::size_t>(index)];
+    s_.observer_.PortSelected(s_.portText_);
+  }
+  std::vector<std::string> PortCandidates() override {
+    std::vector<std::string> names = s_.options_.firstPorts;
+    if (s_.options_.systemPorts)
+      for (const std::string& n : s_.options_.systemPorts())
+        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    return names;
+  }
+  void ReportBadBaud(const std::string& text, int keptRate) override {
+    s_.Notify(NoticeKind::Note, NoticeSubject::BadBaud,
+              "\"" + text + "\" is not a baud rate; the port keeps " + std::to_string(keptRate) + " baud.", "Information");
+  }
+  void Pause(int ms) override { s_.observer_.PauseAsked(ms); }
+  bool EnglishTexts() const override { return s_.english_; }
+  void ShowLinkActivity(LinkActivity activity, int blocks, int total) override {
+    s_.observer_.StatusEntered(activity, blocks, total);
+  }
+  void ShowTransferResult(const TransferResult& result) override {
+    s_.lastResult_ = result;
+    s_.observer_.TransferEnded(result);
+  }
+  void DownloadFinished() override {
+    s_.history_.OnDownloadFinished();
+    s_.observer_.DownloadFinished();
+  }
+
+  void ShowParam(std::uint16_t address, std::int32_t value) override {
+    s_.observer_.ValueShown(address, value);
+    // A mode cell shown runs its mode selector: the selector takes the value within its range
+    // and shows its group's block of that mode (inside this refresh, so nothing is sent).
+    const ParamDef* def = FindParam(address);
+    if (def && def->kind == Kind::ModeSelector) {
+      const int mode = std::clamp<int>(static_cast<std::int16_t>(value & 0xFFFF), def->min, def->max);
+      s_.params_.SelectMode(def->selects, mode);
+    }
+  }
+  void ShowBypassBoxes() override { s_.observer_.BypassesShown(); }
+  void UpdateEqCurves() override { s_.observer_.CurvesChanged(s_.params_.Refreshing); }
+
+ private:
+  Session& s_;
+};
+
+class Session::HistoryHost final : public IHistoryHost {
+ public:
+  explicit HistoryHost(Session& s) : s_(s) {}
+  bool HistoryBusy() const override { return s_.Busy(); }
+  void SendBlocks(std::vector<int> blocks) override { s_.control_.StartUpload("", std::move(blocks)); }
+  void HistoryChanged() override { s_.observer_.HistoryChanged(); }
+  void AskSendOfflineEdits(int cells, std::function<void(bool)> answer) override {
+    const std::string n = std::to_string(cells);
+    const std::string text =
+        s_.english_ ? "The processor's settings have replaced " + n +
+                          " values you changed while off-line.\nSend your changes to the processor now? (No keeps "
+                          "the processor's settings; either way Undo switches between the two.)"
+                    : "处理器的设置替换了您离线时修改的 " + n +
+                          " 个值。\n现在把您的修改发送到处理器吗？（选“否”保留处理器的设置；两种情况下都可以用“撤销”切换。）";
+    s_.Ask(QuestionKind::SendOfflineEdits, text, "Information", std::move(answer));
+  }
+
+ private:
+  Session& s_;
+};
+
+// --- the session ----------------------------------------------------------------------------
+
+std::string PresetPathWithDat(const std::string& path) {
+  const auto last = [&](char c) {
+    const std::size_t at = path.rfind(c);
+    return at == std::string::npos ? -1L : static_cast<long>(at);
+  };
+  const long separator = std::max(last('/'), last('\\'));
+  const long dot = last('.');
+  if (dot <= separator) return path + ".dat";
+  if (path.substr(static_cast<std::size_t>(dot)) == ".dat") return path;
+  return path.substr(0, static_cast<std::size_t>(dot)) + ".dat";
+}
+
+Session::Session(ISerialPort& port, SessionTimers timers, ISessionObserver& observer, SessionOptions options)
+    : observer_(observer),
+      options_(std::move(options)),
+      timers_(timers),
+      english_(options_.english),
+      portText_(port.CommName()),
+      baudText_(options_.baudText),
+      port_(std::make_unique<WatchedPort>(port, attempts_)),
+      views_(std::make_unique<Views>(*this)),
+      historyHost_(std::make_unique<HistoryHost>(*this)),
+      link_(image_, *port_, timers.presenceProbe),
+      params_(image_, link_),
+      control_(link_, params_, LinkTimers{timers.download, timers.upload, timers.portCheck, timers.presenceProbe},
+               *views_),
+      history_(params_, *historyHost_) {
+  // The start image: the equaliser defaults in every mode, and every value inside its
+  // control's range, as the window starts.
+  WriteEqDefaults(image_);
+  BringStartImageIntoRange(image_);
+  params_.SetView(views_.get());
+  control_.ResetPortCheck();
+  port.SetOnReceiveData([this](const std::uint8_t* bytes, std::uint16_t length) { Receive(bytes, length); });
+  port.SetOnPortFailed([this](const std::string& reason) { control_.OnPortFailed(reason); });
+  port_ref_ = &port;
+}
+
+Session::~Session() {
+  port_ref_->SetOnReceiveData(nullptr);
+  port_ref_->SetOnPortFailed(nullptr);
+  params_.SetView(nullptr);
+}
+
+void Session::ShowAll() { params_.RefreshView(0); }
+
+void Session::CheckPorts() {
+  attempts_.clear();
+  control_.StartPortCheck();
+}
+
+void Session::Connect() {
+  attempts_.clear();
+  control_.ConnectAction();
+}
+
+void Session::Disconnect() { control_.DisconnectFromMenu(); }
+
+void Session::ChoosePort(const std::string& name, const std::string& baudText) {
+  portText_ = name;
+  baudText_ = baudText;
+  control_.OnPortPicked();
+}
+
+void Session::Close() { control_.ClosingNotice(); }
+
+bool Session::Busy() const { return timers_.download.IsActive() || timers_.upload.IsActive(); }
+
+void Session::Receive(const std::uint8_t* bytes, std::uint16_t length) { control_.ReceiveData(bytes, length); }
+
+void Session::StoreWithLimits(const ParamDef* def, std::uint16_t address, std::int32_t value) {
+  if (def && HasRange(def->kind)) value = std::clamp(value, def->min, def->max);  // as the control would
+  if (def && def->kind == Kind::VolumeSlider) {
+    if (def->limit != 0) {
+      // A volume or start volume never stands above its channel's limit.
+      value = std::min(value, params_.Value(def->limit));
+    } else {
+      // A lowered limit pulls the start volume, then the volume, down with it.
+      for (const auto below : {static_cast<std::uint16_t>(address - 1), static_cast<std::uint16_t>(address - 2)}) {
+        const ParamDef* other = FindParam(below);
+        if (other && other->limit == address && params_.Value(below) > value) params_.SendParam(below, value);
+      }
+    }
+  }
+  params_.SendParam(address, value);
+}
+
+void Session::SetParam(std::uint16_t address, std::int32_t value) {
+  const ParamDef* def = FindParam(address);
+  if (def && def->kind == Kind::ModeSelector) {
+    SelectMode(def->selects, std::clamp(value, def->min, def->max));
+    return;
+  }
+  StoreWithLimits(def, address, value);
+  // "System Reset" ON makes the processor restart with its defaults: read them back after it
+  // has had a second for that.
+  if (def && def->kind == Kind::OnOffPair && address == 0x0008 && value == 1 && Online()) timers_.reconnect.Start();
+  if (!history_.InGesture()) history_.CloseStep();
+}
+
+void Session::SelectMode(int group, int mode) {
+  params_.SelectMode(group, mode);
+  if (!history_.InGesture()) history_.CloseStep();
+}
+
+void Session::ReconnectTick() {
+  timers_.reconnect.Stop();
+  Connect();
+}
+
+void Session::Notify(NoticeKind kind, NoticeSubject subject, std::string text, std::string title, PresetStatus preset) {
+  observer_.NoticeShown({kind, subject, std::move(text), std::move(title), MessageOwner::Frame, preset});
+}
+
+int Session::Ask(QuestionKind kind, std::string text, std::string title, std::function<void(bool)> action) {
+  // A question about off-line edits belongs to one download: a newer one replaces it.
+  if (kind == QuestionKind::SendOfflineEdits)
+    std::erase_if(questions_, [](const auto& entry) { return entry.second.kind == QuestionKind::SendOfflineEdits; });
+  const int id = nextQuestion_++;
+  questions_[id] = {kind, std::move(action)};
+  observer_.QuestionAsked({id, kind, std::move(text), std::move(title)});
+  return id;
+}
+
+void Session::Answer(int questionId, bool yes) {
+  const auto found = questions_.find(questionId);
+  if (found == questions_.end()) return;
+  std::function<void(bool)> action = std::move(found->second.action);
+  questions_.erase(found);
+  action(yes);
+}
+
+// --- presets --------------------------------------------------------------------------------
+
+namespace {
+const char* const PresetCaption = "information";
+
+std::string FileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+PresetReadResult Session::CheckPresetFile(const std::string& path) {
+  DecodedPreset decoded;
+  if (PresetReadResult read = DecodePresetFile(PathFromUtf8(path), decoded); !read.ok()) return read;
+  if (PresetReadResult header = CheckPresetHeader(decoded.lines); !header.ok()) return header;
+  std::vector<PresetEntry> entries;
+  return ParsePresetData(decoded.lines, entries);
+}
+
+bool Session::LoadPreset(const std::string& path) {
+  DecodedPreset decoded;
+  if (const PresetReadResult read = DecodePresetFile(PathFromUtf8(path), decoded); !read.ok()) {
+    Notify(NoticeKind::Error, NoticeSubject::PresetRefused, path + "\n" + read.message, PresetCaption, read.status);
+    return false;
+  }
+  const PresetReadResult header = CheckPresetHeader(decoded.lines);
+  if (header.status == PresetStatus::WrongFormat) {
+    Notify(NoticeKind::Information, NoticeSubject::PresetRefused, " 文件格式错误", PresetCaption, header.status);
+    return false;
+  }
+  if (!header.ok()) {
+    Notify(NoticeKind::Error, NoticeSubject::PresetRefused, path + "\n" + header.message, PresetCaption, header.status);
+    return false;
+  }
+  Ask(QuestionKind::LoadPreset, "是否下载这个文件：" + path, PresetCaption,
+      [this, path, decoded = std::move(decoded)](bool yes) {
+        if (yes) ApplyLoadedPreset(path, decoded);
+      });
+  return true;
+}
+
+void Session::ApplyLoadedPreset(const std::string& path, const DecodedPreset& decoded) {
+  const ParamImage before = image_;
+  const PresetReadResult applied = ApplyPresetLines(decoded.lines, image_);
+  if (applied.status == PresetStatus::Damaged) {
+    Notify(NoticeKind::Information, NoticeSubject::PresetRefused, english_ ? "Data file is corrupted!" : "数据文件损坏!",
+           "Audio Effect", applied.status);
+    return;
+  }
+  if (!applied.ok()) {
+    // A line that is no number: nothing has been stored.
+    Notify(NoticeKind::Error, NoticeSubject::PresetRefused, path + "\n" + applied.message, PresetCaption,
+           applied.status);
+    return;
+  }
+  // One step, so that undo puts the room's settings back.
+  const std::string name = FileName(path);
+  history_.PushDone({"preset '" + name + "'", "预设“" + name + "”"}, CellDiff::Between(before, image_));
+  if (Online())
+    control_.StartUpload(name);
+  else
+    params_.RefreshView(0);
+}
+
+PresetSaveOutcome Session::SavePreset(const std::string& path) {
+  // The lines hold the image as it is when asked.
+  const std::vector<std::string> lines = BuildPresetLines(image_);
+  const std::string target = PresetPathWithDat(path);
+  const PresetWriteResult written = WritePresetFile(PathFromUtf8(target), lines);
+  if (!written.ok) {
+    // The old file, if any, is still there: the new one replaces it only once complete.
+    Notify(NoticeKind::Error, NoticeSubject::PresetNotSaved, "预设保存失败：" + target + "\n" + written.message,
+           PresetCaption);
+    return {false, target, written.message};
+  }
+  Notify(NoticeKind::Information, NoticeSubject::PresetSaved, "预设成功保存在" + target, PresetCaption);
+  return {true, target, {}};
+}
+
+}  // namespace core

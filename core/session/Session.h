@@ -1,0 +1,181 @@
+// One processor as every front end sees it: the parameter image, the link and its machines,
+// the edit history with A/B, the off-line-edits rule and the preset commands. Commands come
+// in as calls, the serial port's bytes and the timers' ticks; what happens goes out as the
+// events of one observer. Nothing here waits: questions are answered later through Answer,
+// and the one pause of its own (before "System Reset" reconnects) is a timer's tick.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Catalogue.h"
+#include "core/Link.h"
+#include "core/LinkControl.h"
+#include "core/ParamImage.h"
+#include "core/Params.h"
+#include "core/Preset.h"
+#include "core/SerialPort.h"
+#include "core/Timer.h"
+#include "core/session/SessionHistory.h"
+#include "core/session/SessionObserver.h"
+
+namespace core {
+
+// The link's four timers and the session's own one-shot: each calls the session's tick of
+// the same name while it runs.
+struct SessionTimers {
+  ITimer& download;       // 100 ms: DownloadTick
+  ITimer& upload;         // 300 ms: UploadTick
+  ITimer& portCheck;      // 1000 ms: PortCheckTick
+  ITimer& presenceProbe;  // 5000 ms: PresenceProbeTick
+  ITimer& reconnect;      // 1000 ms: ReconnectTick, the wait before "System Reset" reconnects
+};
+
+struct SessionOptions {
+  // Ports a port check tries first, in order (names or full device paths).
+  std::vector<std::string> firstPorts;
+  // The system's own candidates, in a stable order; tried after the first ones.
+  std::function<std::vector<std::string>()> systemPorts;
+  // The baud list's text: read as the rate each time a port is chosen.
+  std::string baudText = "57600";
+  bool english = false;
+};
+
+// One open attempt on a port, as the system answered it.
+struct PortAttempt {
+  std::string port;
+  OpenFailure failure = OpenFailure::None;  // None: it opened
+  std::string reason;
+};
+
+struct PresetSaveOutcome {
+  bool ok = false;
+  std::string path;     // the file written (with the ".dat" rule applied)
+  std::string message;  // why not, when not ok
+};
+
+// The ".dat" rule of saving: an extension other than exactly ".dat" is replaced, a name without
+// one gets it appended (preset -> preset.dat, preset.DAT -> preset.dat, a.b.txt -> a.b.dat).
+std::string PresetPathWithDat(const std::string& path);
+
+class Session {
+ public:
+  Session(ISerialPort& port, SessionTimers timers, ISessionObserver& observer, SessionOptions options = {});
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Shows the whole image (every group, the mode cells followed), as at start-up.
+  void ShowAll();
+
+  // --- the link ------------------------------------------------------------------------------
+  void CheckPorts();  // the automatic search: every candidate in turn until one answers
+  void Connect();     // the chosen port only
+  void Disconnect();  // the disconnect notice, then off-line with the port open
+  // The user picks a port and baud text; while on-line the old port hears the disconnect notice.
+  void ChoosePort(const std::string& name, const std::string& baudText);
+  // The closing notice: the processor hears that the program goes, if it is on-line.
+  void Close();
+
+  // --- the parameters ------------------------------------------------------------------------
+  // One edit by the user: stored in the group's current mode and sent while on-line. A mode
+  // selector's address selects that mode; a volume stays at or below its limit and a lowered
+  // limit pulls its start volume and volume down; "System Reset" ON reconnects after 1 s.
+  // The edit is one step of the history unless a gesture holds the step open.
+  void SetParam(std::uint16_t address, std::int32_t value);
+  // What a mode selector does: set the group's mode, show that group, store the mode.
+  void SelectMode(int group, int mode);
+  std::int32_t Value(std::uint16_t address) const { return params_.Value(address); }
+
+  // --- the history ---------------------------------------------------------------------------
+  void BeginGesture() { history_.BeginGesture(); }
+  void EndGesture() { history_.EndGesture(); }
+  void Undo() { history_.Undo(); }
+  void Redo() { history_.Redo(); }
+  void CopyLiveToOther() { history_.CopyLiveToOther(); }
+  void SwitchSlots() { history_.SwitchSlots(); }
+  const SessionHistory& history() const { return history_; }
+
+  // --- presets -------------------------------------------------------------------------------
+  // Reads, checks and asks (QuestionKind::LoadPreset); once answered Yes the file's values are
+  // stored as one step, then uploaded while on-line or shown while off-line. Returns false
+  // when the file was refused before the question (a notice says why).
+  bool LoadPreset(const std::string& path);
+  // The whole image to a file, replaced only once the new one is complete.
+  PresetSaveOutcome SavePreset(const std::string& path);
+  // Whether the file would be taken by LoadPreset, without asking or storing: the same checks.
+  static PresetReadResult CheckPresetFile(const std::string& path);
+
+  // The answer to a question asked by QuestionAsked; an id no longer asked is ignored.
+  void Answer(int questionId, bool yes);
+
+  // --- input from the platform ---------------------------------------------------------------
+  void DownloadTick() { control_.DownloadTick(); }
+  void UploadTick() { control_.UploadTick(); }
+  void PortCheckTick() { control_.PortCheckTick(); }
+  void PresenceProbeTick() { control_.PresenceProbeTick(); }
+  void ReconnectTick();
+  void Receive(const std::uint8_t* bytes, std::uint16_t length);
+
+  // --- state ---------------------------------------------------------------------------------
+  void SetEnglish(bool english) { english_ = english; }
+  bool English() const { return english_; }
+  bool Online() const { return link_.LinkState == LinkOnline; }
+  // A download or upload runs: the history waits.
+  bool Busy() const;
+  const ParamImage& image() const { return image_; }
+  const std::array<std::uint8_t, GroupCount>& CurrentMode() const { return params_.CurrentMode; }
+  const std::string& PortText() const { return portText_; }
+  const std::vector<std::string>& PortItems() const { return portItems_; }
+  // The port opens of the running or last port check (or connect), in order.
+  const std::vector<PortAttempt>& PortAttempts() const { return attempts_; }
+  const TransferResult& LastResult() const { return lastResult_; }
+
+  // For tests and for front ends that still drive the link directly.
+  LinkControl& linkControl() { return control_; }
+  Link& link() { return link_; }
+
+ private:
+  class Views;
+  class WatchedPort;
+  class HistoryHost;
+
+  int Ask(QuestionKind kind, std::string text, std::string title, std::function<void(bool)> action);
+  void ApplyLoadedPreset(const std::string& path, const DecodedPreset& decoded);
+  void Notify(NoticeKind kind, NoticeSubject subject, std::string text, std::string title,
+              PresetStatus preset = PresetStatus::Ok);
+  void StoreWithLimits(const ParamDef* def, std::uint16_t address, std::int32_t value);
+
+  ISessionObserver& observer_;
+  ISerialPort* port_ref_ = nullptr;  // the platform's port, whose handlers the session holds
+  SessionOptions options_;
+  SessionTimers timers_;
+  bool english_ = false;
+  std::string portText_;
+  std::string baudText_ = "57600";
+  std::vector<std::string> portItems_;
+  std::vector<PortAttempt> attempts_;
+  TransferResult lastResult_;
+
+  std::unique_ptr<WatchedPort> port_;
+  std::unique_ptr<Views> views_;
+  std::unique_ptr<HistoryHost> historyHost_;
+  ParamImage image_;
+  Link link_;
+  Params params_;
+  LinkControl control_;
+  SessionHistory history_;
+
+  int nextQuestion_ = 1;
+  struct Pending {
+    QuestionKind kind;
+    std::function<void(bool)> action;
+  };
+  std::map<int, Pending> questions_;
+};
+
+}  // namespace core

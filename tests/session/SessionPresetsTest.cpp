@@ -1,0 +1,179 @@
+// The preset commands of the session: load, check, ask, apply, then upload or show; save with
+// the ".dat" rule; and the refusals, each before anything changes.
+#include <gtest/gtest.h>
+
+#include "../core/ScratchFolder.h"
+#include "SessionFixture.h"
+#include "core/Preset.h"
+
+namespace session_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SessionPresets : public SessionTest {
+ protected:
+  // A file holding the start image with every music cell of mode 1 changed.
+  std::string WriteRoom(const std::string& name) {
+    room = S().image();
+    for (int o = 30; o < 53; ++o) room[core::CellIndex(1, 1, o)] = 7 + o;
+    return Write(name, core::BuildPresetLines(room));
+  }
+  std::string Write(const std::string& name, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    testing_support::WriteAll(dir / name, text);
+    return core::PathToUtf8(dir / name);
+  }
+  void AnswerLoads(bool yes) {
+    recorder.answer = [this, yes](const core::Question& q) {
+      if (q.kind == core::QuestionKind::LoadPreset) S().Answer(q.id, yes);
+    };
+  }
+
+  testing_support::ScratchFolder scratch{"session presets "};
+  fs::path dir = scratch.Path();
+  core::ParamImage room;
+};
+
+TEST_F(SessionPresets, OfflineLoadAsksThenShowsTheFileAsOneStep) {
+  MakeSession();
+  S().SelectMode(core::MusicGroup, 1);  // the file holds this mode too
+  const core::ParamImage start = S().image();
+  const std::string path = WriteRoom("room.dat");
+  recorder.events.clear();
+
+  ASSERT_TRUE(S().LoadPreset(path));
+  ASSERT_EQ(recorder.questions.size(), 1u);
+  EXPECT_EQ(recorder.questions[0].text, "是否下载这个文件：" + path);
+  EXPECT_EQ(recorder.questions[0].title, "information");
+  EXPECT_EQ(S().image(), start) << "nothing is stored before the answer";
+
+  S().Answer(recorder.questions[0].id, true);
+  EXPECT_EQ(S().image()[core::CellIndex(1, 1, 40)], 47);
+  EXPECT_EQ(recorder.shown.at(0x0128), 47);  // shown: music mode 1 is the current one
+  EXPECT_EQ(recorder.events.back(), "curves");
+  EXPECT_TRUE(port.written.empty());
+  EXPECT_EQ(S().history().UndoText(true), "Undo preset 'room.dat'");
+  S().Answer(recorder.questions[0].id, true);  // an answered question is gone
+  S().Undo();
+  EXPECT_EQ(S().image()[core::CellIndex(1, 1, 40)], start[core::CellIndex(1, 1, 40)]);
+}
+
+TEST_F(SessionPresets, OnlineLoadUploadsAndItsUndoWritesBackTheBlocksItChanged) {
+  GoOnline();
+  AnswerLoads(true);
+  const core::ParamImage processors = S().image();
+  ASSERT_TRUE(S().LoadPreset(WriteRoom("room.dat")));
+  EXPECT_TRUE(upload.IsActive());
+  RunUpload();
+  EXPECT_EQ(device.uploaded.size(), 21u);
+  EXPECT_EQ(recorder.results.back().outcome, core::TransferOutcome::UploadDone);
+  EXPECT_EQ(recorder.results.back().name, "room.dat");
+  EXPECT_EQ(device.image[core::CellIndex(1, 1, 40)], 47);
+
+  device.uploaded.clear();
+  S().Undo();  // music mode 1 is not shown: only its block reaches the processor
+  RunUpload();
+  EXPECT_EQ(device.uploaded, (std::vector<int>{2}));
+  EXPECT_EQ(device.image[core::CellIndex(1, 1, 40)], processors[core::CellIndex(1, 1, 40)]);
+}
+
+TEST_F(SessionPresets, RefusedFilesChangeNothingAndSayWhy) {
+  MakeSession();
+  AnswerLoads(true);
+  const core::ParamImage start = S().image();
+  std::vector<std::string> lines = core::BuildPresetLines(start);
+  std::vector<std::string> shortened = lines;
+  shortened.erase(shortened.begin() + 5);
+  std::vector<std::string> wrongKind = lines;
+  wrongKind[0] = core::EncodePresetLine("DS521 7");
+  struct Case {
+    std::string file;
+    bool asked;
+    std::string text;  // the notice, "" for a text that names the file's fault
+    core::PresetStatus status;
+  };
+  const std::vector<Case> cases{
+      {Write("short.dat", shortened), true, "数据文件损坏!", core::PresetStatus::Damaged},
+      {Write("kind.dat", wrongKind), false, " 文件格式错误", core::PresetStatus::WrongFormat},
+      {Write("hex.dat", {"ZZ"}), false, "", core::PresetStatus::ParseError},
+      {core::PathToUtf8(dir / "missing.dat"), false, "", core::PresetStatus::IoError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    recorder.questions.clear();
+    recorder.notices.clear();
+    EXPECT_EQ(S().LoadPreset(c.file), c.asked);
+    EXPECT_EQ(recorder.questions.size(), c.asked ? 1u : 0u);
+    ASSERT_EQ(recorder.notices.size(), 1u);
+    EXPECT_EQ(recorder.notices[0].subject, core::NoticeSubject::PresetRefused);
+    EXPECT_EQ(recorder.notices[0].preset, c.status);
+    if (!c.text.empty()) EXPECT_EQ(recorder.notices[0].text, c.text);
+    else EXPECT_EQ(recorder.notices[0].text.rfind(c.file + "\n", 0), 0u);
+    EXPECT_EQ(core::Session::CheckPresetFile(c.file).status, c.status);
+    EXPECT_EQ(S().image(), start);
+  }
+  S().SetEnglish(true);
+  S().LoadPreset(cases[0].file);
+  EXPECT_EQ(recorder.notices.back().text, "Data file is corrupted!");
+  EXPECT_EQ(recorder.notices.back().title, "Audio Effect");
+}
+
+TEST_F(SessionPresets, AnsweringNoChangesNothing) {
+  GoOnline();
+  AnswerLoads(false);
+  const core::ParamImage before = S().image();
+  const std::size_t mark = port.written.size();
+  EXPECT_TRUE(S().LoadPreset(WriteRoom("room.dat")));
+  EXPECT_EQ(S().image(), before);
+  EXPECT_EQ(port.written.size(), mark);
+  EXPECT_EQ(S().history().StepCount(), 0u);
+}
+
+TEST_F(SessionPresets, SaveWritesTheWholeImageUnderTheDatRule) {
+  MakeSession();
+  S().SetParam(0x0125, 140);
+  const std::vector<std::pair<std::string, std::string>> names{
+      {"preset", "preset.dat"}, {"preset.DAT", "preset.dat"}, {"a.b.txt", "a.b.dat"}, {"x.dat", "x.dat"}};
+  for (const auto& [given, saved] : names) {
+    SCOPED_TRACE(given);
+    const core::PresetSaveOutcome outcome = S().SavePreset(core::PathToUtf8(dir / given));
+    EXPECT_TRUE(outcome.ok) << outcome.message;
+    EXPECT_EQ(outcome.path, core::PathToUtf8(dir / saved));
+    EXPECT_EQ(recorder.notices.back().text, "预设成功保存在" + outcome.path);
+    core::ParamImage back;
+    ASSERT_TRUE(core::ReadPresetFile(dir / saved, back).ok());
+    for (int g = 0; g < core::GroupCount; ++g)
+      for (int j = 0; j < core::PresetCellsOfGroup(g); ++j)
+        ASSERT_EQ(back[g * core::GroupRowSize + j], S().image()[g * core::GroupRowSize + j]);
+  }
+  EXPECT_EQ(core::PresetPathWithDat("dir.v2/preset"), "dir.v2/preset.dat");
+
+  fs::create_directory(dir / "folder.dat");
+  const core::PresetSaveOutcome refused = S().SavePreset(core::PathToUtf8(dir / "folder.dat"));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(recorder.notices.back().subject, core::NoticeSubject::PresetNotSaved);
+  EXPECT_TRUE(fs::is_directory(dir / "folder.dat"));
+}
+
+TEST_F(SessionPresets, APortCheckNotesEveryOpenAndItsFailure) {
+  port.present = {"COM1", "COM2"};
+  port.refused = {"COM2"};
+  MakeSession({{"COM2", "COM5"}, [] { return std::vector<std::string>{"COM1"}; }});
+  S().CheckPorts();
+  for (int tick = 0; tick < 10 && portCheck.IsActive(); ++tick) S().PortCheckTick();  // nobody answers
+  ASSERT_FALSE(recorder.results.empty());
+  EXPECT_EQ(recorder.results.back().outcome, core::TransferOutcome::NoDevice);
+  std::vector<std::pair<std::string, core::OpenFailure>> seen;
+  for (const core::PortAttempt& a : S().PortAttempts()) seen.emplace_back(a.port, a.failure);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, core::OpenFailure>>{
+                      {"COM2", core::OpenFailure::PermissionDenied},  // the scan keeps it in the list
+                      {"COM5", core::OpenFailure::NotFound},
+                      {"COM1", core::OpenFailure::None},
+                      {"COM2", core::OpenFailure::PermissionDenied},  // tried: still refused
+                      {"COM1", core::OpenFailure::None}}));
+}
+
+}  // namespace
+}  // namespace session_test
