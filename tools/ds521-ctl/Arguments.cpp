@@ -1,0 +1,116 @@
+// ds521-ctl's options and commands.
+#include "Arguments.h"
+
+#include "core/LinkControl.h"
+
+namespace ctl {
+
+namespace {
+
+struct CommandName {
+  const char* name;
+  Command command;
+  int operands;  // -1: one or more
+};
+constexpr CommandName Commands[] = {{"pull", Command::Pull, 1}, {"push", Command::Push, 1}, {"get", Command::Get, -1},
+                                    {"set", Command::Set, -1},   {"diff", Command::Diff, 1}, {"watch", Command::Watch, 0}};
+
+}  // namespace
+
+ParsedArguments ParseArguments(const std::vector<std::string>& args) {
+  ParsedArguments parsed;
+  Arguments& a = parsed.arguments;
+  int expected = 0;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const auto value = [&](const char* option) -> const std::string* {
+      if (i + 1 < args.size()) return &args[++i];
+      parsed.error = std::string(option) + " needs a value";
+      return nullptr;
+    };
+    if (a.command == Command::None && arg.size() > 1 && arg[0] == '-') {
+      if (arg == "--help" || arg == "-h") {
+        a.help = true;
+      } else if (arg == "--json") {
+        a.json = true;
+      } else if (arg == "--verbose" || arg == "-v") {
+        a.verbose = true;
+      } else if (arg == "--port") {
+        const std::string* port = value("--port");
+        if (!port) return parsed;
+        a.ports.push_back(*port);
+      } else if (arg == "--baud") {
+        const std::string* baud = value("--baud");
+        if (!baud) return parsed;
+        if (!core::ParseBaud(*baud)) {
+          parsed.error = "--baud: \"" + *baud + "\" is not a baud rate";
+          return parsed;
+        }
+        a.baud = *baud;
+      } else {
+        parsed.error = "unknown option " + arg;
+        return parsed;
+      }
+      continue;
+    }
+    if (a.command == Command::None) {
+      for (const CommandName& c : Commands)
+        if (arg == c.name) {
+          a.command = c.command;
+          expected = c.operands;
+        }
+      if (a.command == Command::None) {
+        parsed.error = "unknown command \"" + arg + "\"";
+        return parsed;
+      }
+      continue;
+    }
+    a.operands.push_back(arg);
+  }
+  if (a.help) return parsed;
+  if (a.command == Command::None) {
+    parsed.error = "no command given";
+  } else if (expected >= 0 && static_cast<int>(a.operands.size()) != expected) {
+    parsed.error = expected == 0 ? "watch takes no operands" : "the command takes one FILE";
+  } else if (expected < 0 && a.operands.empty()) {
+    parsed.error = a.command == Command::Get ? "get needs at least one NAME" : "set needs at least one NAME=VALUE";
+  }
+  if (parsed.error.empty() && a.command == Command::Set)
+    for (const std::string& op : a.operands)
+      if (op.find('=') == std::string::npos) parsed.error = "\"" + op + "\" is no NAME=VALUE";
+  return parsed;
+}
+
+std::string HelpText() {
+  return R"(Usage: ds521-ctl [--port P]... [--baud B] [--json] [--verbose] COMMAND ...
+
+Drives a DS521 processor from the command line, with the controller's own rules: the port
+search, the download of all settings, the upload of a preset and the presence probe.
+
+Commands:
+  pull FILE            read the processor's settings and save them as a preset file
+  push FILE            write a preset file to the processor, block by block
+  get NAME...          print parameters of the current modes, as NAME=VALUE
+  set NAME=VALUE...    change parameters of the current modes, one frame each
+  diff FILE            list where the processor differs from a preset file (every mode)
+  watch                stay connected and print what the link does, until Ctrl+C
+
+Names are the parameters' English or Chinese names ("ECHO-A Repeat", "面板锁"), with the
+channel in front where two share a name ("mic:Comp Ratio"), or addresses (0x0105). Values are
+written as the program shows them: "+2.0dB", "OFF", "159ms", "Music 3", "L:20 R:80".
+
+Options:
+  --port P     try this port (a name or a device path); may be repeated. Without it every
+               serial port the system lists is tried in turn.
+  --baud B     the line speed (57600)
+  --json       print the result as JSON
+  --verbose    print the link's messages on standard error as they come
+  --help       print this help
+
+Exit codes: 0 done; 1 diff found differences; 2 wrong command line; 3 no processor found;
+4 permission denied on every port; 5 the processor stopped answering; 6 preset file refused
+or not written; 7 unknown name or value; 8 the link was lost. The reason goes to standard error.
+)";
+}
+
+}  // namespace ctl

@@ -1,0 +1,44 @@
+// ds521-ctl's command line: the options, one command and its operands, the exit codes and
+// the help text. No Qt, so that the rules can be tested anywhere.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ctl {
+
+// One exit code per kind of failure, so that a script can tell them apart.
+enum Exit : int {
+  ExitOk = 0,
+  ExitDifferent = 1,   // diff: the processor and the file differ
+  ExitUsage = 2,       // the command line is wrong
+  ExitNoDevice = 3,    // no processor answered on any port tried
+  ExitPermission = 4,  // every port tried refused us (on Linux: not in the dialout group)
+  ExitTimedOut = 5,    // the processor stopped answering during a transfer
+  ExitRefusedFile = 6, // a preset file was refused, or could not be written
+  ExitBadValue = 7,    // a name that names no parameter, or a value it cannot take
+  ExitLost = 8,        // the link went away while it was in use
+};
+
+enum class Command { None, Pull, Push, Get, Set, Diff, Watch };
+
+struct Arguments {
+  std::vector<std::string> ports;  // --port, in order; empty: every port the system lists
+  std::string baud = "57600";
+  bool json = false;
+  bool verbose = false;
+  bool help = false;
+  Command command = Command::None;
+  std::vector<std::string> operands;  // FILE, NAMEs or NAME=VALUEs
+};
+
+struct ParsedArguments {
+  Arguments arguments;
+  std::string error;  // "" when the command line is sound
+};
+
+// `args` without the program name.
+ParsedArguments ParseArguments(const std::vector<std::string>& args);
+std::string HelpText();
+
+}  // namespace ctl

@@ -1,0 +1,305 @@
+// The command's steps on the session's events.
+#include "Controller.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/CellDiff.h"
+#include "core/session/ValueText.h"
+
+namespace ctl {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+const char* ExitKind(int code) {
+  switch (code) {
+    case ExitNoDevice: return "no-device";
+    case ExitPermission: return "permission";
+    case ExitTimedOut: return "timed-out";
+    case ExitRefusedFile: return "refused-file";
+    case ExitBadValue: return "bad-value";
+    case ExitLost: return "lost";
+    case ExitUsage: return "usage";
+    default: return "failed";
+  }
+}
+
+QString Hex(std::uint16_t address) { return QStringLiteral("0x%1").arg(address, 4, 16, QLatin1Char('0')).toUpper().replace("0X", "0x"); }
+
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(core::PathFromUtf8(path), ec);
+  return ec ? path : core::PathToUtf8(full);
+}
+
+}  // namespace
+
+Controller::Controller(Arguments arguments, QObject* parent) : QObject(parent), args_(std::move(arguments)) {
+  core::SessionOptions options;
+  options.firstPorts = args_.ports;
+  // Named ports only when given; otherwise the system's, as the window's search has them.
+  if (args_.ports.empty()) options.systemPorts = [] { return ui::QtSerialPort::PortNames(); };
+  options.baudText = args_.baud;
+  options.english = true;
+  session_ = std::make_unique<core::Session>(
+      port_, core::SessionTimers{download_, upload_, portCheck_, presenceProbe_, reconnect_}, *this, options);
+  download_.SetOnTick([this] { session_->DownloadTick(); });
+  upload_.SetOnTick([this] { session_->UploadTick(); });
+  portCheck_.SetOnTick([this] { session_->PortCheckTick(); });
+  presenceProbe_.SetOnTick([this] { session_->PresenceProbeTick(); });
+  reconnect_.SetOnTick([this] { session_->ReconnectTick(); });
+}
+
+Controller::~Controller() {
+  session_.reset();
+  port_.ClosePort();
+}
+
+void Controller::Start() {
+  switch (args_.command) {
+    case Command::Get:
+      for (const std::string& name : args_.operands) {
+        const core::NameLookup found = core::FindParamByName(name);
+        if (!found.def) return Fail(ExitBadValue, found.error);
+        names_.push_back(found.def);
+      }
+      break;
+    case Command::Set:
+      for (const std::string& op : args_.operands) {
+        const std::size_t eq = op.find('=');
+        const core::NameLookup found = core::FindParamByName(op.substr(0, eq));
+        if (!found.def) return Fail(ExitBadValue, found.error);
+        const std::string text = op.substr(eq + 1);
+        const auto value = core::ParseShownValue(*found.def, text);
+        if (!value)
+          return Fail(ExitBadValue, "\"" + text + "\" is no value of " + core::QualifiedName(*found.def) + " (" +
+                                        core::ShownRange(*found.def) + ")");
+        edits_.push_back({found.def, *value});
+      }
+      break;
+    case Command::Push:
+    case Command::Diff: {
+      // Refused before any port is opened, with the loader's own checks.
+      const std::string path = args_.operands.front();
+      if (const core::PresetReadResult check = core::Session::CheckPresetFile(path); !check.ok())
+        return Fail(ExitRefusedFile, path + ": " + check.message);
+      if (args_.command == Command::Diff) core::DecodePresetFile(core::PathFromUtf8(path), file_);
+      break;
+    }
+    default: break;
+  }
+  session_->CheckPorts();
+}
+
+void Controller::Stop() {
+  if (done_) return;
+  Finish(online_ || args_.command == Command::Watch ? ExitOk : ExitLost);
+}
+
+void Controller::Finish(int code) {
+  if (done_) return;
+  done_ = true;
+  session_->Close();  // the closing notice, while on-line
+  // Once the loop runs again, so that nothing of this call is left half done.
+  QTimer::singleShot(0, qApp, [code] { QCoreApplication::exit(code); });
+}
+
+void Controller::Fail(int code, const std::string& reason) {
+  if (done_) return;
+  std::fprintf(stderr, "ds521-ctl: %s\n", reason.c_str());
+  if (args_.json) {
+    QJsonObject error{{"kind", ExitKind(code)}, {"exit", code}, {"reason", Q(reason)}};
+    Print({{"error", error}}, "");
+  }
+  Finish(code);
+}
+
+void Controller::Print(const QJsonObject& json, const std::string& text) {
+  if (args_.json) {
+    const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+  } else if (!text.empty()) {
+    std::fputs(text.c_str(), stdout);
+  }
+  std::fflush(stdout);
+}
+
+std::string Controller::ModeText(int group) const {
+  const core::ModeTable tables[] = {core::ModeTable::None, core::ModeTable::Music, core::ModeTable::Mic,
+                                    core::ModeTable::Effect};
+  if (group < core::MusicGroup || group > core::EffectGroup) return "";
+  return core::ModeName(tables[group], session_->CurrentMode()[static_cast<std::size_t>(group)]);
+}
+
+QJsonObject Controller::Described(const core::ParamDef& def) const {
+  const std::int32_t v = session_->Value(def.address);
+  QJsonObject o{{"name", Q(core::QualifiedName(def))},
+                {"address", Hex(def.address)},
+                {"group", Q(core::GroupWord(def.group()))},
+                {"value", Q(core::ShownValue(def, v))},
+                {"stored", v}};
+  const std::string mode = ModeText(def.group());
+  o.insert("mode", mode.empty() ? QJsonValue() : QJsonValue(Q(mode)));
+  return o;
+}
+
+// --- the session's events ------------------------------------------------------------------
+
+void Controller::StatusEntered(core::LinkActivity activity, int blocks, int total) {
+  if (args_.command != Command::Watch || done_) return;
+  // A block moves the transfer on from the receive handler and again from the next tick.
+  const std::string text = core::LinkActivityText(activity, blocks, true, total);
+  if (text == lastStatus_) return;
+  lastStatus_ = text;
+  Print({{"event", "status"}, {"status", Q(text)}}, text + "\n");
+}
+
+void Controller::NoticeShown(const core::Notice& notice) {
+  if (args_.verbose) std::fprintf(stderr, "ds521-ctl: %s\n", notice.text.c_str());
+  switch (notice.subject) {
+    case core::NoticeSubject::Link:
+      if (notice.kind == core::NoticeKind::Error) lastLinkError_ = notice.text;
+      break;
+    case core::NoticeSubject::PresetRefused:
+    case core::NoticeSubject::PresetNotSaved:
+      Fail(ExitRefusedFile, notice.text);
+      break;
+    default: break;
+  }
+}
+
+void Controller::PauseAsked(int ms) {
+  // The short waits the window makes around opening a port (a processor or an adapter may need
+  // them after DTR comes up); here nothing else waits on the thread, so the tool waits too.
+  QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+void Controller::QuestionAsked(const core::Question& question) {
+  // Naming the file on the command line was the confirmation; nothing was edited off-line.
+  const bool yes = question.kind == core::QuestionKind::LoadPreset;
+  const int id = question.id;
+  QTimer::singleShot(0, this, [this, id, yes] { session_->Answer(id, yes); });
+}
+
+void Controller::TransferEnded(const core::TransferResult& result) {
+  if (done_) return;
+  const std::string reason = lastLinkError_.empty() ? core::TransferResultText(result, true) : lastLinkError_;
+  switch (result.outcome) {
+    case core::TransferOutcome::NoDevice: {
+      // Refused everywhere it was tried: that is the user's permission, not a missing device.
+      const auto& attempts = session_->PortAttempts();
+      bool allRefused = !attempts.empty();
+      for (const core::PortAttempt& a : attempts) allRefused = allRefused && a.failure == core::OpenFailure::PermissionDenied;
+      // A port the search left out of its list (it does not exist) is named too.
+      std::string why = reason;
+      for (const core::PortAttempt& a : attempts)
+        if (a.failure != core::OpenFailure::None && why.find("\n" + a.port + ": ") == std::string::npos)
+          why += "\n" + a.port + ": " + core::PortProblemText(core::ProblemOf(a.failure), true);
+      return Fail(allRefused ? ExitPermission : ExitNoDevice, why);
+    }
+    case core::TransferOutcome::DownloadFailed:
+    case core::TransferOutcome::UploadTimedOut: return Fail(ExitTimedOut, reason);
+    case core::TransferOutcome::PortLost:
+    case core::TransferOutcome::Silent: online_ = false; return Fail(ExitLost, reason);
+    case core::TransferOutcome::UploadDone:
+      if (args_.command == Command::Push) {
+        const std::string file = Absolute(args_.operands.front());
+        Print({{"port", Q(result.port)}, {"file", Q(file)}, {"blocks", result.blocks}},
+              file + ": " + std::to_string(result.blocks) + " blocks written to " + result.port + "\n");
+        Finish(ExitOk);
+      }
+      return;
+    default: return;
+  }
+}
+
+void Controller::DownloadFinished() {
+  // After the download's own events: the command's steps start once this call has returned.
+  QTimer::singleShot(0, this, [this] { OnOnline(); });
+}
+
+void Controller::OnOnline() {
+  if (done_) return;
+  online_ = true;
+  lastLinkError_.clear();
+  const std::string port = port_.CommName();
+  switch (args_.command) {
+    case Command::Pull: {
+      const core::PresetSaveOutcome saved = session_->SavePreset(Absolute(args_.operands.front()));
+      if (!saved.ok) return;  // told by the notice
+      Print({{"port", Q(port)}, {"file", Q(saved.path)}, {"blocks", core::BlockTotal}},
+            saved.path + ": " + std::to_string(core::BlockTotal) + " blocks read from " + port + "\n");
+      return Finish(ExitOk);
+    }
+    case Command::Push:
+      session_->LoadPreset(Absolute(args_.operands.front()));  // asks, is answered, uploads
+      return;
+    case Command::Get:
+    case Command::Set: {
+      QJsonArray values;
+      std::string text;
+      const auto report = [&](const core::ParamDef& def) {
+        values.append(Described(def));
+        text += core::QualifiedName(def) + "=" + core::ShownValue(def, session_->Value(def.address)) + "\n";
+      };
+      if (args_.command == Command::Get) {
+        for (const core::ParamDef* def : names_) report(*def);
+      } else {
+        for (const Edit& e : edits_) session_->SetParam(e.def->address, e.value);
+        for (const Edit& e : edits_) report(*e.def);  // as stored: a volume keeps to its limit
+      }
+      Print({{"port", Q(port)}, {args_.command == Command::Get ? "values" : "set", values}}, text);
+      return Finish(ExitOk);
+    }
+    case Command::Diff: return RunDiff();
+    case Command::Watch:
+      Print({{"event", "online"}, {"port", Q(port)}}, "on-line on " + port + "\n");
+      return;
+    case Command::None: return Finish(ExitUsage);
+  }
+}
+
+void Controller::RunDiff() {
+  core::ParamImage file = session_->image();
+  core::ApplyPresetLines(file_.lines, file);  // checked before the port was opened
+  const core::CellDiff diff = core::CellDiff::Between(session_->image(), file);
+  QJsonArray differences;
+  std::string text;
+  for (const core::CellChange& c : diff.changes()) {
+    const core::CellPlace at = core::PlaceOf(c.cell);
+    const auto address = static_cast<std::uint16_t>(at.group * 256 + at.offset);
+    const core::ParamDef* def = core::FindParam(address);
+    const std::string name = def ? core::QualifiedName(*def) : Hex(address).toStdString();
+    const std::string device = def ? core::ShownValue(*def, c.before) : std::to_string(c.before);
+    const std::string saved = def ? core::ShownValue(*def, c.after) : std::to_string(c.after);
+    std::string mode;
+    if (at.group != core::SystemGroup) {
+      const core::ModeTable tables[] = {core::ModeTable::None, core::ModeTable::Music, core::ModeTable::Mic,
+                                        core::ModeTable::Effect};
+      mode = core::ModeName(tables[at.group], at.mode);
+    }
+    differences.append(QJsonObject{{"name", Q(name)},
+                                   {"address", Hex(address)},
+                                   {"group", Q(core::GroupWord(at.group))},
+                                   {"mode", mode.empty() ? QJsonValue() : QJsonValue(Q(mode))},
+                                   {"processor", Q(device)},
+                                   {"file", Q(saved)},
+                                   {"processorStored", c.before},
+                                   {"fileStored", c.after}});
+    text += name + (mode.empty() ? "" : " [" + mode + "]") + ": processor " + device + ", file " + saved + "\n";
+  }
+  Print({{"port", Q(port_.CommName())}, {"file", Q(Absolute(args_.operands.front()))}, {"differences", differences}},
+        text);
+  Finish(diff.empty() ? ExitOk : ExitDifferent);
+}
+
+}  // namespace ctl
