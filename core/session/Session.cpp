@@ -206,11 +206,16 @@ void Session::StoreWithLimits(const ParamDef* def, std::uint16_t address, std::i
       // A lowered limit pulls the start volume, then the volume, down with it.
       for (const auto below : {static_cast<std::uint16_t>(address - 1), static_cast<std::uint16_t>(address - 2)}) {
         const ParamDef* other = FindParam(below);
-        if (other && other->limit == address && params_.Value(below) > value) params_.SendParam(below, value);
+        if (other && other->limit == address && params_.Value(below) > value) Store(below, value);
       }
     }
   }
+  Store(address, value);
+}
+
+void Session::Store(std::uint16_t address, std::int32_t value) {
   params_.SendParam(address, value);
+  observer_.ValueStored(address, params_.Value(address));
 }
 
 void Session::SetParam(std::uint16_t address, std::int32_t value) {
@@ -228,6 +233,10 @@ void Session::SetParam(std::uint16_t address, std::int32_t value) {
 
 void Session::SelectMode(int group, int mode) {
   params_.SelectMode(group, mode);
+  if (group >= MusicGroup && group <= EffectGroup) {
+    const auto address = static_cast<std::uint16_t>(ModeSelectorOffset[group]);
+    observer_.ValueStored(address, params_.Value(address));
+  }
   if (!history_.InGesture()) history_.CloseStep();
 }
 

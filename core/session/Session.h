@@ -149,6 +149,7 @@ class Session {
   void Notify(NoticeKind kind, NoticeSubject subject, std::string text, std::string title,
               PresetStatus preset = PresetStatus::Ok);
   void StoreWithLimits(const ParamDef* def, std::uint16_t address, std::int32_t value);
+  void Store(std::uint16_t address, std::int32_t value);  // SendParam, then ValueStored
 
   ISessionObserver& observer_;
   ISerialPort* port_ref_ = nullptr;  // the platform's port, whose handlers the session holds

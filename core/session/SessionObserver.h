@@ -82,6 +82,9 @@ class ISessionObserver {
   // --- values --------------------------------------------------------------------------------
   // One stored value to show (every address of a refreshed group, in order; unnamed ones too).
   virtual void ValueShown(std::uint16_t /*address*/, std::int32_t /*value*/) {}
+  // A value stored by a command of the front end (an edit, a mode selection), as stored: a
+  // volume kept to its limit, a lowered limit's start volume and volume, a value kept in range.
+  virtual void ValueStored(std::uint16_t /*address*/, std::int32_t /*value*/) {}
   // The band bypass boxes, then the equaliser curves, from the image (end of a refresh).
   virtual void BypassesShown() {}
   // The curves of the shown equaliser are to be redrawn; `refreshing` while a refresh runs

@@ -73,8 +73,13 @@ TEST_F(SessionTest, VolumesStayAtOrBelowTheirLimit) {
     S().SetParam(MusicLimit, 80);
     for (const auto& [address, value] : c.start) S().SetParam(address, value);
     const std::size_t mark = port.written.size();
+    recorder.stored.clear();
     S().SetParam(c.edit.first, c.edit.second);
     EXPECT_EQ(WrittenSince(mark), c.frames);
+    // The front end hears what was stored, which the edit's own control may not show.
+    ASSERT_EQ(recorder.stored.size(), c.frames.size());
+    for (std::size_t i = 0; i < c.frames.size(); ++i)
+      EXPECT_EQ(ValueFrame(recorder.stored[i].first, recorder.stored[i].second), c.frames[i]);
   }
 }
 

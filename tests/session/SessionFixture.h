@@ -130,6 +130,9 @@ class Recorder : public core::ISessionObserver {
     shown[address] = value;
     if (listValues) Add("param " + std::to_string(address) + "=" + std::to_string(value));
   }
+  void ValueStored(std::uint16_t address, std::int32_t value) override {
+    stored.emplace_back(address, value);
+  }
   void BypassesShown() override { Add("bypass boxes"); }
   void CurvesChanged(bool refreshing) override {
     if (!refreshing) Add("curves");
@@ -143,6 +146,7 @@ class Recorder : public core::ISessionObserver {
   std::vector<core::Question> questions;
   std::vector<core::TransferResult> results;
   std::map<std::uint16_t, std::int32_t> shown;
+  std::vector<std::pair<std::uint16_t, std::int32_t>> stored;  // ValueStored, in order
   bool listValues = false;
   int historyChanges = 0;
   std::function<void(const core::Question&)> answer;  // answers at once when set
