@@ -1,5 +1,6 @@
 // Faults outside the wire, end to end: a port another program holds, port names that are no
-// serial device (a FIFO, a folder, a plain file, nothing at all), and preset files that are cut
+// serial device (a FIFO, a folder, a plain file, nothing at all) listed with their reasons, and
+// preset files that are cut
 // short, garbled, point outside the image, are a FIFO or 100 MB, with saves that fail. The
 // program refuses each, says so, sends nothing and keeps the window thread free.
 #include <gtest/gtest.h>
@@ -88,8 +89,18 @@ TEST(FaultPorts, PortNamesThatAreNoSerialDeviceNeverHoldTheWindowThread) {
   Heartbeat beat;
   ui::Program& p = *pc.program;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.dialogs.script.messages.empty(); }, 10000));
-  EXPECT_EQ(pc.Messages(), QStringList{"Not Find Device!\n\n没有找到串口。"});
-  EXPECT_EQ(p.PortBox()->count(), 0) << "names that are no serial device are not listed";
+  // Each named port stays in the list and says why it cannot be used, there and in the message.
+  const QString reasons[] = {QStringLiteral("不是串口"), QStringLiteral("不是串口"), QStringLiteral("不是串口"),
+                             QStringLiteral("端口不存在")};
+  QString told = "Not Find Device!\n";
+  ASSERT_EQ(p.PortBox()->count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const QString name = QString::fromStdString(names[static_cast<std::size_t>(i)]);
+    told += "\n" + name + ": " + reasons[i];
+    EXPECT_EQ(p.PortBox()->itemText(i), name);
+    EXPECT_EQ(p.PortBox()->itemData(i, Qt::ToolTipRole).toString(), name + ": " + reasons[i]);
+  }
+  EXPECT_EQ(pc.Messages(), QStringList{told});
 
   for (const std::string& name : names) {
     QElapsedTimer took;
