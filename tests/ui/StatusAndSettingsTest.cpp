@@ -257,6 +257,8 @@ class PortListTest : public testing_support::ProgramFixture {
   void FinishPortCheck() {
     for (int tick = 0; tick < 30 && program->portCheckTimer.IsActive(); ++tick) program->linkControl->PortCheckTick();
   }
+  // The program goes before the port it holds.
+  void TearDown() override { program.reset(); }
   PortsThatFail failing;
 };
 
