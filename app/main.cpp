@@ -15,25 +15,10 @@
 #include "ui/windows/Program.h"
 
 #ifdef AEC_HAVE_SIM
-#include "sim/Factory.h"
-#include "sim/Serve.h"
-#include "sim/StateFile.h"
+#include "app/DemoProcessor.h"
 #endif
 
 namespace {
-
-#ifdef AEC_HAVE_SIM
-// The simulated processor of --demo; it remembers its settings in `stateFile`. Returns "" or
-// what went wrong.
-std::string StartDemoProcessor(sim::ServedProcessor& processor, const QString& stateFile) {
-  const core::ParamImage factory = sim::FactorySettings();
-  core::ParamImage memory = factory;
-  sim::ServeOptions options;
-  options.statePath = stateFile.toStdString();
-  if (!options.statePath.empty() && !sim::LoadStateFile(options.statePath, memory).empty()) memory = factory;
-  return processor.Start(memory, factory, options);
-}
-#endif
 
 // With AEC_REPORT_SHOWN in the environment, "shown" goes to standard output once the first
 // window has been painted: what the start-up benchmark waits for.
@@ -100,13 +85,16 @@ int main(int argc, char** argv) {
   options.buildWorkingWindowsLater = true;
 
 #ifdef AEC_HAVE_SIM
-  std::unique_ptr<sim::ServedProcessor> demo;
+  std::unique_ptr<app::DemoProcessor> demo;
   if (parser.isSet(demoOption)) {
-    demo = std::make_unique<sim::ServedProcessor>();
+    demo = std::make_unique<app::DemoProcessor>();
+    // A folder that cannot be made shows when the settings are first written.
     QString stateFile;
-    if (!options.configFolder.isEmpty() && QDir().mkpath(options.configFolder))
+    if (!options.configFolder.isEmpty()) {
+      QDir().mkpath(options.configFolder);
       stateFile = options.configFolder + QStringLiteral("/demo-processor.state");
-    if (const std::string error = StartDemoProcessor(*demo, stateFile); !error.empty()) {
+    }
+    if (const std::string error = demo->Start(stateFile); !error.empty()) {
       std::fprintf(stderr, "audio-effect-controller: the simulated processor did not start: %s\n", error.c_str());
       return 1;
     }
@@ -133,5 +121,9 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsSet("AEC_REPORT_SHOWN")) app->installEventFilter(&shownReporter);
   program.Show();
   ui::StartupMark("show");
+#ifdef AEC_HAVE_SIM
+  // Its questions come once the frame is up, in the language it shows.
+  if (demo) QTimer::singleShot(0, [&demo, &program] { demo->Attach(program); });
+#endif
   return QApplication::exec();
 }

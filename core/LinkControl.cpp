@@ -46,13 +46,13 @@ PortProblem ProblemOf(OpenFailure failure) {
 
 std::string PortProblemText(PortProblem problem, bool english) {
   switch (problem) {
-    case PortProblem::NotFound: return english ? "no such port" : "端口不存在";
+    case PortProblem::NotFound: return english ? "does not exist" : "端口不存在";
     case PortProblem::PermissionDenied:
       return english ? "permission denied: add your user to the dialout group (sudo usermod -aG dialout $USER) "
                        "and log in again"
                      : "没有权限：请把用户加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录";
     case PortProblem::InUse: return english ? "in use by another program" : "被其他程序占用";
-    case PortProblem::NotSerial: return english ? "not a serial port" : "不是串口";
+    case PortProblem::NotSerial: return english ? "not a serial device" : "不是串口";
     case PortProblem::OtherOpenFailure: return english ? "cannot be opened" : "无法打开";
     case PortProblem::NoAnswer: return english ? "no answer" : "无应答";
     case PortProblem::EchoOnly:
@@ -343,6 +343,7 @@ void LinkControl::ConnectAction() {
     ShowLinkStatus(StatusOffline);
     const std::string name = link_.port().CommName();
     const std::string why = PortProblemText(lastOpenProblem_, view_.EnglishTexts());
+    view_.ShowPortProblem(name, lastOpenProblem_);
     view_.ShowMessage(MessageOwner::Frame,
                       view_.EnglishTexts() ? "Cannot open " + name + ": " + why : "无法打开 " + name + "：" + why,
                       "Error");

@@ -60,6 +60,8 @@ std::string LinkActivityText(LinkActivity activity, int blocks, bool english, in
 // "Preset 'room.dat' written to the processor, 21 blocks", "" for no result.
 std::string TransferResultText(const TransferResult& result, bool english);
 
+enum class PortProblem;
+
 // The window side as the link sees it. The windows implement it; tests record the calls.
 class ILinkView {
  public:
@@ -81,6 +83,11 @@ class ILinkView {
   virtual void SelectPort(int index) = 0;  // the list's text becomes that item
   // The port names a scan tries, in order.
   virtual std::vector<std::string> PortCandidates() = 0;
+  // Whether the user named this port (on the command line, remembered from the last run, typed
+  // into the list): a scan lists such a port even when it cannot be opened.
+  virtual bool IsNamedPort(const std::string& /*name*/) const { return false; }
+  // Why a listed port gave no processor, for the list to show beside it.
+  virtual void ShowPortProblem(const std::string& /*port*/, PortProblem /*problem*/) {}
   // A baud text that is no whole number was not applied. Must not block: a port check may be
   // running and goes on at its next tick.
   virtual void ReportBadBaud(const std::string& text, int keptRate) = 0;

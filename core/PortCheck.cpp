@@ -83,6 +83,7 @@ void LinkControl::NotePortProblem(const std::string& port, PortProblem problem) 
                                   [&](const auto& entry) { return entry.first == port; });
   if (known != portProblems_.end()) return;  // the first reason is the one that counts
   portProblems_.emplace_back(port, problem);
+  view_.ShowPortProblem(port, problem);
 }
 
 std::string LinkControl::PortProblemList() const {
@@ -103,20 +104,25 @@ void LinkControl::ScanPorts() {
   port.ClosePort();
 
   // A port that exists but will not open (no permission, held by another program) stays in the
-  // list, so that the user sees it and its reason; one that is not there is left out.
+  // list, so that the user sees it and its reason, and so does every port the user named; one
+  // the system offered that is not there is left out.
   std::vector<std::string> found;
+  std::vector<std::pair<std::string, PortProblem>> problems;
   for (const std::string& name : view_.PortCandidates()) {
     port.SetCommName(name);
     const OpenResult opened = port.OpenPort();
     if (opened) {
       port.ClosePort();
       found.push_back(name);
-    } else if (opened.kind == OpenFailure::PermissionDenied || opened.kind == OpenFailure::InUse) {
+    } else if (opened.kind == OpenFailure::PermissionDenied || opened.kind == OpenFailure::InUse ||
+               view_.IsNamedPort(name)) {
       found.push_back(name);
+      problems.emplace_back(name, ProblemOf(opened.kind));
     }
   }
   PortCount = static_cast<int>(found.size());
   view_.SetPortItems(found);
+  for (const auto& [name, problem] : problems) view_.ShowPortProblem(name, problem);
   if (!found.empty()) {
     view_.SelectPort(0);
     port.SetCommName(found.front());  // the port the list shows, not the last one scanned

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #ifdef _WIN32
@@ -17,7 +18,9 @@
 #include <windows.h>
 #undef ReplaceFile  // windows.h's macro for ReplaceFileA/W would rename ours
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -63,15 +66,36 @@ std::string RandomTag() {
   return tag;
 }
 
-// A hidden name beside `target`, so that the rename stays within one file system; long names
-// are shortened so that the temporary's name stays within the usual 255 characters. Built from
-// the native name: on Windows a narrow copy would lose what the code page cannot show.
-fs::path TemporaryName(const fs::path& folder, const fs::path& target) {
+// A hidden name beside `target`, so that the rename stays within one file system:
+// ".NAME.<16 hexadecimal digits>.tmp". Long names are shortened so that the temporary's name
+// stays within the usual 255 characters. Built from the native name: on Windows a narrow copy
+// would lose what the code page cannot show.
+fs::path::string_type TemporaryPrefix(const fs::path& target) {
   fs::path::string_type base = target.filename().native();
   if (base.size() > 200) base.resize(200);
-  fs::path name(fs::path::string_type(1, '.') + base);
-  name += "." + RandomTag() + ".tmp";
+  const fs::path::string_type dot = fs::path(".").native();
+  return dot + base + dot;
+}
+
+fs::path TemporaryName(const fs::path& folder, const fs::path& target) {
+  fs::path name(TemporaryPrefix(target));
+  name += RandomTag() + ".tmp";
   return folder / name;
+}
+
+// Whether `name` is one TemporaryName makes for `target`, exactly: lower-case digits of the
+// right number, nothing before or after.
+bool IsTemporaryNameOf(const fs::path::string_type& name, const fs::path& target) {
+  const fs::path::string_type prefix = TemporaryPrefix(target), suffix = fs::path(".tmp").native();
+  constexpr std::size_t TagLength = 16;
+  if (name.size() != prefix.size() + TagLength + suffix.size()) return false;
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  if (name.compare(prefix.size() + TagLength, suffix.size(), suffix) != 0) return false;
+  for (std::size_t i = prefix.size(); i < prefix.size() + TagLength; ++i) {
+    const auto c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
 }
 
 fs::path FolderOf(const fs::path& file) {
@@ -118,14 +142,18 @@ fs::file_type TypeOf(mode_t mode) {
   return fs::file_type::unknown;
 }
 
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The change time as well: a writer can set the modification time back, never that one.
 bool SameVersion(const struct stat& a, const struct stat& b) {
 #ifdef __APPLE__
-  const struct timespec &ta = a.st_mtimespec, &tb = b.st_mtimespec;
+  const bool sameTimes = SameTime(a.st_mtimespec, b.st_mtimespec) && SameTime(a.st_ctimespec, b.st_ctimespec);
 #else
-  const struct timespec &ta = a.st_mtim, &tb = b.st_mtim;
+  const bool sameTimes = SameTime(a.st_mtim, b.st_mtim) && SameTime(a.st_ctim, b.st_ctim);
 #endif
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && ta.tv_sec == tb.tv_sec &&
-         ta.tv_nsec == tb.tv_nsec;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && sameTimes;
 }
 
 bool WriteAll(int fd, std::string_view data, off_t offset, bool positioned) {
@@ -161,14 +189,30 @@ FileOutcome MayReplace(const fs::path& file, const struct stat& st) {
   return {};
 }
 
+// Each save holds a lock on its own temporary while the temporary exists, so that the next save
+// tells a temporary a killed save left (nobody holds it) from one a running save is writing.
+// A file system without locks holds nothing, and then no temporary counts as stale.
+bool LockTemporary(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
+
+// Whether `name` still names the open file `fd`.
+bool StillNamed(int fd, const fs::path& name) {
+  struct stat opened {}, named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
 // Opens a temporary in `folder`: unnamed when allowed and possible, else under a fresh random
-// name, created exclusively and never through a link. `named` is set only for a named one.
+// name, created exclusively and never through a link, and locked. `named` is set only for a
+// named one.
 int OpenTemporary(const fs::path& folder, const fs::path& target, bool unnamed, mode_t mode, fs::path& named) {
   named.clear();
 #ifdef O_TMPFILE
   if (unnamed) {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+      LockTemporary(fd);  // nobody else can reach it before it has a name
+      return fd;
+    }
     // Kernels or file systems without it say so in one of these ways; a missing folder fails
     // again below with its own reason.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return -1;
@@ -180,8 +224,14 @@ int OpenTemporary(const fs::path& folder, const fs::path& target, bool unnamed, 
     const fs::path name = TemporaryName(folder, target);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
-      named = name;
-      return fd;
+      // Between the creation and the lock another save may have taken it for a stale one: then
+      // it is gone, or about to go, and a new name is tried.
+      if (LockTemporary(fd) && StillNamed(fd, name)) {
+        named = name;
+        return fd;
+      }
+      ::close(fd);
+      continue;
     }
     if (errno != EEXIST) return -1;
   }
@@ -204,6 +254,33 @@ bool NameTemporary(int fd, const fs::path& folder, const fs::path& target, fs::p
   return false;
 }
 
+// Removes the temporaries of `target` that killed saves left in `folder`. Only what is surely
+// ours goes: our exact name pattern, a regular file (never a link) with one name, owned by this
+// user, and held by no running save. Anything else is left alone, and so is every error.
+void RemoveStaleTemporaries(const fs::path& folder, const fs::path& target) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int at = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!IsTemporaryNameOf(name, target)) continue;
+    struct stat seen {};
+    if (::fstatat(at, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(seen.st_mode) || seen.st_nlink != 1 || seen.st_uid != ::geteuid()) continue;
+    Descriptor held(::openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (held.fd < 0) held.fd = ::openat(at, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat opened {};
+    if (held.fd < 0 || ::fstat(held.fd, &opened) != 0 || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino)
+      continue;
+    if (::flock(held.fd, LOCK_EX | LOCK_NB) != 0) continue;  // a save is writing it, or no locks here
+    struct stat now {};
+    if (::fstatat(at, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == opened.st_dev &&
+        now.st_ino == opened.st_ino)
+      ::unlinkat(at, name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
+
 // Only root may give a file away; a group of the user's own is allowed too, and otherwise the
 // new file belongs to the user who saved it.
 void KeepOwner(int fd, const struct stat& old) {
@@ -211,19 +288,98 @@ void KeepOwner(int fd, const struct stat& old) {
   [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
 }
 
-// Writes `contents` over the existing file in place, for a target with other hard links.
-FileOutcome RewriteInPlace(const fs::path& file, const struct stat& expected, std::string_view contents) {
-  Descriptor out(::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+bool ReadWhole(int fd, std::size_t size, std::string& text) {
+  text.resize(size);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, text.data() + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;  // shorter than it said: someone is cutting it
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes `data` from the start of the file, piece by piece, so that the test seam can fail
+// a write part way.
+bool WritePieces(int fd, std::string_view data, const ReplaceFileOptions& options) {
+  constexpr std::size_t Piece = 4096;
+  for (std::size_t at = 0; at < data.size(); at += Piece) {
+    if (options.inPlaceWriteError) {
+      if (const int error = options.inPlaceWriteError(at); error != 0) {
+        errno = error;
+        return false;
+      }
+    }
+    if (!WriteAll(fd, data.substr(at, Piece), static_cast<off_t>(at), true)) return false;
+  }
+  return true;
+}
+
+bool WriteWhole(int fd, std::string_view data, const ReplaceFileOptions& options) {
+  return WritePieces(fd, data, options) && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 &&
+         ::fsync(fd) == 0;
+}
+
+// Room in the file for `size` bytes before anything is written, so that a disk too full for the
+// new contents refuses the save while the file is still whole; 0 or the errno of the refusal.
+// Where the file system cannot reserve room the rewrite goes ahead: a failure part way is then
+// undone by writing the old contents back.
+int ReserveRoom(int fd, std::size_t size) {
+#ifdef __linux__
+  if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return 0;
+  if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return errno;
+#else
+  (void)fd;
+  (void)size;
+#endif
+  return 0;
+}
+
+// Gives back room reserved beyond the end of the file by a save that did not happen.
+void ReleaseRoom(int fd, std::size_t end, std::size_t reserved) {
+#ifdef __linux__
+  if (reserved > end)
+    ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(end),
+                static_cast<off_t>(reserved - end));
+#else
+  (void)fd;
+  (void)end;
+  (void)reserved;
+#endif
+}
+
+// The save of a target with other hard links: rewritten in place, so that every name keeps
+// seeing one file. The old contents are kept to be written back when the new ones cannot all be
+// written, so that every name holds the whole old file or the whole new one.
+FileOutcome RewriteInPlace(const fs::path& file, const struct stat& expected, std::string_view contents,
+                           const ReplaceFileOptions& options) {
+  Descriptor out(::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (out.fd < 0) return Failure(errno);
   struct stat st {};
   if (::fstat(out.fd, &st) != 0) return Failure(errno);
-  if (st.st_dev != expected.st_dev || st.st_ino != expected.st_ino)
+  if (st.st_dev != expected.st_dev || st.st_ino != expected.st_ino || !S_ISREG(st.st_mode))
     return Refusal("another program replaced the file while it was being saved");
-  if (!WriteAll(out.fd, contents, 0, true) || ::ftruncate(out.fd, static_cast<off_t>(contents.size())) != 0 ||
-      ::fsync(out.fd) != 0)
-    return Failure(errno);
-  if (out.Close() != 0) return Failure(errno);
-  return {};
+  std::string old;
+  if (!ReadWhole(out.fd, static_cast<std::size_t>(st.st_size), old))
+    return Failure(errno, "its contents could not be read to keep them; the file was left as it was");
+  if (const int error = ReserveRoom(out.fd, contents.size()); error != 0) {
+    ReleaseRoom(out.fd, old.size(), contents.size());
+    return Failure(error, "not enough room for the new contents; the file was left as it was");
+  }
+  if (options.beforeReplace) options.beforeReplace();
+  if (WriteWhole(out.fd, contents, options)) return {};
+
+  const int error = errno;
+  // The old contents fit where they were.
+  if (WriteWhole(out.fd, old, options)) {
+    ReleaseRoom(out.fd, old.size(), contents.size());
+    return Failure(error, "the file was left as it was");
+  }
+  return Failure(error, "and writing the old contents back failed too: the file may be damaged");
 }
 
 // The POSIX save; `cannotName` is set when an unnamed temporary could not be given a name
@@ -243,6 +399,10 @@ FileOutcome Replace(const fs::path& file, std::string_view contents, const Repla
   }
 
   const fs::path folder = FolderOf(target);
+  RemoveStaleTemporaries(folder, target);
+  // A copy renamed over one name would leave the other names with the old file.
+  if (exists && old.st_nlink > 1) return RewriteInPlace(target, old, contents, options);
+
   fs::path named;
   // A new file gets the usual mode (the umask applies); a replacement starts private and gets
   // the old file's mode once its owner is set.
@@ -263,25 +423,15 @@ FileOutcome Replace(const fs::path& file, std::string_view contents, const Repla
   if (::fsync(temp.fd) != 0) return Failure(errno);
   if (options.beforeReplace) options.beforeReplace();
 
-  if (exists && old.st_nlink > 1) {
-    FileOutcome rewritten = RewriteInPlace(target, old, contents);
-    if (rewritten.ok()) return {};
-    // The target may now be half written: the complete copy replaces it, giving up the link
-    // rather than the contents.
-    if (named.empty() && !NameTemporary(temp.fd, folder, target, named)) return rewritten;
-    if (::rename(named.c_str(), target.c_str()) != 0) return rewritten;
-    named.clear();
-    SyncFolder(folder);
-    return {};
-  }
-
   if (named.empty() && !NameTemporary(temp.fd, folder, target, named)) {
     cannotName = errno == ENOENT || errno == EPERM || errno == EXDEV;
     return Failure(errno);
   }
-  if (temp.Close() != 0) return Failure(errno);
+  // Renamed while still open, so that its lock keeps the next save's clean-up away from it;
+  // its contents were synced above.
   if (::rename(named.c_str(), target.c_str()) != 0) return Failure(errno);
   named.clear();
+  temp.Close();
   SyncFolder(folder);
   return {};
 }
@@ -375,15 +525,72 @@ HANDLE OpenToLook(const fs::path& file) {
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// Writes `contents` over the existing file in place, for a target with other hard links.
-FileOutcome RewriteInPlace(const fs::path& file, std::string_view contents) {
-  Handle out(::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr));
-  if (!out.Valid()) return SystemFailure(::GetLastError());
-  if (!WriteAll(out.h, contents) || !::SetEndOfFile(out.h) || !::FlushFileBuffers(out.h))
-    return SystemFailure(::GetLastError());
-  if (!out.Close()) return SystemFailure(::GetLastError());
+bool ReadWhole(HANDLE h, std::size_t size, std::string& text) {
+  text.resize(size);
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) return false;
+  for (std::size_t done = 0; done < size;) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 20));
+    DWORD got = 0;
+    if (!::ReadFile(h, text.data() + done, chunk, &got, nullptr)) return false;
+    if (got == 0) {
+      ::SetLastError(ERROR_HANDLE_EOF);  // shorter than it said: someone is cutting it
+      return false;
+    }
+    done += got;
+  }
+  return true;
+}
+
+// Writes `data` from the start of the file, piece by piece so that the test seam can fail a
+// write part way, and ends the file there.
+FileOutcome WriteWhole(HANDLE h, std::string_view data, const ReplaceFileOptions& options) {
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) return SystemFailure(::GetLastError());
+  constexpr std::size_t Piece = 4096;
+  for (std::size_t at = 0; at < data.size(); at += Piece) {
+    if (options.inPlaceWriteError) {
+      if (const int error = options.inPlaceWriteError(at); error != 0) return Failure(error);
+    }
+    if (!WriteAll(h, data.substr(at, Piece))) return SystemFailure(::GetLastError());
+  }
+  if (!::SetEndOfFile(h) || !::FlushFileBuffers(h)) return SystemFailure(::GetLastError());
   return {};
+}
+
+// As on POSIX: a target with other hard links is rewritten in place, and the old contents are
+// written back when the new ones cannot all be written.
+FileOutcome RewriteInPlace(const fs::path& file, std::string_view contents, const ReplaceFileOptions& options) {
+  Handle out(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!out.Valid()) return SystemFailure(::GetLastError());
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(out.h, &info)) return SystemFailure(::GetLastError());
+  std::string old;
+  if (!ReadWhole(out.h, static_cast<std::size_t>(SizeOf(info)), old))
+    return Failure(ErrnoOf(::GetLastError()), "its contents could not be read to keep them; the file was left as it was");
+  if (options.beforeReplace) options.beforeReplace();
+  const FileOutcome written = WriteWhole(out.h, contents, options);
+  if (written.ok()) return {};
+  if (WriteWhole(out.h, old, options).ok()) return Failure(written.code.value(), "the file was left as it was");
+  return Failure(written.code.value(), "and writing the old contents back failed too: the file may be damaged");
+}
+
+// Removes the temporaries of `target` that killed saves left in `folder`: our exact name
+// pattern, a plain file. A running save holds its temporary open without sharing, so that
+// deleting it fails.
+void RemoveStaleTemporaries(const fs::path& folder, const fs::path& target) {
+  WIN32_FIND_DATAW found{};
+  const fs::path pattern = folder / (TemporaryPrefix(target) + L"*");
+  const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = found.cFileName;
+    const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+    if (IsTemporaryNameOf(name, target) && (found.dwFileAttributes & notPlain) == 0)
+      ::DeleteFileW((folder / name).c_str());
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
 }
 
 }  // namespace
@@ -416,9 +623,21 @@ FileOutcome ReadBoundedFile(const fs::path& file, std::size_t limit, std::string
     if (text.size() > size) return Changed();  // it grew: stop before it can grow without end
     if (options.afterEachChunk) options.afterEachChunk();
   }
+  if (text.size() != size) return Changed();
+  // A rewrite in place that keeps the length and the time stamp: a second reading must agree.
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(in.h, start, nullptr, FILE_BEGIN)) return SystemFailure(::GetLastError());
+  for (std::size_t at = 0; at < text.size();) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(sizeof buffer, text.size() - at));
+    DWORD got = 0;
+    if (!::ReadFile(in.h, buffer, want, &got, nullptr)) return SystemFailure(::GetLastError());
+    if (got == 0 || std::memcmp(buffer, text.data() + at, got) != 0) return Changed();
+    at += got;
+    if (options.afterEachChunk) options.afterEachChunk();
+  }
   BY_HANDLE_FILE_INFORMATION after{};
   if (!::GetFileInformationByHandle(in.h, &after)) return SystemFailure(::GetLastError());
-  if (text.size() != size || !SameVersion(opened, after)) return Changed();
+  if (!SameVersion(opened, after)) return Changed();
   contents = std::move(text);
   return {};
 }
@@ -444,6 +663,10 @@ FileOutcome ReplaceFile(const fs::path& file, std::string_view contents, const R
   }
 
   const fs::path folder = FolderOf(target);
+  RemoveStaleTemporaries(folder, target);
+  // A copy moved over one name would leave the other names with the old file.
+  if (exists && links > 1) return RewriteInPlace(target, contents, options);
+
   fs::path named;
   Handle temp;
   for (int attempt = 0; attempt < 100 && !temp.Valid(); ++attempt) {
@@ -463,10 +686,6 @@ FileOutcome ReplaceFile(const fs::path& file, std::string_view contents, const R
   if (!temp.Close()) return SystemFailure(::GetLastError());
   if (options.beforeReplace) options.beforeReplace();
 
-  if (exists && links > 1) {
-    // As on POSIX: every name keeps seeing the file; the complete copy is the fallback.
-    if (RewriteInPlace(target, contents).ok()) return {};
-  }
   if (exists) {
     // Windows refuses to rename onto an existing name; ReplaceFileW swaps the contents in and
     // keeps the old file's attributes and permissions. Where the file system lacks it, a move
@@ -523,9 +742,22 @@ FileOutcome ReadBoundedFile(const fs::path& file, std::size_t limit, std::string
     if (text.size() > size) return Changed();  // it grew: stop before it can grow without end
     if (options.afterEachChunk) options.afterEachChunk();
   }
+  if (text.size() != size) return Changed();
+  // A rewrite in place that keeps the length, within one tick of the clock that stamps the
+  // change time, leaves no other trace: a second reading must find the same bytes.
+  for (std::size_t at = 0; at < text.size();) {
+    const ssize_t got = ::pread(in.fd, buffer, std::min(sizeof buffer, text.size() - at), static_cast<off_t>(at));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Failure(errno);
+    }
+    if (got == 0 || std::memcmp(buffer, text.data() + at, static_cast<std::size_t>(got)) != 0) return Changed();
+    at += static_cast<std::size_t>(got);
+    if (options.afterEachChunk) options.afterEachChunk();
+  }
   struct stat after {};
   if (::fstat(in.fd, &after) != 0) return Failure(errno);
-  if (text.size() != size || !SameVersion(opened, after)) return Changed();
+  if (!SameVersion(opened, after)) return Changed();
   contents = std::move(text);
   return {};
 }

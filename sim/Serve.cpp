@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "sim/StateFile.h"
 
@@ -47,11 +48,23 @@ ServeResult Serve(Line& line, Processor& processor, const ServeOptions& options,
   ServeResult result;
   std::uint64_t savedRevision = processor.Revision();
   Time lastSave{};
+  bool held = false;     // the state file was held until now
+  bool failing = false;  // the last write failed and was told
   auto save = [&](bool force) {
-    if (options.statePath.empty() || processor.Revision() == savedRevision) return;
-    if (!force && now() - lastSave < SaveDelay) return;
+    if (options.statePath.empty()) return;
+    if (options.holdStateFile && options.holdStateFile->load()) {
+      held = true;
+      return;
+    }
+    const bool released = std::exchange(held, false);
+    if (!released && processor.Revision() == savedRevision) return;
+    if (!released && !force && now() - lastSave < SaveDelay) return;
     const std::string error = SaveStateFile(options.statePath, processor.Memory());
-    if (!error.empty() && result.error.empty()) result.error = error;
+    if (!error.empty()) {
+      if (result.error.empty()) result.error = error;
+      if (!failing && options.onStateFileError) options.onStateFileError(error);
+    }
+    failing = !error.empty();
     savedRevision = processor.Revision();
     lastSave = now();
   };
@@ -115,9 +128,11 @@ ServeResult Serve(Line& line, Processor& processor, const ServeOptions& options,
 }
 
 std::string ServedProcessor::Start(const core::ParamImage& memory, const core::ParamImage& factory,
-                                   ServeOptions options) {
+                                   ServeOptions options, bool holdStateFile) {
   if (std::string error = line_.OpenPseudoTerminal(); !error.empty()) return error;
   processor_ = std::make_unique<Processor>(memory, factory);
+  holdStateFile_ = holdStateFile;
+  options.holdStateFile = &holdStateFile_;
   thread_ = std::thread([this, options = std::move(options)] { Serve(line_, *processor_, options, stop_); });
   return "";
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -21,6 +22,12 @@ struct ServeOptions {
   std::optional<Time> unplugAfter;  // close the line then, as if the cable were pulled
   std::string statePath;            // "" keeps the memory in this run only
   std::ostream* log = nullptr;      // frame log, flushed line by line
+  // While this is true the state file is left alone (it could not be read, and nobody has said
+  // yet that it may be replaced); once it turns false the memory is written at once.
+  const std::atomic<bool>* holdStateFile = nullptr;
+  // A state file that could not be written; runs on the serving thread, once until a write
+  // succeeds again.
+  std::function<void(const std::string& error)> onStateFileError;
 };
 
 enum class ServeEnd { Stopped, Unplugged, LineFailed };
@@ -43,14 +50,18 @@ class ServedProcessor {
   ServedProcessor(const ServedProcessor&) = delete;
   ServedProcessor& operator=(const ServedProcessor&) = delete;
 
-  // Returns "" or what went wrong.
-  std::string Start(const core::ParamImage& memory, const core::ParamImage& factory, ServeOptions options = {});
+  // Returns "" or what went wrong. The state file is held (see ServeOptions) when `holdStateFile`.
+  std::string Start(const core::ParamImage& memory, const core::ParamImage& factory, ServeOptions options = {},
+                    bool holdStateFile = false);
   std::string Device() const { return line_.DevicePath(); }
+  // The state file may be written from now on; the memory is written at once.
+  void ReleaseStateFile() { holdStateFile_ = false; }
 
  private:
   Line line_;
   std::unique_ptr<Processor> processor_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> holdStateFile_{false};
   std::thread thread_;
 };
 

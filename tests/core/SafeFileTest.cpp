@@ -7,14 +7,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <set>
@@ -125,15 +129,27 @@ TEST_F(SafeFile, TheBoundHoldsBeforeAnythingIsRead) {
 TEST_F(SafeFile, AFileThatChangesWhileBeingReadIsRefused) {
   const fs::path file = dir_ / "moving";
   const std::string text(300000, 'a');  // several chunks
+  struct stat written {};
   const struct {
     const char* what;
     std::function<void()> change;
   } cases[] = {
       {"grows", [&] { std::ofstream(file, std::ios::binary | std::ios::app) << "more"; }},
       {"shrinks", [&] { fs::resize_file(file, 1000); }},
+      {"rewritten in place with the same length, its time stamp set back",
+       [&] {
+         const int fd = ::open(file.c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         const std::string other(text.size(), 'b');
+         ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+         const struct timespec times[2] = {{0, UTIME_OMIT}, written.st_mtim};
+         ASSERT_EQ(::futimens(fd, times), 0);
+         ::close(fd);
+       }},
   };
   for (const auto& c : cases) {
     WriteAll(file, text);
+    ASSERT_EQ(::stat(file.c_str(), &written), 0);
     bool changed = false;
     core::ReadFileOptions options;
     options.afterEachChunk = [&] {
@@ -329,7 +345,130 @@ TEST_F(SafeFile, AFailedWriteRemovesTheTemporaryAndKeepsTheOldFile) {
   ::sigaction(SIGXFSZ, &previous, nullptr);
 }
 
-TEST_F(SafeFile, ASaveKilledBeforeTheReplaceLeavesTheOldFileAndNeverHindersTheNext) {
+// A file system of the test's own with little room: a tmpfs mounted for it, where mounting is
+// allowed (root, as in CI, outside a container that forbids it).
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& at, std::size_t bytes) : at_(at) {
+    fs::create_directories(at);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, options.c_str()) == 0)
+      mounted_ = true;
+    else
+      whyNot_ = std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+  const std::string& WhyNot() const { return whyNot_; }
+  std::size_t Free() const {
+    struct statvfs st {};
+    return ::statvfs(at_.c_str(), &st) == 0 ? static_cast<std::size_t>(st.f_bavail) * st.f_frsize : 0;
+  }
+  // Fills the disk with a file of its own until only `bytes` are left.
+  void LeaveFree(std::size_t bytes) {
+    const std::size_t fill = Free() - bytes;
+    WriteAll(at_ / "filler", std::string(fill, '\0'));
+    ASSERT_EQ(Free(), bytes);
+  }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+  std::string whyNot_;
+};
+
+// Several names, one file: on a disk too full for the new contents every name keeps the whole
+// old file and the save says it failed; with room for them every name gets the whole new one.
+TEST_F(SafeFile, AHardLinkedSaveOnANearlyFullDiskIsAllNewOrAllOld) {
+  constexpr std::size_t Page = 4096;
+  const std::string oldText(10 * Page, 'o'), newText(25 * Page, 'n');  // 15 pages more
+  const struct {
+    const char* what;
+    std::size_t free;
+    bool saved;
+  } cases[] = {
+      {"room for a whole copy but not for it and the growth", 30 * Page, true},
+      {"room for the growth only", 16 * Page, true},
+      {"less room than the growth", 8 * Page, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const fs::path at = dir_ / ("disk" + std::to_string(i));
+    SmallDisk disk(at, 256 * Page);
+    if (!disk.Mounted())
+      GTEST_SKIP() << "mounting a small tmpfs is not permitted here (" << disk.WhyNot()
+                   << "); the seam test covers the rewrite that fails part way";
+    const fs::path a = at / "a.dat", b = at / "b.dat";
+    WriteAll(a, oldText);
+    fs::create_hard_link(a, b);
+    disk.LeaveFree(c.free);
+    struct stat before {};
+    ASSERT_EQ(::stat(a.c_str(), &before), 0);
+
+    const core::FileOutcome result = core::ReplaceFile(b, newText);
+    EXPECT_EQ(result.ok(), c.saved) << result.error;
+    const std::string expected = c.saved ? newText : oldText;
+    EXPECT_TRUE(ReadAll(a) == expected) << "a.dat holds " << ReadAll(a).size() << " bytes";
+    EXPECT_TRUE(ReadAll(b) == expected) << "b.dat holds " << ReadAll(b).size() << " bytes";
+    struct stat after {};
+    ASSERT_EQ(::stat(a.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    if (!c.saved) {
+      EXPECT_NE(result.error.find("No space left on device"), std::string::npos) << result.error;
+      EXPECT_NE(result.error.find("left as it was"), std::string::npos) << result.error;
+    }
+    EXPECT_EQ(Names(at), (std::set<std::string>{"a.dat", "b.dat", "filler"})) << "no temporary left";
+  }
+}
+
+// The rewrite in place failing part way, wherever the disk runs out: the old contents are
+// written back, or, when even that fails, the failure says the file may be damaged.
+TEST_F(SafeFile, AHardLinkedSaveFailingPartWayWritesTheOldContentsBack) {
+  const std::string oldText(20000, 'o'), newText(50000, 'n');
+  const struct {
+    const char* what;
+    std::size_t failAt;  // the offset of the first piece refused
+    bool restoreFails;   // the writing back is refused from there too
+    const char* told;
+  } cases[] = {
+      {"at the first piece", 0, false, "left as it was"},
+      {"half way", 24576, false, "left as it was"},
+      {"beyond the old length", 40960, false, "left as it was"},
+      {"half way, and the old contents cannot be written back", 8192, true, "may be damaged"},
+  };
+  const fs::path a = dir_ / "a.dat", b = dir_ / "b.dat";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(b);
+    WriteAll(a, oldText);
+    fs::create_hard_link(a, b);
+    bool refused = false;
+    core::ReplaceFileOptions options;
+    options.inPlaceWriteError = [&](std::size_t offset) {
+      if (offset < c.failAt || (refused && !c.restoreFails)) return 0;
+      refused = true;
+      return ENOSPC;
+    };
+    const core::FileOutcome result = core::ReplaceFile(a, newText, options);
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error.find("No space left on device"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(c.told), std::string::npos) << result.error;
+    EXPECT_EQ(ReadAll(a), ReadAll(b)) << "one file under both names";
+    if (!c.restoreFails) {
+      EXPECT_TRUE(ReadAll(b) == oldText) << "b.dat holds " << ReadAll(b).size() << " bytes";
+    }
+    EXPECT_EQ(fs::hard_link_count(a), 2u);
+    EXPECT_EQ(Names(), (std::set<std::string>{"a.dat", "b.dat"})) << "no temporary left";
+  }
+}
+
+TEST_F(SafeFile, ASaveKilledBeforeTheReplaceLeavesTheOldFileAndTheNextSaveRemovesItsTemporary) {
   const fs::path file = dir_ / "p.dat";
   bool hasUnnamed = false;
 #ifdef O_TMPFILE
@@ -359,20 +498,82 @@ TEST_F(SafeFile, ASaveKilledBeforeTheReplaceLeavesTheOldFileAndNeverHindersTheNe
     if (unnamed && hasUnnamed) {
       EXPECT_EQ(left, std::set<std::string>{"p.dat"}) << "an unnamed temporary leaves nothing";
     }
-    // The named one stays behind: what the next save must cope with.
+    // The named one stays behind: what the next save must clear away.
     if (!unnamed) {
       EXPECT_EQ(left.size(), 2u);
     }
-    // A stale named temporary neither blocks the next save nor is read in place of the file.
+    for (const std::string& name : left) {
+      if (name != "p.dat") {
+        EXPECT_EQ(name.rfind(".p.dat.", 0), 0u) << name;
+      }
+    }
+    // A stale temporary neither blocks the next save nor is read in place of the file, and the
+    // next save removes it.
     ASSERT_TRUE(core::ReplaceFile(file, unnamed ? "next" : "after").ok());
     EXPECT_EQ(ReadAll(file), unnamed ? "next" : "after");
-    for (const std::string& name : left) {
-      if (name == "p.dat") continue;
-      EXPECT_EQ(name.rfind(".p.dat.", 0), 0u) << name;
-      EXPECT_EQ(ReadAll(dir_ / name), "never seen") << "the stale temporary was touched";
-      fs::remove(dir_ / name);
-    }
+    EXPECT_EQ(Names(), std::set<std::string>{"p.dat"}) << "a temporary older than the save is left";
   }
+}
+
+// The clean-up before a save takes only what a killed save of the same name left: everything
+// that merely looks like it, or that a running save still holds, stays as it is.
+TEST_F(SafeFile, TheNextSaveRemovesOnlyItsOwnStaleTemporaries) {
+  const fs::path file = dir_ / "p.dat", victim = dir_ / "victim";
+  WriteAll(victim, "precious");
+  const std::string tag = "0123456789abcdef";
+  const std::string stale = ".p.dat." + tag + ".tmp";
+  const std::set<std::string> kept = {
+      ".p.dat.0123456789ABCDEF.tmp",  // upper case: never made by a save
+      ".p.dat.0123456789abcde.tmp",   // one digit short
+      ".p.dat." + tag + ".tmp~",      // a copy an editor made
+      ".q.dat." + tag + ".tmp",       // another file's
+      "p.dat." + tag + ".tmp",        // not hidden
+      ".p.dat.1111111111111111.tmp",  // a link to a file of the user's
+      ".p.dat.2222222222222222.tmp",  // a second name of another file
+      ".p.dat.3333333333333333.tmp",  // held by a save still running
+      ".p.dat.4444444444444444.tmp",  // a folder
+      ".p.dat.5555555555555555.tmp",  // a FIFO
+  };
+  for (const std::string& name : kept) WriteAll(dir_ / name, "theirs");
+  fs::remove(dir_ / ".p.dat.1111111111111111.tmp");
+  fs::create_symlink(victim, dir_ / ".p.dat.1111111111111111.tmp");
+  fs::remove(dir_ / ".p.dat.2222222222222222.tmp");
+  fs::create_hard_link(victim, dir_ / ".p.dat.2222222222222222.tmp");
+  const int running = ::open((dir_ / ".p.dat.3333333333333333.tmp").c_str(), O_RDWR);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_EX), 0);
+  fs::remove(dir_ / ".p.dat.4444444444444444.tmp");
+  fs::create_directory(dir_ / ".p.dat.4444444444444444.tmp");
+  fs::remove(dir_ / ".p.dat.5555555555555555.tmp");
+  ASSERT_EQ(::mkfifo((dir_ / ".p.dat.5555555555555555.tmp").c_str(), 0600), 0);
+  std::set<std::string> others = kept;
+  if (::geteuid() == 0) {  // another user's file under our pattern
+    const std::string theirs = ".p.dat.6666666666666666.tmp";
+    WriteAll(dir_ / theirs, "theirs");
+    ASSERT_EQ(::chown((dir_ / theirs).c_str(), test_support::UnprivilegedUid(), test_support::UnprivilegedGid()), 0);
+    others.insert(theirs);
+  }
+
+  for (const bool hardLinked : {false, true}) {
+    SCOPED_TRACE(hardLinked ? "a hard-linked target" : "a plain target");
+    WriteAll(file, "old");
+    if (hardLinked) fs::create_hard_link(file, dir_ / "p-link.dat");
+    WriteAll(dir_ / stale, "left by a killed save");
+    ASSERT_TRUE(core::ReplaceFile(file, "new").ok());
+    EXPECT_EQ(ReadAll(file), "new");
+    std::set<std::string> expected = others;
+    expected.insert({"p.dat", "victim"});
+    if (hardLinked) expected.insert("p-link.dat");
+    EXPECT_EQ(Names(), expected) << "only the stale temporary goes";
+    EXPECT_EQ(ReadAll(victim), "precious");
+    for (const std::string& name : others) {
+      if (fs::is_regular_file(fs::symlink_status(dir_ / name)) && name.find("2222") == std::string::npos) {
+        EXPECT_EQ(ReadAll(dir_ / name), "theirs") << name;
+      }
+    }
+    if (hardLinked) fs::remove(dir_ / "p-link.dat");
+  }
+  ::close(running);
 }
 
 }  // namespace

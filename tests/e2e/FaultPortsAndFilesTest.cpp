@@ -1,7 +1,8 @@
 // Faults outside the wire, end to end: a port another program holds, port names that are no
-// serial device (a FIFO, a folder, a plain file, nothing at all), and preset files that are cut
-// short, garbled, point outside the image, are a FIFO or 100 MB, with saves that fail. The
-// program refuses each, says so, sends nothing and keeps the window thread free.
+// serial device (a FIFO, a folder, a plain file, nothing at all) listed with their reasons,
+// preset files that are cut short, garbled, point outside the image, are a FIFO or 100 MB, with
+// saves that fail, and a demo processor's state file it cannot read or write. The program
+// refuses each, says so, sends nothing and keeps the window thread free.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -9,9 +10,12 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "../core/ScratchFolder.h"
 #include "FaultHarness.h"
+#include "app/DemoProcessor.h"
 #include "core/Preset.h"
 #include "ui/windows/SystemWindow.h"
 
@@ -88,8 +92,18 @@ TEST(FaultPorts, PortNamesThatAreNoSerialDeviceNeverHoldTheWindowThread) {
   Heartbeat beat;
   ui::Program& p = *pc.program;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.dialogs.script.messages.empty(); }, 10000));
-  EXPECT_EQ(pc.Messages(), QStringList{"Not Find Device!\n\n没有找到串口。"});
-  EXPECT_EQ(p.PortBox()->count(), 0) << "names that are no serial device are not listed";
+  // Each named port stays in the list and says why it cannot be used, there and in the message.
+  const QString reasons[] = {QStringLiteral("不是串口"), QStringLiteral("不是串口"), QStringLiteral("不是串口"),
+                             QStringLiteral("端口不存在")};
+  QString told = "Not Find Device!\n";
+  ASSERT_EQ(p.PortBox()->count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const QString name = QString::fromStdString(names[static_cast<std::size_t>(i)]);
+    told += "\n" + name + ": " + reasons[i];
+    EXPECT_EQ(p.PortBox()->itemText(i), name);
+    EXPECT_EQ(p.PortBox()->itemData(i, Qt::ToolTipRole).toString(), name + ": " + reasons[i]);
+  }
+  EXPECT_EQ(pc.Messages(), QStringList{told});
 
   for (const std::string& name : names) {
     QElapsedTimer took;
@@ -248,6 +262,98 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
   s.P().image[core::CellIndex(core::MusicGroup, 0, 0)] -= 1;
   s.ExpectOnlyProcessorValues();
   ExpectResponsive(s.beat, "bad preset files and failed saves");
+}
+
+// --- The demo processor's state file -------------------------------------------------------
+
+// The program with --demo's processor: a state file it cannot read is kept until the user says
+// it may be replaced, and one it cannot write is told, in the language shown.
+TEST(FaultFiles, TheDemoProcessorAsksBeforeReplacingAStateFileItCannotReadAndTellsWhenItCannotWrite) {
+  const std::string bad = [] {
+    std::string text = sim::FormatState(sim::FactorySettings());
+    text.replace(text.find(" 0 0 ") + 5, 1, "x");  // one token of block 0 that is no number
+    return text;
+  }();
+  const std::string good = sim::FormatState(sim::FactorySettings());
+  const struct {
+    const char* what;
+    const std::string& state;
+    bool readOnly, english;
+    bool answer;  // to the question whether the file may be replaced
+  } cases[] = {
+      {"one bad token, replaced", bad, false, false, true},
+      {"one bad token, kept", bad, false, false, false},
+      {"one bad token, in English, kept", bad, false, true, false},
+      {"read-only, in English", good, true, true, false},
+  };
+  constexpr std::uint16_t Attack = 0x0120;  // a music compressor value, in the current mode
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::ScratchFolder scratch("aec-demo-state-" + std::to_string(::getpid()) + "-");
+    const std::string state = (scratch.Path() / "demo-processor.state").string();
+    WriteBytes(state, c.state);
+    if (c.readOnly) ASSERT_EQ(::chmod(state.c_str(), 0444), 0);
+    const QString languageFolder = QString::fromStdString((scratch.Path() / "bin").string());
+    QDir().mkpath(languageFolder);
+    if (c.english) WriteBytes((scratch.Path() / "bin" / "mod.dat").string(), "E\r\n");
+
+    std::optional<app::DemoProcessor> demo;
+    demo.emplace();
+    ASSERT_EQ(demo->Start(QString::fromStdString(state)), "");
+    ui::QtSerialPort comm;
+    PausingDialogs dialogs;
+    dialogs.script.answers = {c.answer};
+    ui::ProgramOptions options;
+    options.firstPorts = {demo->Device()};
+    options.transientPorts = {demo->Device()};
+    options.languageFolder = languageFolder;
+    ui::Program program(comm, dialogs, options);
+    program.mainFrame->show();
+    ASSERT_EQ(program.EnglishMode, c.english);
+    demo->Attach(program);
+
+    if (&c.state == &bad) {
+      ASSERT_EQ(dialogs.script.questions.size(), 1u);
+      const QString question = dialogs.script.questions[0].text;
+      EXPECT_TRUE(question.startsWith(c.english ? QStringLiteral("The demo processor's remembered settings cannot be read:")
+                                                : QStringLiteral("无法读取演示处理器保存的设置：")))
+          << question.toStdString();
+      EXPECT_TRUE(question.contains(QString::fromStdString(state) + ": line 2: \"x\" is no whole number"))
+          << question.toStdString();
+    } else {
+      EXPECT_TRUE(dialogs.script.questions.empty());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.mainFrame->windowTitle().endsWith("[On-line]"); }, 30000));
+    EXPECT_EQ(program.image.Cell(core::MusicGroup, 1, 32), sim::FactorySettings().Cell(core::MusicGroup, 1, 32))
+        << "the processor started with the factory settings";
+
+    // An edit, and a new download that shows it reached the processor.
+    const std::int32_t edited = program.image.Cell(core::MusicGroup, 1, 32) + 7;
+    program.params.SendParam(Attack, edited);
+    program.linkControl->ConnectAction();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.mainFrame->windowTitle().endsWith("[On-line]"); }, 30000));
+    ASSERT_EQ(program.image.Cell(core::MusicGroup, 1, 32), edited);
+
+    if (c.readOnly) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.script.notices.empty(); }, 10000)) << "the failed write is told";
+      const QString told = dialogs.script.notices[0].text;
+      EXPECT_TRUE(told.startsWith("The demo processor cannot store its settings:\n" + QString::fromStdString(state)))
+          << told.toStdString();
+      EXPECT_TRUE(told.contains("Permission denied")) << told.toStdString();
+    }
+    if (c.answer) {  // replaced at once, and the edit follows
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] {
+            core::ParamImage saved;
+            return sim::LoadStateFile(state, saved).empty() && saved.Cell(core::MusicGroup, 1, 32) == edited;
+          },
+          10000));
+    }
+    program.mainFrame->hide();
+    demo.reset();  // its last write, if any, happens here
+    if (!c.answer) EXPECT_EQ(ReadBytes(state), c.state) << "the state file is as it was";
+    EXPECT_EQ(dialogs.script.notices.size(), c.readOnly ? 1u : 0u);
+  }
 }
 
 }  // namespace

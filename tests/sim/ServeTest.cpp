@@ -1,5 +1,6 @@
 // The simulator's loop over a real pseudo-terminal, with a small raw client of the test's own.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -7,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "../core/ScratchFolder.h"
 #include "core/Frames.h"
 #include "sim/Factory.h"
 #include "sim/Line.h"
@@ -131,6 +135,77 @@ TEST_F(ServeTest, FullDownloadWriteAndProbeOverAPseudoTerminal) {
   ASSERT_EQ(sim::LoadStateFile(options.statePath, saved), "");
   EXPECT_EQ(saved.Cell(1, 1, 32), 300);
   std::filesystem::remove_all(dir);
+}
+
+// Waits for `done` with a generous deadline.
+template <typename Condition>
+bool WaitFor(Condition done) {
+  for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+// A state file that could not be read is held until it may be replaced, and a write that fails
+// is told once, however many follow.
+TEST_F(ServeTest, AHeldStateFileIsLeftAloneAndAFailedWriteIsToldOnce) {
+  testing_support::ScratchFolder scratch("sim-serve-state-" + std::to_string(::getpid()) + "-");
+  const std::string path = (scratch.Path() / "state.txt").string();
+  const struct {
+    const char* what;
+    bool held;
+    bool readOnly;
+  } cases[] = {{"held, never released", true, false}, {"held, then released", true, false}, {"read-only", false, true}};
+  const auto present = core::MakeCommandFrame(core::CmdWriteValue, core::FlowAddress, core::ReplyPresent);
+  std::int32_t value = 300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path, std::ios::trunc) << "3 1 2 bad\n";
+    if (c.readOnly) ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    std::atomic<bool> hold{c.held};
+    std::atomic<int> told{0};
+    std::string firstError;
+    sim::ServeOptions options;
+    options.statePath = path;
+    options.holdStateFile = &hold;
+    options.onStateFileError = [&](const std::string& error) {
+      if (told++ == 0) firstError = error;
+    };
+    stop_ = false;
+    line_.Close();
+    Start(options);
+    RawClient pc(line_.DevicePath());
+    ASSERT_TRUE(pc.ok());
+    // A value, then a probe: its answer says the value has been stored.
+    const auto store = [&](std::int32_t v) {
+      pc.Write(0x0120, v);
+      pc.Write(core::FlowAddress, 3);
+      ASSERT_EQ(pc.Read(7), Bytes(present.begin(), present.end()));
+    };
+    store(++value);
+    const bool released = std::string(c.what).find("released") != std::string::npos;
+    if (released) {
+      hold = false;
+      ASSERT_TRUE(WaitFor([&] { return testing_support::ReadAll(path) != "3 1 2 bad\n"; })) << "written once released";
+    }
+    if (c.readOnly) {
+      ASSERT_TRUE(WaitFor([&] { return told.load() > 0; }));
+      store(++value);
+    }
+    Finish();  // the last save runs as the loop ends
+    core::ParamImage saved;
+    if (released) {
+      ASSERT_EQ(sim::LoadStateFile(path, saved), "");
+      EXPECT_EQ(saved.Cell(1, 1, 32), value);
+    } else {
+      EXPECT_EQ(processor_.Memory().Cell(1, 1, 32), value);
+      EXPECT_EQ(testing_support::ReadAll(path), "3 1 2 bad\n") << "the file is as it was";
+    }
+    EXPECT_EQ(told.load(), c.readOnly ? 1 : 0);
+    if (c.readOnly) {
+      EXPECT_NE(firstError.find(path), std::string::npos) << firstError;
+      EXPECT_NE(firstError.find("Permission denied"), std::string::npos) << firstError;
+      ::chmod(path.c_str(), 0644);
+    }
+  }
 }
 
 TEST_F(ServeTest, UnplugClosesTheLineAtTheGivenTime) {

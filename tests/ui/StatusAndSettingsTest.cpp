@@ -1,5 +1,5 @@
 // The frame's status bar against the link statuses, the remembered choices in their settings
-// file, the shortcuts and the icon.
+// file, the port list with the reasons beside its ports, the shortcuts and the icon.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +8,9 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <map>
 
 #include "ProgramFixture.h"
 #include "core/LinkControl.h"
@@ -215,6 +218,166 @@ TEST_F(RememberedChoicesTest, TheSimulatedProcessorsTerminalIsNotRemembered) {
   port.SetCommName("/dev/pts/9");
   program->linkControl->ShowLinkStatus(core::StatusDownloadDone);
   EXPECT_EQ(ui::ProgramSettings(SettingsFile()).Port(), "");
+}
+
+// ---- the port list ----
+
+// A port whose names fail to open in the ways a system's ports do.
+class PortsThatFail : public testing_support::FakeSerialPort {
+ public:
+  core::OpenResult OpenPort() override {
+    if (const auto f = failures.find(CommName()); f != failures.end())
+      return core::OpenResult::Failure(CommName() + ": " + f->second.second, f->second.first);
+    return FakeSerialPort::OpenPort();
+  }
+  std::map<std::string, std::pair<core::OpenFailure, std::string>> failures;
+};
+
+class PortListTest : public testing_support::ProgramFixture {
+ protected:
+  void StartWith(std::vector<std::string> ports, const QString& remembered) {
+    if (!remembered.isEmpty()) ui::ProgramSettings(SettingsFile()).SetLink(remembered, 57600);
+    ui::ProgramOptions options = Options(std::move(ports));
+    options.settingsFile = SettingsFile();
+    program = std::make_unique<ui::Program>(failing, dialogs, options);
+    program->mainFrame->show();
+  }
+  QString SettingsFile() const { return scratch.filePath("settings.ini"); }
+  QStringList Items() {
+    QStringList items;
+    for (int i = 0; i < program->PortBox()->count(); ++i) items << program->PortBox()->itemText(i);
+    return items;
+  }
+  QString Tip(int index) { return program->PortBox()->itemData(index, Qt::ToolTipRole).toString(); }
+  int Requests() const {
+    const std::vector<std::uint8_t> request{0xFC, 0xA1, 0x00, 0x02, 0x00, 0x01, 0xA0};
+    return static_cast<int>(std::count(failing.written.begin(), failing.written.end(), request));
+  }
+  // The check runs to its end: one port a second, then "Not Find Device!".
+  void FinishPortCheck() {
+    for (int tick = 0; tick < 30 && program->portCheckTimer.IsActive(); ++tick) program->linkControl->PortCheckTick();
+  }
+  // The program goes before the port it holds.
+  void TearDown() override { program.reset(); }
+  PortsThatFail failing;
+};
+
+TEST_F(PortListTest, EveryPortIsListedAndTriedOnceHoweverItIsNamed) {
+  QDir().mkpath(scratch.filePath("serial"));
+  QFile(scratch.filePath("serial/device")).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QFile::link(scratch.filePath("serial/device"), scratch.filePath("serial/by-id-link")));
+  const std::string device = scratch.filePath("serial/device").toStdString();
+  const std::string link = scratch.filePath("serial/by-id-link").toStdString();
+  const struct {
+    const char* what;
+    std::vector<std::string> ports;  // --port
+    QString remembered;
+    QStringList listed;
+  } cases[] = {
+      {"a --port that is also the remembered port", {"COM7"}, "COM7", {"COM7"}},
+      {"a --port named, remembered by its path", {"ttyS7"}, "/dev/ttyS7", {"ttyS7"}},
+      {"the same --port twice", {"COM3", "COM3", "COM4"}, "", {"COM3", "COM4"}},
+      {"a link to the remembered device", {link}, QString::fromStdString(device), {QString::fromStdString(link)}},
+      {"a remembered port after two others", {"COM1", "COM2"}, "COM9", {"COM1", "COM2", "COM9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(SettingsFile());
+    failing.written.clear();
+    StartWith(c.ports, c.remembered);
+    EXPECT_EQ(Items(), c.listed);
+    FinishPortCheck();
+    EXPECT_EQ(Requests(), c.listed.size()) << "each port is tried once";
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.back().text.count(QStringLiteral("无应答")), c.listed.size());
+    program.reset();
+  }
+}
+
+TEST_F(PortListTest, APortThatCannotBeUsedStaysListedAndSaysWhy) {
+  failing.failures = {
+      {"/dev/ttyGONE", {core::OpenFailure::NotFound, "no such port"}},
+      {"/tmp/notes.txt", {core::OpenFailure::NotSerial, "not a serial device (Inappropriate ioctl for device)"}},
+      {"/dev/ttyLOCKED", {core::OpenFailure::PermissionDenied, "permission denied"}},
+      {"/dev/ttyHELD", {core::OpenFailure::InUse, "in use by another program"}},
+      {"/dev/ttyOLD", {core::OpenFailure::NotFound, "no such port"}},
+  };
+  StartWith({"/dev/ttyGONE", "/tmp/notes.txt", "/dev/ttyLOCKED", "/dev/ttyHELD", "COM1"}, "/dev/ttyOLD");
+  FinishPortCheck();
+  const QStringList ports = {"/dev/ttyGONE", "/tmp/notes.txt", "/dev/ttyLOCKED", "/dev/ttyHELD", "COM1", "/dev/ttyOLD"};
+  EXPECT_EQ(Items(), ports) << "the remembered port that has gone is listed too";
+  const struct {
+    QString zh, en;
+  } reasons[] = {
+      {QStringLiteral("端口不存在"), "does not exist"},
+      {QStringLiteral("不是串口"), "not a serial device"},
+      {QString::fromStdString(core::PortProblemText(core::PortProblem::PermissionDenied, false)),
+       QString::fromStdString(core::PortProblemText(core::PortProblem::PermissionDenied, true))},
+      {QStringLiteral("被其他程序占用"), "in use by another program"},
+      {QStringLiteral("无应答"), "no answer"},
+      {QStringLiteral("端口不存在"), "does not exist"},
+  };
+  EXPECT_TRUE(reasons[2].en.startsWith("permission denied: ")) << reasons[2].en.toStdString();
+  QString told = "Not Find Device!\n";
+  for (int i = 0; i < ports.size(); ++i) {
+    told += "\n" + ports[i] + ": " + reasons[i].zh;
+    EXPECT_EQ(Tip(i), ports[i] + ": " + reasons[i].zh);
+  }
+  EXPECT_EQ(dialogs.MessageTexts(), QStringList{told});
+  program->PortBox()->setCurrentIndex(0);
+  EXPECT_EQ(program->PortBox()->toolTip(), QStringLiteral("/dev/ttyGONE: 端口不存在"));
+  // The reasons follow a language switch.
+  frame().SwitchLanguage(frame().englishItem);
+  for (int i = 0; i < ports.size(); ++i) EXPECT_EQ(Tip(i), ports[i] + ": " + reasons[i].en);
+  EXPECT_EQ(program->PortBox()->toolTip(), "/dev/ttyGONE: does not exist");
+}
+
+TEST_F(PortListTest, ATypedPortIsTriedLikeACommandLinePort) {
+  failing.failures = {{"/dev/ttyNEW", {core::OpenFailure::NotFound, "no such port"}}};
+  StartWith({"COM1"}, "");
+  FinishPortCheck();
+  QComboBox* box = program->PortBox();
+  ASSERT_TRUE(box->isEditable());
+  const struct {
+    const char* what;
+    QString typed;
+    bool enter;  // Enter in the box; otherwise "连接"
+    QString message;  // what the attempt says; "" for none
+  } cases[] = {
+      {"a path, Enter", "/dev/serial/by-id/usb-FTDI-port0", true, ""},
+      {"a name, Connect", " COM5 ", false, ""},
+      {"a path that does not exist", "/dev/ttyNEW", true, QStringLiteral("无法打开 /dev/ttyNEW：端口不存在")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs.messages.clear();
+    failing.written.clear();
+    box->setFocus();
+    box->setEditText({});
+    QTest::keyClicks(box, c.typed);
+    EXPECT_EQ(box->currentText(), c.typed);
+    if (c.enter) QTest::keyClick(box, Qt::Key_Return);
+    else program->parameterWindow->connectButton->click();
+    const QString name = c.typed.trimmed();
+    EXPECT_EQ(failing.CommName(), name.toStdString());
+    EXPECT_EQ(box->currentText(), name);
+    EXPECT_EQ(Items().count(name), 1) << "listed once";
+    if (c.message.isEmpty()) {
+      EXPECT_EQ(Requests(), 1) << "the connection request went out on it";
+      EXPECT_TRUE(program->downloadTimer.IsActive());
+      EXPECT_TRUE(dialogs.messages.empty());
+    } else {
+      EXPECT_EQ(Requests(), 0);
+      EXPECT_EQ(dialogs.MessageTexts(), QStringList{c.message});
+      EXPECT_EQ(box->toolTip(), name + QStringLiteral(": 端口不存在"));
+    }
+  }
+  // A new search keeps every typed port in the list, the one that cannot be opened included.
+  dialogs.messages.clear();
+  frame().connectItem->trigger();
+  FinishPortCheck();
+  EXPECT_EQ(Items(), (QStringList{"COM1", "/dev/serial/by-id/usb-FTDI-port0", "COM5", "/dev/ttyNEW"}));
+  EXPECT_EQ(Tip(3), QStringLiteral("/dev/ttyNEW: 端口不存在"));
 }
 
 }  // namespace

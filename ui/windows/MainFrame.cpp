@@ -13,9 +13,12 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 #include "ui/platform/StartupTrace.h"
 #include "ui/widgets/DeferredIcons.h"
+#include "ui/widgets/PortComboBox.h"
 #include "ui/windows/EditHistory.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/ParameterWindow.h"
@@ -412,6 +415,9 @@ QString MainFrame::StatusResultText() const { return Q(core::TransferResultText(
 
 void MainFrame::RefreshStatusBar() {
   if (!portStatus_) return;
+  if (program_.parameterWindow) {
+    if (auto* ports = qobject_cast<PortComboBox*>(program_.parameterWindow->portBox)) ports->SetEnglish(program_.EnglishMode);
+  }
   portStatus_->setText(StatusPortText());
   linkStatus_->setText(StatusLinkText());
   resultStatus_->setText(StatusResultText());
@@ -505,13 +511,79 @@ void MainFrame::SelectPort(int index) {
   if (index >= 0 && index < box->count()) box->setCurrentIndex(index);
 }
 
+namespace {
+
+// The device a port name stands for, so that one port is listed and tried once however it is
+// named: "ttyUSB0", "/dev/ttyUSB0" and a /dev/serial/by-id link to it; "com3" and "COM3" on
+// Windows. A bare name is a device in /dev, as for the serial component.
+std::string PortKey(const std::string& name) {
+#ifdef Q_OS_WIN
+  std::string key = name;
+  if (key.rfind("\\\\.\\", 0) == 0) key.erase(0, 4);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+#else
+  const bool path = name.starts_with('/') || name.starts_with("./") || name.starts_with("../");
+  const std::filesystem::path device = path ? name : "/dev/" + name;
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(device, ec);
+  return ec ? device.lexically_normal().string() : resolved.string();
+#endif
+}
+
+bool SamePort(const std::string& a, const std::string& b) { return a == b || PortKey(a) == PortKey(b); }
+
+}  // namespace
+
 std::vector<std::string> MainFrame::PortCandidates() {
-  std::vector<std::string> names = program_.options.firstPorts;
+  std::vector<std::string> names;
+  const auto add = [&names](const std::string& n) {
+    if (n.empty()) return;
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& known) { return SamePort(known, n); }))
+      names.push_back(n);
+  };
+  for (const auto& n : program_.options.firstPorts) add(n);
+  for (const auto& n : typedPorts_) add(n);
   if (program_.options.systemPorts) {
-    for (const auto& n : program_.options.systemPorts())
-      if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    for (const auto& n : program_.options.systemPorts()) add(n);
   }
   return names;
+}
+
+bool MainFrame::IsNamedPort(const std::string& name) const {
+  const auto named = [&](const std::vector<std::string>& list) {
+    return std::any_of(list.begin(), list.end(), [&](const std::string& n) { return SamePort(n, name); });
+  };
+  return named(program_.options.firstPorts) || named(typedPorts_);
+}
+
+void MainFrame::ShowPortProblem(const std::string& port, core::PortProblem problem) {
+  auto* box = qobject_cast<PortComboBox*>(program_.PortBox());
+  if (!box) return;
+  for (int i = 0; i < box->count(); ++i) {
+    if (!SamePort(box->itemText(i).toStdString(), port)) continue;
+    box->SetProblem(i, Q(core::PortProblemText(problem, false)), Q(core::PortProblemText(problem, true)));
+    return;
+  }
+}
+
+void MainFrame::ConnectToShownPort() {
+  QComboBox* box = program_.PortBox();
+  const std::string name = box->currentText().trimmed().toStdString();
+  if (!name.empty()) {
+    if (!IsNamedPort(name)) typedPorts_.push_back(name);
+    int index = -1;
+    for (int i = 0; i < box->count() && index < 0; ++i)
+      if (SamePort(box->itemText(i).toStdString(), name)) index = i;
+    if (index < 0) {
+      box->addItem(Q(name));
+      index = box->count() - 1;
+    }
+    box->setCurrentIndex(index);
+    if (auto* ports = qobject_cast<PortComboBox*>(box)) ports->SetProblem(index, {}, {});  // told again if it fails
+  }
+  program_.linkControl->ConnectAction();
+  RefreshStatusBar();
 }
 
 void MainFrame::ReportBadBaud(const std::string& text, int keptRate) {

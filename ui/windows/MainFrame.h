@@ -58,12 +58,18 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   void SetPortItems(const std::vector<std::string>& names) override;
   void SelectPort(int index) override;
   std::vector<std::string> PortCandidates() override;
+  bool IsNamedPort(const std::string& name) const override;
+  void ShowPortProblem(const std::string& port, core::PortProblem problem) override;
   void ReportBadBaud(const std::string& text, int keptRate) override;
   void Pause(int ms) override;
   bool EnglishTexts() const override;
   void ShowLinkActivity(core::LinkActivity activity, int blocks, int total) override;
   void ShowTransferResult(const core::TransferResult& result) override;
   void DownloadFinished() override;
+
+  // The system page's connect, and Enter in its port box: the port the box shows, also a name
+  // or path typed into it, which from then on is listed like a --port.
+  void ConnectToShownPort();
 
   // The edit menu and the A/B control afresh: texts naming the steps, what can be done now,
   // and which slot is live.
@@ -136,6 +142,7 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   bool shownOnce_ = false;
   bool startAfterPaint_ = false;  // the working windows and the port check wait for the area's first paint
   QSet<QMdiSubWindow*> placed_;
+  std::vector<std::string> typedPorts_;  // names typed into the port box, listed like --port
 };
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include "core/Catalogue.h"
 #include "ui/platform/BackgroundWrite.h"
 #include "ui/platform/StartupTrace.h"
+#include "ui/widgets/PortComboBox.h"
 #include "ui/windows/EditHistory.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
@@ -67,7 +68,9 @@ void Program::BuildWorkingWindows() {
   parameterWindow->OnSystemResetReconnect = [this] { linkControl->ConnectAction(); };
   parameterWindow->Pause = [this](int ms) { this->dialogs.Pause(ms); };
   QObject::connect(parameterWindow->connectButton, &QAbstractButton::clicked, parameterWindow,
-                   [this] { linkControl->ConnectAction(); });
+                   [this] { mainFrame->ConnectToShownPort(); });
+  if (auto* ports = qobject_cast<PortComboBox*>(parameterWindow->portBox))
+    QObject::connect(ports, &PortComboBox::PortEntered, parameterWindow, [this] { mainFrame->ConnectToShownPort(); });
   QObject::connect(parameterWindow->disconnectButton, &QAbstractButton::clicked, parameterWindow,
                    [this] { linkControl->DisconnectFromMenu(); });
   // A pick by the user; the port check selects items itself and calls the handler directly.
