@@ -36,7 +36,8 @@ TEST_F(StatusBarTest, FollowsEveryLinkStatusInBothLanguagesWithTheCaption) {
       {core::StatusDownloadDone, "在线", "on-line", "[On-line]"},
       {core::StatusUploadStarted, "正在写入 0/21", "writing 0/21", "[On-line]"},
       {core::StatusUploadDone, "在线", "on-line", "[On-line]"},
-      {core::StatusUploadTimeout, "离线", "off-line", "[Off-line]"},
+      // The port stays open, but edits are kept until the next connect.
+      {core::StatusUploadTimeout, "离线（修改保留到下次连接）", "off-line (edits kept until the next connect)", "[Off-line]"},
       {core::StatusNoDevice, "离线", "off-line", "[Off-line]"},
       {core::StatusDownloadFailed, "离线", "off-line", "[Off-line]"},
       {core::StatusDownloadDone, "在线", "on-line", "[On-line]"},

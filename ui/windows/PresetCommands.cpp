@@ -106,8 +106,8 @@ void SystemWindow::LoadPreset() {
   const QString name = QFileInfo(chosenPresetPath_).fileName();
   program_.editHistory->PushDone({QStringLiteral("preset '%1'").arg(name), QStringLiteral("预设“%1”").arg(name)},
                                  core::CellDiff::Between(before, program_.image));
-  if (program_.link.LinkState == core::LinkOnline) {
-    program_.linkControl->StartUpload(QFileInfo(chosenPresetPath_).fileName().toStdString());
+  if (program_.params.SendsEdits()) {
+    program_.editHistory->StartUpload(UnsentKind::CutPreset, name, core::LinkControl::AllBlocks());
   } else {
     program_.params.RefreshView(0);
   }
