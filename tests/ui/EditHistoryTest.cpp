@@ -31,6 +31,7 @@ struct FakeProcessor {
   explicit FakeProcessor(testing_support::FakeSerialPort& p) : port(p) {}
   testing_support::FakeSerialPort& port;
   core::ParamImage memory;
+  core::ParamImage factory;  // what "System Reset" brings back
   int holdBefore = -1;    // the download waits before sending this block
   int acceptBlocks = -1;  // uploaded blocks still accepted; -1 without end
   int next = -1;          // the block the download sends next, -1 none
@@ -59,6 +60,8 @@ struct FakeProcessor {
           ++next;
           SendBlock();
         }
+      } else if (address == 0x0008 && value == 1) {
+        memory = factory;  // "System Reset"
       } else if (address != core::ConnectAddress) {
         const int group = address >> 8;
         const int mode = group == 0 ? 0 : memory.Cell(0, 0, core::ModeSelectorOffset[group]);
@@ -588,6 +591,82 @@ TEST_F(EditHistoryTest, ACutUploadIsAskedAboutAtTheNextConnect) {
     if (c.send) EXPECT_EQ(program->image, left) << "every unsent value arrived";
     EXPECT_TRUE(WindowShowsImage());
     history().stack().clear();
+  }
+}
+
+// "System Reset" ON asks first, in the language shown. On-line it is one step, undone by writing
+// the settings from before it back; off-line it only asks and leaves no step to redo.
+TEST_F(EditHistoryTest, SystemResetAsksFirstAndIsOneUndoableStepOnLine) {
+  struct Case {
+    const char* what;
+    bool online;
+    bool answer;
+    bool english;
+  };
+  const Case cases[] = {
+      {"off-line, No", false, false, false},
+      {"off-line, Yes", false, true, true},
+      {"on-line, No", true, false, true},
+      {"on-line, Yes", true, true, false},
+  };
+  auto* on = W<ui::ColorButton>("RzButton19");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeProcessor processor(port);
+    processor.memory = program->image;
+    processor.factory = program->image;
+    for (int number = 0; number < core::BlockTotal; ++number) {
+      const core::BlockId id = core::UploadBlockId(number);
+      processor.factory[core::CellIndex(id.group, id.mode, number == 0 ? 0x0C : 0x20)] = 3 + number;
+    }
+    if (c.online) ConnectTo(processor);
+    else GoOffline();
+    program->EnglishMode = c.english;
+    history().stack().clear();
+    const core::ParamImage before = program->image;
+    const QColor colour = on->Color();
+    dialogs.questions.clear();
+    dialogs.pauses.clear();
+    dialogs.answers = {c.answer};
+    port.written.clear();
+    on->click();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(dialogs.questions[0].text.contains(
+        c.english ? QStringLiteral("every mode of every channel returns to the factory settings")
+                  : QStringLiteral("每个通道的每个模式都将恢复为出厂设置")))
+        << dialogs.questions[0].text.toStdString();
+    history().CloseStep();
+    if (!c.answer) {
+      EXPECT_TRUE(port.written.empty());
+      EXPECT_EQ(program->image, before);
+      EXPECT_EQ(on->Color(), colour);
+      EXPECT_FALSE(history().CanUndo());
+      continue;
+    }
+    if (!c.online) {
+      EXPECT_EQ(Stored(0x0008), 1);
+      EXPECT_TRUE(port.written.empty());
+      EXPECT_TRUE(dialogs.pauses.empty()) << "no reconnect";
+      EXPECT_FALSE(history().CanUndo()) << "no step whose redo would reset the processor again";
+      EXPECT_EQ(history().stack().count(), 0);
+      continue;
+    }
+    dialogs.answers = {};
+    processor.Serve();  // the reset, then the processor read back
+    EXPECT_EQ(dialogs.pauses, std::vector<int>({1000, 100}));
+    EXPECT_EQ(CellsWrong(processor.factory), 0);
+    ASSERT_EQ(history().stack().count(), 1);
+    frame().RefreshEditCommands();
+    EXPECT_EQ(frame().undoItem->text(), QStringLiteral("撤销 恢复缺省参数"));
+    history().Undo();
+    processor.Serve();
+    EXPECT_EQ(CellsWrong(before), 0) << "the image from before the reset";
+    EXPECT_EQ(CellsWrong(processor.memory), 0) << "written back to the processor";
+    EXPECT_EQ(core::CellDiff::Between(processor.factory, processor.memory).size(), 21u) << "every changed block";
+    history().Redo();
+    processor.Serve();
+    EXPECT_EQ(CellsWrong(processor.factory), 0);
+    EXPECT_EQ(CellsWrong(processor.memory), 0);
   }
 }
 

@@ -143,6 +143,9 @@ TEST(ProgramSettingsTest, DamagedOrUnreadableFilesGiveTheDefaults) {
        "[link]\nport=\"COM1\\n\\x7\"\nbaud=fast\n[frame]\ngeometry=12\nmaximized=maybe\n[presets]\nfolder=/no/such\n",
        false},
       {"folder", "", true},
+      // A remembered preset folder that is a file now (here the settings file itself).
+      {"preset folder names a file", "[presets]\nfolder=" + dir.filePath("preset folder names a file").toUtf8() + "\n",
+       false},
   };
   for (const auto& c : cases) {
     const QString file = dir.filePath(c.name);

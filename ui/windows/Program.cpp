@@ -142,9 +142,10 @@ void Program::Show() {
     mainFrame->show();
 }
 
-void Program::ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish) {
-  dialogs.Message(mainFrame.get(), inEnglish ? english : chinese, QStringLiteral("Audio Effect"),
-                  MessageKind::Information);
+void Program::ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish,
+                                   const QString& detail) {
+  dialogs.MessageWithDetail(mainFrame.get(), inEnglish ? english : chinese, QStringLiteral("Audio Effect"),
+                            MessageKind::Information, detail);
 }
 
 QComboBox* Program::PortBox() {
