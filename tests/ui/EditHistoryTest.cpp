@@ -447,7 +447,7 @@ TEST_F(EditHistoryTest, OffLineEditsOverwrittenByADownloadAreAskedAboutBothWays)
     dialogs.answers = {send};
     frame().DownloadFinished();
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(history().stack().count(), 1) << "a new history, with the answer as its step";
+    EXPECT_EQ(history().stack().count(), 1) << "the edit's step gone under the download, the answer its own step";
     EXPECT_EQ(Stored(0x0106), send ? 170 : 130);
     EXPECT_EQ(Sent(), (send ? Frames{{0x0106, 170}} : Frames{}));
     history().Undo();
@@ -509,6 +509,41 @@ TEST_F(EditHistoryTest, EditsDuringADownloadAreAskedAboutAndSentOrDropped) {
     history().stack().clear();
     Set(0x0106, 150);
   }
+}
+
+// A download keeps the history, but for the steps whose cells it changed.
+TEST_F(EditHistoryTest, TheHistorySurvivesADownloadButForTheStepsItOverwrote) {
+  FakeProcessor processor(port);
+  processor.memory = program->image;
+  ConnectTo(processor);
+  W<ui::Stepper>("UpDown7")->ArrowClick(ui::StepDirection::Up);  // L/R out, Bass: 1
+  history().CloseStep();
+  processor.Serve();
+  Type("RzEdit3", "5");  // band 3 gain: 170
+  history().CloseStep();
+  W<QPushButton>("RzButton21")->click();  // LOCK on, then undone: a step to redo
+  history().CloseStep();
+  history().Undo();
+  processor.Serve();
+  ASSERT_EQ(CellsWrong(processor.memory), 0);
+  ASSERT_EQ(history().stack().count(), 3);
+  // Someone turns band 3 on the processor's own panel; the next connect reads it.
+  processor.memory[program->params.CellOf(0x0106)] = 140;
+  dialogs.questions.clear();
+  ConnectTo(processor);
+  EXPECT_TRUE(dialogs.questions.empty()) << "nothing of ours was unsent";
+  EXPECT_EQ(Stored(0x0106), 140);
+  EXPECT_EQ(history().stack().count(), 2) << "the gain's step dropped";
+  frame().RefreshEditCommands();
+  EXPECT_EQ(frame().undoItem->text(), QStringLiteral("撤销 L/R 输出 低音"));
+  EXPECT_EQ(frame().redoItem->text(), QStringLiteral("重做 面板锁"));
+  history().Redo();
+  history().Undo();
+  history().Undo();
+  processor.Serve();
+  EXPECT_EQ(Stored(AddressOf("UpDown7")), 0);
+  EXPECT_EQ(Stored(0x0106), 140) << "the processor's value stays";
+  EXPECT_EQ(CellsWrong(processor.memory), 0);
 }
 
 // A preset upload or an A/B switch cut halfway (the port lost, or "Time out!") leaves the window

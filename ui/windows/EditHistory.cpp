@@ -331,11 +331,18 @@ void EditHistory::StartWatch() {
 void EditHistory::NoteBlocksRead(int blocks) {
   if (blocks < blocksSeen_) blocksRead_.clear();  // a new connection request starts afresh
   if (blocks > blocksSeen_) {
-    // The block just stored is the latest delivery: note its values before an edit hides them.
-    const core::ReceiveBuffer& frame = params_.link().Buffer;
-    const int number = frame[0] == core::FrameStart && frame[1] == core::BlockFromDevice
-                           ? core::UploadBlockNumber({frame[3], frame[2]})
-                           : -1;
+    // The block just stored came in the latest delivery: note its values before an edit hides
+    // them. Its frame is the last whole block there with a right checksum (noise may surround it).
+    const core::Link& link = params_.link();
+    const std::size_t length = std::min<std::size_t>(link.LastDeliveryLength, link.Buffer.size());
+    int number = -1;
+    for (std::size_t i = 0; i + 5 < length; ++i) {
+      const std::uint8_t* at = link.Buffer.data() + i;
+      const std::size_t end = i + 5 + at[4];  // the checksum's place
+      if (at[0] != core::FrameStart || at[1] != core::BlockFromDevice || end >= length) continue;
+      if (core::Checksum(at, 5 + at[4]) != link.Buffer[end]) continue;
+      if (const int found = core::UploadBlockNumber({at[3], at[2]}); found >= 0) number = found;
+    }
     if (number >= 0) {
       for (const int cell : core::BlockCells(number)) processor_[cell] = params_.image()[cell];
       blocksRead_.insert(number);
@@ -349,7 +356,12 @@ void EditHistory::DownloadFailed() {
   // The blocks that did arrive are the processor's; the user's unsent values go back over
   // them, so that the window keeps showing what the user made, and the next download asks.
   core::ParamImage& image = params_.image();
-  for (const auto& [cell, unsent] : unsent_) image[cell] = unsent.value;
+  bool changed = blocksSeen_ > 0;
+  for (const auto& [cell, unsent] : unsent_) {
+    changed = changed || image[cell] != unsent.value;
+    image[cell] = unsent.value;
+  }
+  if (!changed) return;  // nothing arrived: the window shows the image already
   applying_ = true;
   params_.RefreshView(0);
   applying_ = false;
