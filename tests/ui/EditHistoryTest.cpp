@@ -483,8 +483,10 @@ TEST_F(EditHistoryTest, EditsDuringADownloadAreAskedAboutAndSentOrDropped) {
     ASSERT_TRUE(program->downloadTimer.IsActive());
     // Band 3's block (music mode 0) is in, ECHO-A's (effect mode 0) not yet.
     Type("RzEdit3", "5");
-    W<ui::Stepper>(core::FindParam(0x031E)->controls[0].c_str())->ArrowClick(ui::StepDirection::Up);
     history().CloseStep();
+    // The stepper still held down when the download ends: its step closes there.
+    history().BeginGesture();
+    W<ui::Stepper>(core::FindParam(0x031E)->controls[0].c_str())->ArrowClick(ui::StepDirection::Up);
     dialogs.questions.clear();
     dialogs.answers = {send};
     processor.Resume();

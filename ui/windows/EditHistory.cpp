@@ -215,7 +215,8 @@ void EditHistory::CloseStep() {
   pendingName_ = {};
   diff.Compact();
   if (diff.empty()) return;
-  if (!Online()) NoteUnsent(diff, core::DiffSide::After, KindNow());
+  // Also a step closed by the download's own end: it was made while the settings were read.
+  if (closingDownload_ || !Online()) NoteUnsent(diff, core::DiffSide::After, KindNow());
   if (name.english.isEmpty()) name = NameOf(diff, lastStored_);
   stack_.push(new CellStep(*this, std::move(diff), name, true));
 }
@@ -232,7 +233,7 @@ bool EditHistory::Online() const { return params_.SendsEdits(); }
 
 UnsentKind EditHistory::KindNow() const {
   if (params_.EditsHeld && params_.link().LinkState == core::LinkOnline) return UnsentKind::AfterTimeout;
-  return watching_ ? UnsentKind::DuringDownload : UnsentKind::Offline;
+  return watching_ || closingDownload_ ? UnsentKind::DuringDownload : UnsentKind::Offline;
 }
 
 void EditHistory::NoteUnsent(const core::CellDiff& diff, core::DiffSide side, UnsentKind kind) {
@@ -314,7 +315,7 @@ void EditHistory::OnLinkActivity(core::LinkActivity activity, int blocks) {
   if (activity == LinkActivity::CheckingPorts || activity == LinkActivity::Reading) {
     if (!watching_) StartWatch();
     if (activity == LinkActivity::Reading) NoteBlocksRead(blocks);
-  } else if (watching_ && activity != LinkActivity::Online) {
+  } else if (watching_ && activity == LinkActivity::Offline) {
     DownloadFailed();  // on-line comes just before the download's end is handled
   }
 }
@@ -391,7 +392,9 @@ void EditHistory::DropStepsTouching(const std::set<int>& cells) {
 
 void EditHistory::OnDownloadFinished() {
   gesture_ = false;
+  closingDownload_ = true;
   CloseStep();
+  closingDownload_ = false;
   watching_ = false;
   core::ParamImage& image = params_.image();
   // The processor's values: the blocks as they arrived, whatever was edited meanwhile.

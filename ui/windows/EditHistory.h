@@ -145,6 +145,7 @@ class EditHistory : public QObject {
   bool gesture_ = false;
   bool applying_ = false;
   bool rebuilding_ = false;
+  bool closingDownload_ = false;  // the download's end closes a step made during it
   std::map<int, UnsentValue> unsent_;
 
   // The upload under way, for what it leaves unsent when cut.
