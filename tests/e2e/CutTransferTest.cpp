@@ -1,6 +1,7 @@
-// Writing cut by a processor that falls silent ("Time out!"), end to end against ds521-sim: the
-// part that did not arrive is asked about at the next connect, Yes writes it, No leaves the
-// processor's settings in the window.
+// Values that did not reach the processor, end to end against ds521-sim: writing cut by a
+// processor that falls silent ("Time out!") and edits made while its settings are read. They
+// are asked about at the next download's end; Yes writes them, No leaves the processor's
+// settings in the window.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "FaultHarness.h"
+#include "core/Catalogue.h"
 #include "core/CellDiff.h"
 #include "core/Preset.h"
 #include "ui/widgets/ControlWidgets.h"
@@ -110,6 +112,39 @@ TEST_P(CutTransfer, TheUnsentPartIsAskedAboutAtTheNextConnect) {
   EXPECT_TRUE(WindowShowsImage(p));
   EXPECT_TRUE(s.pc->Caption().endsWith("[On-line]"));
   ExpectResponsive(s.beat, c.what);
+}
+
+// Two stepper clicks while a slow line (9600 baud) reads the processor: one in a block already
+// read, one in a block still to come.
+TEST(UnsentValues, EditsDuringADownloadAreAskedAboutAtItsEnd) {
+  for (const bool send : {true, false}) {
+    SCOPED_TRACE(send ? "Yes" : "No");
+    Session s({"--baud", "9600"}, true);
+    ASSERT_TRUE(s.sim.Started()) << s.sim.Error();
+    ASSERT_TRUE(s.Start());
+    ui::Program& p = s.P();
+    s.pc->dialogs.script.answers = {send};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.link.BlockCount[core::MusicGroup] >= 1; }, 20000));
+    ASSERT_TRUE(p.downloadTimer.IsActive());
+    auto* level = p.parameterWindow->Control<ui::Stepper>("UpDown7");  // music mode 0, read
+    auto* repeat = p.parameterWindow->Control<ui::Stepper>(core::FindParam(0x031E)->controls[0]);  // effect, to come
+    ASSERT_TRUE(level && repeat);
+    level->ArrowClick(level->Position() < 240 ? ui::StepDirection::Up : ui::StepDirection::Down);
+    repeat->ArrowClick(repeat->Position() < 1 ? ui::StepDirection::Up : ui::StepDirection::Down);
+    const int levelCell = p.params.CellOf(static_cast<std::uint16_t>(level->tag()));
+    const int repeatCell = p.params.CellOf(0x031E);
+    const std::int32_t levelValue = p.image[levelCell], repeatValue = p.image[repeatCell];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.pc->dialogs.script.questions.empty(); }, 30000));
+    EXPECT_TRUE(s.pc->dialogs.script.questions[0].text.startsWith(
+        QStringLiteral("2 个值没有到达处理器：读取处理器设置时修改 2 个")))
+        << s.pc->dialogs.script.questions[0].text.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.uploadTimer.IsActive() && !p.downloadTimer.IsActive(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CellsWrong(p.image, s.Memory()) == 0; }, 5000))
+        << CellsWrong(p.image, s.Memory()) << " cells wrong";
+    EXPECT_EQ(CellsWrong(p.image, s.factory), send ? 2 : 0);
+    EXPECT_EQ(p.image[levelCell] == levelValue && p.image[repeatCell] == repeatValue, send) << "both edits written";
+    EXPECT_TRUE(WindowShowsImage(p));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cut, CutTransfer,
