@@ -557,11 +557,15 @@ TEST_F(EditHistoryTest, ACutUploadIsAskedAboutAtTheNextConnect) {
     bool timeOut;      // else the port is lost
     bool send;
     QString kind;      // how the question names what was cut
+    QString held = {};  // how it names the edit made after "Time out!"
+    bool english = false;
   };
   const Case cases[] = {
       {"preset, port lost, Yes", false, false, true, QStringLiteral("预设“cut.dat”写入中断")},
-      {"preset, time-out, No", false, true, false, QStringLiteral("预设“cut.dat”写入中断")},
-      {"A/B switch, time-out, Yes", true, true, true, QStringLiteral("A/B 切换写入中断")},
+      {"preset, time-out, No", false, true, false, QStringLiteral("预设“cut.dat”写入中断"),
+       QStringLiteral("“Time out!”之后修改 1 个")},
+      {"A/B switch, time-out, Yes, in English", true, true, true, "of an A/B switch whose writing was cut",
+       "1 changed after \"Time out!\"; 12 of an A/B switch", true},
       {"A/B switch, port lost, No", true, false, false, QStringLiteral("A/B 切换写入中断")},
   };
   int round = 0;
@@ -616,12 +620,14 @@ TEST_F(EditHistoryTest, ACutUploadIsAskedAboutAtTheNextConnect) {
 
     dialogs.questions.clear();
     dialogs.answers = {c.send};
+    program->EnglishMode = c.english;
     processor.acceptBlocks = -1;  // answering again
     ASSERT_TRUE(port.IsOpen() || port.OpenPort());
     ConnectTo(processor);
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_TRUE(dialogs.questions[0].text.contains(c.kind)) << dialogs.questions[0].text.toStdString();
-    if (c.timeOut) EXPECT_TRUE(dialogs.questions[0].text.contains(QStringLiteral("“Time out!”之后修改 1 个")));
+    EXPECT_TRUE(dialogs.questions[0].text.contains(c.held)) << dialogs.questions[0].text.toStdString();
+    program->EnglishMode = false;
     processor.Serve();
     EXPECT_FALSE(program->uploadTimer.IsActive());
     EXPECT_EQ(CellsWrong(processor.memory), 0) << "cells wrong";

@@ -472,8 +472,8 @@ QString EditHistory::UnsentQuestion(const std::vector<UnsentValue>& values) cons
                           : QStringLiteral("“Time out!”之后修改 %1 个").arg(n));
         break;
       case UnsentKind::CutPreset:
-        parts << (english ? QStringLiteral("%1 of the preset '%2', whose writing was cut").arg(n).arg(name)
-                          : QStringLiteral("预设“%2”写入中断，%1 个").arg(n).arg(name));
+        parts << (english ? QStringLiteral("%1 of the preset '%2', whose writing was cut").arg(QString::number(n), name)
+                          : QStringLiteral("预设“%2”写入中断，%1 个").arg(QString::number(n), name));
         break;
       case UnsentKind::CutSwitch:
         parts << (english ? QStringLiteral("%1 of an A/B switch whose writing was cut").arg(n)
@@ -486,15 +486,16 @@ QString EditHistory::UnsentQuestion(const std::vector<UnsentValue>& values) cons
     }
   }
   const int total = static_cast<int>(values.size());
-  return english ? QStringLiteral("%1 values did not reach the processor: %2.\n"
-                                  "Send them to the processor now? (No keeps the processor's settings; "
-                                  "either way Undo switches between the two.)")
-                       .arg(total)
-                       .arg(parts.join(QStringLiteral(", ")))
-                 : QStringLiteral("%1 个值没有到达处理器：%2。\n现在把它们发送到处理器吗？"
-                                  "（选“否”保留处理器的设置；两种情况下都可以用“撤销”切换。）")
-                       .arg(total)
-                       .arg(parts.join(QStringLiteral("，")));
+  const QString count = QString::number(total);
+  if (english)
+    return (total == 1 ? QStringLiteral("%1 value did not reach the processor: %2.\n")
+                       : QStringLiteral("%1 values did not reach the processor: %2.\n"))
+               .arg(count, parts.join(QStringLiteral("; "))) +
+           QStringLiteral("Send them to the processor now? (No keeps the processor's settings; "
+                          "either way Undo switches between the two.)");
+  return QStringLiteral("%1 个值没有到达处理器：%2。\n现在把它们发送到处理器吗？"
+                        "（选“否”保留处理器的设置；两种情况下都可以用“撤销”切换。）")
+      .arg(count, parts.join(QStringLiteral("；")));
 }
 
 StepName EditHistory::NameOf(const core::CellDiff& diff, int userCell) const {
