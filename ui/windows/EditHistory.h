@@ -109,13 +109,8 @@ class EditHistory : public QObject {
   void ShowAndSend(const core::CellDiff& diff, core::DiffSide side, UnsentKind kind);
 
   QUndoStack& stack() { return stack_; }
-  // Values that have not reached the processor since the last download, by cell.
-  const std::map<int, UnsentValue>& unsent() const { return unsent_; }
   // While the stack is rebuilt its steps are moved, not done or undone.
   bool Rebuilding() const { return rebuilding_; }
-
-  // The question's text for these values, in the language shown.
-  QString UnsentQuestion(const std::vector<UnsentValue>& values) const;
 
  signals:
   void Changed();  // the texts or the enabled state of the edit commands may have changed
@@ -126,6 +121,8 @@ class EditHistory : public QObject {
   UnsentKind KindNow() const;
   bool Online() const;
   bool IsEnglish() const { return English && English(); }
+  // The question's text for these values, in the language shown.
+  QString UnsentQuestion(const std::vector<UnsentValue>& values) const;
   StepName NameOf(const core::CellDiff& diff, int userCell) const;
   QString Prefixed(bool undo) const;
   void UploadCut();
@@ -146,6 +143,7 @@ class EditHistory : public QObject {
   bool applying_ = false;
   bool rebuilding_ = false;
   bool closingDownload_ = false;  // the download's end closes a step made during it
+  // Values that have not reached the processor since the last download, by cell.
   std::map<int, UnsentValue> unsent_;
 
   // The upload under way, for what it leaves unsent when cut.
