@@ -316,7 +316,7 @@ void EditHistory::OnLinkActivity(core::LinkActivity activity, int blocks) {
     if (!watching_) StartWatch();
     if (activity == LinkActivity::Reading) NoteBlocksRead(blocks);
   } else if (watching_ && activity == LinkActivity::Offline) {
-    DownloadFailed();  // on-line comes just before the download's end is handled
+    DownloadFailed();  // a whole download goes on-line instead, and its end follows
   }
 }
 
@@ -375,12 +375,19 @@ void EditHistory::NoteSystemReset() {
 }
 
 void EditHistory::DropStepsTouching(const std::set<int>& cells) {
+  const auto touches = [&](int i) {
+    const auto* step = dynamic_cast<const NamedStep*>(stack_.command(i));
+    return !step || step->Touches(cells);
+  };
+  bool any = false;
+  for (int i = 0; i < stack_.count() && !any; ++i) any = touches(i);
+  if (!any) return;
+  // A stack's commands cannot be taken out one by one: it is built again from copies.
   std::vector<NamedStep*> kept;
   int index = 0;
   for (int i = 0; i < stack_.count(); ++i) {
-    const auto* step = dynamic_cast<const NamedStep*>(stack_.command(i));
-    if (!step || step->Touches(cells)) continue;
-    kept.push_back(step->Copy());
+    if (touches(i)) continue;
+    kept.push_back(dynamic_cast<const NamedStep*>(stack_.command(i))->Copy());
     if (i < stack_.index()) ++index;
   }
   rebuilding_ = true;
