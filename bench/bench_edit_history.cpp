@@ -65,7 +65,7 @@ void BM_AbSwitch(benchmark::State& state) {
     model.params.SendParam(static_cast<std::uint16_t>(0x0100 + cell), cell % 3 == 2 ? 100 + 50 * cell : 30 + cell);
   history.CloseStep();
   int blocks = 0;
-  history.SendBlocks = [&blocks](std::vector<int> numbers) { blocks += static_cast<int>(numbers.size()); };
+  history.UploadBlocks = [&blocks](const std::string&, std::vector<int> numbers) { blocks += static_cast<int>(numbers.size()); };
   history.SwitchSlots();
   for (auto _ : state) history.Undo(), history.Redo();
   if (blocks != 1 + 2 * static_cast<int>(state.iterations())) state.SkipWithError("not one block a switch");

@@ -58,6 +58,13 @@ CellPlace PlaceOf(int cell) {
   return {group, column / ModeBlockSize, column % ModeBlockSize};
 }
 
+std::vector<int> BlockCells(int number) {
+  const BlockId id = UploadBlockId(number);
+  std::vector<int> cells(ModeBlockSize);
+  for (int j = 0; j < ModeBlockSize; ++j) cells[static_cast<std::size_t>(j)] = CellIndex(id.group, id.mode, j);
+  return cells;
+}
+
 RestorePlan PlanRestore(const CellDiff& diff, DiffSide side, const std::array<std::uint8_t, GroupCount>& modes) {
   RestorePlan plan;
   std::vector<int> blocks;

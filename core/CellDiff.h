@@ -48,6 +48,8 @@ struct CellPlace {
   int offset = 0;
 };
 CellPlace PlaceOf(int cell);
+// The flat cells of one block (upload number 0..20), in offset order.
+std::vector<int> BlockCells(int number);
 
 // How to bring the processor to one side of a diff: single value frames (address, value) when
 // every cell lies in the block the processor's address reaches (the system block, or the

@@ -125,6 +125,7 @@ void LinkControl::ShowLinkStatus(int code) {
   // editing off-line works, and an empty frame would leave the user without a way on.
   switch (code) {
     case StatusDownloadDone:
+      params_.EditsHeld = false;
       download.Stop();
       view_.ShowMessage(MessageOwner::Frame, "Connection is successful!", "Information");
       view_.HideWindow(ChildWindow::System);
@@ -147,8 +148,9 @@ void LinkControl::ShowLinkStatus(int code) {
       view_.HideWindow(ChildWindow::Link);
       break;
     case StatusUploadTimeout:
-      // LinkState stays on-line: edits go on being sent although the caption says off-line.
+      // LinkState stays on-line, but edits are held until the next connect.
       upload.Stop();
+      params_.EditsHeld = true;
       view_.ShowMessage(MessageOwner::Frame, "Time out!", "Information");
       probe.Stop();
       caption(OfflineText, LinkActivity::Offline);
@@ -156,6 +158,7 @@ void LinkControl::ShowLinkStatus(int code) {
       view_.HideWindow(ChildWindow::Link);
       break;
     case StatusDownloadStarted:
+      params_.EditsHeld = false;
       download.Start();
       upload.Stop();
       probe.Stop();

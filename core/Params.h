@@ -51,8 +51,14 @@ class Params {
   const ParamImage& image() const { return image_; }
   Link& link() { return link_; }
 
+  // Whether an edit goes to the processor now: on-line, and not held after a cut upload.
+  bool SendsEdits() const { return link_.LinkState == LinkOnline && !EditsHeld; }
+
   std::array<std::uint8_t, GroupCount> CurrentMode{};  // [0] unused: the system has no modes
   bool Refreshing = false;
+  // Set by an upload's time-out until the next connect: the processor stopped answering, so
+  // edits are kept for the next download instead of being sent into the silence.
+  bool EditsHeld = false;
   // Told of every store by SendParam (flat cell, value before, value after), for the history.
   std::function<void(int cell, std::int32_t before, std::int32_t after)> OnStore;
 

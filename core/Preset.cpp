@@ -195,11 +195,14 @@ PresetReadResult ParsePresetData(std::span<const std::string> lines, std::vector
   return {};
 }
 
+void StorePresetEntries(std::span<const PresetEntry> entries, ParamImage& image) {
+  for (const PresetEntry& e : entries) image[e.group * GroupRowSize + e.column] = e.value;
+}
+
 PresetReadResult ApplyPresetLines(std::span<const std::string> lines, ParamImage& image) {
   std::vector<PresetEntry> entries;
   PresetReadResult result = ParsePresetData(lines, entries);
-  if (!result.ok()) return result;
-  for (const PresetEntry& e : entries) image[e.group * GroupRowSize + e.column] = e.value;
+  if (result.ok()) StorePresetEntries(entries, image);
   return result;
 }
 

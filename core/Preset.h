@@ -85,6 +85,8 @@ PresetReadResult DecodePresetLines(std::span<const std::string> scrambled, Decod
 PresetReadResult CheckPresetHeader(std::span<const std::string> lines);
 // Checks the trailer and every data line and turns them into entries, in file order.
 PresetReadResult ParsePresetData(std::span<const std::string> lines, std::vector<PresetEntry>& out);
+// Stores checked entries into `image`, in file order.
+void StorePresetEntries(std::span<const PresetEntry> entries, ParamImage& image);
 // Stores the data lines into `image` only when every one of them is sound; otherwise the image
 // is untouched and the result says why.
 PresetReadResult ApplyPresetLines(std::span<const std::string> lines, ParamImage& image);

@@ -1,6 +1,8 @@
 // Cell diffs, the frames or blocks that restore one side of them, and the A/B slots.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/CellDiff.h"
 #include "core/Frames.h"
 
@@ -37,6 +39,20 @@ TEST(CellDiff, BetweenImagesSeesOnlyTheCellsOfTheBlocks) {
   const CellDiff diff = CellDiff::Between(a, b);
   ASSERT_EQ(diff.size(), 1u);
   EXPECT_EQ(diff.changes()[0].cell, CellIndex(3, 7, 68));
+}
+
+TEST(CellDiff, TheCellsOfEachBlockAreItsSixtyNineInOrder) {
+  std::set<int> all;
+  for (int number = 0; number < core::BlockTotal; ++number) {
+    const std::vector<int> cells = core::BlockCells(number);
+    const core::BlockId id = core::UploadBlockId(number);
+    ASSERT_EQ(cells.size(), static_cast<std::size_t>(core::ModeBlockSize));
+    EXPECT_EQ(cells.front(), CellIndex(id.group, id.mode, 0)) << number;
+    EXPECT_EQ(cells.back(), CellIndex(id.group, id.mode, 68)) << number;
+    for (const int cell : cells) EXPECT_TRUE(core::IsBlockCell(cell)) << number;
+    all.insert(cells.begin(), cells.end());
+  }
+  EXPECT_EQ(all.size(), 21u * 69u) << "no cell in two blocks";
 }
 
 class PlanRestoreTest : public ::testing::Test {

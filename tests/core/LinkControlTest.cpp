@@ -705,7 +705,7 @@ TEST_F(UploadTest, RejectedBlockIsSentAgain) {
   EXPECT_EQ(Timers(), "---P");
 }
 
-TEST_F(UploadTest, SilentProcessorTimesOutOnThe51stTickAndEditsStillGoOut) {
+TEST_F(UploadTest, SilentProcessorTimesOutOnThe51stTickAndEditsAreHeldUntilTheNextConnect) {
   control.StartUpload();
   for (int tick = 1; tick <= 50; ++tick) control.UploadTick();
   EXPECT_TRUE(view.messages.empty());
@@ -719,8 +719,13 @@ TEST_F(UploadTest, SilentProcessorTimesOutOnThe51stTickAndEditsStillGoOut) {
   EXPECT_EQ(link.LinkState, core::LinkOnline);
   EXPECT_EQ(UploadedNumbers(), std::vector<int>{0});
 
+  // The processor stopped answering: an edit is stored but not sent, whatever LinkState says.
+  const std::size_t written = port.written.size();
   params.SendParam(0x0120, 300);
-  EXPECT_EQ(port.written.back(), (Bytes{0xFC, 0xA1, 0x01, 0x20, 0x01, 0x2C, 0xEB}));
+  EXPECT_EQ(port.written.size(), written);
+  EXPECT_EQ(params.Value(0x0120), 300);
+  control.ConnectAction();
+  EXPECT_FALSE(params.EditsHeld) << "the next connect ends the hold";
 }
 
 // ---- port check ----

@@ -66,6 +66,14 @@ TEST_F(ParamsTest, StoresInTheCurrentModeAndSendsOnlyWhenOnline) {
   ASSERT_EQ(port.written.size(), 1u);
   EXPECT_EQ(port.written[0], (Bytes{0xFC, 0xA1, 0x01, 0x00, 0x00, 0x78, 0x16}));
   EXPECT_EQ(link.ProbeMisses, 0);
+
+  // Held after an upload's time-out: on-line, yet only stored.
+  params.EditsHeld = true;
+  link.ProbeMisses = 2;
+  params.SendParam(0x0100, 121);
+  EXPECT_EQ(image[601 + 207], 121);
+  EXPECT_EQ(port.written.size(), 1u);
+  EXPECT_EQ(link.ProbeMisses, 2);
 }
 
 TEST_F(ParamsTest, WhereEachAddressLands) {

@@ -88,6 +88,10 @@ class PausingDialogs final : public ui::IDialogs {
   void Message(QWidget* o, const QString& text, const QString& title, ui::MessageKind kind) override {
     script.Message(o, text, title, kind);
   }
+  void MessageWithDetail(QWidget* o, const QString& text, const QString& title, ui::MessageKind kind,
+                         const QString& detail) override {
+    script.MessageWithDetail(o, text, title, kind, detail);
+  }
   void Notify(QWidget* o, const QString& text, const QString& title) override { script.Notify(o, text, title); }
   bool AskYesNo(QWidget* o, const QString& text, const QString& title) override {
     return script.AskYesNo(o, text, title);

@@ -169,7 +169,6 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
     const char* what;
     std::string bytes;
     QString message;  // the whole text, or for a reading error what it must name
-    bool asked;       // the question comes after the header check, before the data is read
     bool fifo = false;              // a FIFO instead of a file with these bytes
     std::uintmax_t sparseSize = 0;  // the file grown to this size without writing it
   };
@@ -184,12 +183,12 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
   std::string cutBytes = Joined(cut);
   cutBytes.resize(cutBytes.size() - 2);  // and no line end: the file stops there
   const std::vector<BadFile> files = {
-      {"truncated", Joined(shorter), QStringLiteral("数据文件损坏!"), true},
-      {"cut inside a line", cutBytes, QStringLiteral("has no number after a blank"), true},
-      {"bad character", Joined(garbled), garbledPair + QStringLiteral(" is not a hexadecimal number"), false},
-      {"address outside the image", Joined(outside), QStringLiteral("数据文件损坏!"), true},
-      {"a FIFO", "", QStringLiteral("FIFO"), false, true},
-      {"100 MB", "", QStringLiteral("104857600 bytes"), false, false, 100u << 20},
+      {"truncated", Joined(shorter), QStringLiteral("数据文件损坏!")},
+      {"cut inside a line", cutBytes, QStringLiteral("has no number after a blank")},
+      {"bad character", Joined(garbled), garbledPair + QStringLiteral(" is not a hexadecimal number")},
+      {"address outside the image", Joined(outside), QStringLiteral("数据文件损坏!")},
+      {"a FIFO", "", QStringLiteral("FIFO"), true},
+      {"100 MB", "", QStringLiteral("104857600 bytes"), false, 100u << 20},
   };
   const core::ParamImage before = s.P().image;
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -211,11 +210,14 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
     if (bad.message.startsWith(QStringLiteral("数据"))) {
       EXPECT_EQ(text, bad.message) << bad.what;
       EXPECT_EQ(dialogs.messages.back().title, "Audio Effect") << bad.what;
-    } else {
+    } else if (bad.fifo || bad.sparseSize) {  // not read at all
       EXPECT_TRUE(text.startsWith(path + "\n")) << bad.what << ": " << text.toStdString();
       EXPECT_TRUE(text.contains(bad.message)) << bad.what << ": " << text.toStdString();
+    } else {  // no preset: said in plain words, the reader's finding on request
+      EXPECT_EQ(text, QStringLiteral("“bad %1.dat”不是本处理器的预设，或已损坏").arg(i)) << bad.what;
+      EXPECT_TRUE(dialogs.messages.back().detail.contains(bad.message)) << bad.what;
     }
-    EXPECT_EQ(dialogs.questions.size(), asked + (bad.asked ? 1 : 0)) << bad.what;
+    EXPECT_EQ(dialogs.questions.size(), asked) << bad.what << ": refused before the question";
     EXPECT_TRUE(s.P().image == before) << bad.what << ": image touched";
     EXPECT_FALSE(s.P().uploadTimer.IsActive()) << bad.what;
     EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Link)) << bad.what;

@@ -191,7 +191,7 @@ TEST(FaultScenarios, ProcessorFallingSilentMidUploadGivesTimeOutOnTheFiftyFirstT
   EXPECT_EQ(s.pc->Messages(), (QStringList{"Connection is successful!", "Time out!"}));
   EXPECT_EQ(s.pc->dialogs.script.messages.back().title, "Information");
   EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
-  EXPECT_EQ(s.P().link.LinkState, core::LinkOnline) << "edits are still sent";
+  EXPECT_EQ(s.P().link.LinkState, core::LinkOnline) << "the port stays open";
   EXPECT_FALSE(s.P().uploadTimer.IsActive());
   EXPECT_FALSE(s.P().presenceTimer.IsActive());
   EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Link));
@@ -208,9 +208,10 @@ TEST(FaultScenarios, ProcessorFallingSilentMidUploadGivesTimeOutOnTheFiftyFirstT
   ExpectSameBlocks(s.Memory(), expected, "processor memory");
   s.ExpectOnlyProcessorValues(&preset);
 
-  // An edit after the time-out still goes out, as LinkState is on-line.
+  // An edit after the time-out is kept for the next connect, although LinkState is on-line.
   s.P().params.SendParam(0x0010, 77);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(s.sim.Log(), "rx", Frame(0x0010, 77)) == 1; }, 5000));
+  QTest::qWait(300);
+  EXPECT_EQ(Count(s.sim.Log(), "rx", Frame(0x0010, 77)), 0);
   ExpectResponsive(s.beat, "silent upload");
 }
 

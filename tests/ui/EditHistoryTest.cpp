@@ -1,5 +1,6 @@
 // Undo and redo of every kind of edit on the processor, the A/B comparison, the question about
 // off-line edits after a download, and values outside a control's range.
+#include <QAbstractSlider>
 #include <QCheckBox>
 #include <QDir>
 #include <QMenu>
@@ -21,6 +22,66 @@ namespace {
 
 using Frame = std::pair<int, int>;
 using Frames = std::vector<Frame>;
+
+
+// The processor at the other end of the fake port, in the tests of what does not reach it: its
+// memory, its download (which can pause before a block) and its acceptance of uploaded blocks
+// (which can fall silent after some).
+struct FakeProcessor {
+  explicit FakeProcessor(testing_support::FakeSerialPort& p) : port(p) {}
+  testing_support::FakeSerialPort& port;
+  core::ParamImage memory;
+  core::ParamImage factory;  // what "System Reset" brings back
+  int holdBefore = -1;    // the download waits before sending this block
+  int acceptBlocks = -1;  // uploaded blocks still accepted; -1 without end
+  int next = -1;          // the block the download sends next, -1 none
+
+  // Answers everything written since the last call, as the processor does; the frames are
+  // taken off the port's record.
+  void Serve() {
+    while (!port.written.empty()) {
+      const std::vector<std::uint8_t> f = port.written.front();
+      port.written.erase(port.written.begin());
+      if (f.size() == core::BlockFrameSize && f[1] == core::BlockToDevice) {
+        if (acceptBlocks == 0) continue;  // silent
+        if (acceptBlocks > 0) --acceptBlocks;
+        for (int j = 0; j < core::ModeBlockSize; ++j)
+          memory[core::CellIndex(f[3], f[2], j)] = f[5 + 2 * j] * 256 + f[6 + 2 * j];
+        port.Deliver({0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1});
+        continue;
+      }
+      if (f.size() != core::CommandFrameSize) continue;
+      const int address = f[2] * 256 + f[3], value = f[4] * 256 + f[5];
+      if (address == core::ConnectAddress && value == 1) {
+        next = 0;
+        SendBlock();
+      } else if (address == core::FlowAddress) {
+        if (value == 1 && next >= 0) {
+          ++next;
+          SendBlock();
+        }
+      } else if (address == 0x0008 && value == 1) {
+        memory = factory;  // "System Reset"
+      } else if (address != core::ConnectAddress) {
+        const int group = address >> 8;
+        const int mode = group == 0 ? 0 : memory.Cell(0, 0, core::ModeSelectorOffset[group]);
+        memory[core::CellIndex(group, mode, address & 0xFF)] = value;
+      }
+    }
+  }
+  void Resume() {
+    holdBefore = -1;
+    SendBlock();
+    Serve();
+  }
+  void SendBlock() {
+    if (next >= core::BlockTotal) next = -1;
+    if (next < 0 || next == holdBefore) return;
+    const core::BlockId id = core::UploadBlockId(next);
+    const auto frame = core::MakeBlockFrame(core::BlockFromDevice, memory, id.group, id.mode);
+    port.Deliver({frame.begin(), frame.end()});
+  }
+};
 
 class EditHistoryTest : public testing_support::ProgramFixture {
  protected:
@@ -109,6 +170,32 @@ class EditHistoryTest : public testing_support::ProgramFixture {
   }
 
   std::vector<int> blocks;
+
+  // The block cells where the image and the processor differ.
+  int CellsWrong(const core::ParamImage& memory) const {
+    return static_cast<int>(core::CellDiff::Between(program->image, memory).size());
+  }
+  // Whether every control shows the image: a refresh then changes none of them.
+  bool WindowShowsImage() {
+    const auto shown = [this] {
+      QStringList all;
+      for (auto* e : window().findChildren<QLineEdit*>()) all << e->objectName() + "=" + e->text();
+      for (auto* b : window().findChildren<QAbstractSlider*>()) all << b->objectName() + "=" + QString::number(b->value());
+      for (auto* b : window().findChildren<ui::Stepper*>()) all << b->objectName() + "=" + QString::number(b->Position());
+      for (auto* b : window().findChildren<QAbstractButton*>()) all << b->objectName() + "=" + b->text() + QString::number(b->isChecked());
+      return all;
+    };
+    const QStringList before = shown();
+    program->params.RefreshView(0);
+    return shown() == before;
+  }
+  // On-line with the processor's settings read, as after a connect.
+  void ConnectTo(FakeProcessor& processor) {
+    port.written.clear();
+    dialogs.messages.clear();
+    program->linkControl->ConnectAction();
+    processor.Serve();
+  }
 };
 
 // Each kind of edit is one step; undo and redo restore the image and send exactly the frames
@@ -192,7 +279,7 @@ TEST_F(EditHistoryTest, EditMenuNamesTheStepAndIsGreyWhenThereIsNothing) {
   EXPECT_EQ(Stored(0x0106), 150);
   EXPECT_FALSE(f.undoItem->isEnabled());
   EXPECT_TRUE(f.redoItem->isEnabled());
-  EXPECT_EQ(f.redoItem->text(), QStringLiteral("重做 Music-PEQ band 3 gain"));
+  EXPECT_EQ(f.redoItem->text(), QStringLiteral("重做 Music-PEQ 第 3 段 增益"));
   f.SwitchLanguage(f.englishItem);
   EXPECT_EQ(f.editMenu->title(), "Edit");
   EXPECT_EQ(f.redoItem->text(), "Redo Music-PEQ band 3 gain");
@@ -206,6 +293,56 @@ TEST_F(EditHistoryTest, EditMenuNamesTheStepAndIsGreyWhenThereIsNothing) {
   window().eqResetButton->click();
   f.RefreshEditCommands();
   EXPECT_EQ(f.undoItem->text(), "Undo EQ Reset");
+
+  // A new edit still being gathered (a stepper held down): it is what Undo takes back, and it
+  // ends what could be redone.
+  f.undoItem->trigger();
+  f.RefreshEditCommands();
+  ASSERT_TRUE(f.redoItem->isEnabled());
+  history().BeginGesture();
+  W<ui::Stepper>("UpDown7")->ArrowClick(ui::StepDirection::Up);
+  f.RefreshEditCommands();
+  EXPECT_FALSE(f.redoItem->isEnabled());
+  EXPECT_TRUE(f.undoItem->isEnabled());
+  EXPECT_EQ(f.undoItem->text(), "Undo") << "not the step before it";
+  history().EndGesture();
+}
+
+// A step is named after the control the user moved, in the language shown, and follows a
+// switch of the language.
+TEST_F(EditHistoryTest, StepsAreNamedAfterTheMovedControlInTheLanguageShown) {
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    QString english, chinese;
+  };
+  const std::string repeat = core::FindParam(0x031E)->controls[0];
+  const Case cases[] = {
+      // The lowered limit also pulls the volume down: the step is the limit's.
+      {"limit", [&] { W<ui::TrackBar>("MusicLimitBar")->setValue(30); }, "Music Limit Volume",
+       QStringLiteral("音乐锁定音量")},
+      {"volume", [&] { W<ui::TrackBar>("MusicVolBar")->setValue(20); }, "music volume", QStringLiteral("音乐音量")},
+      {"typed Q", [&] { Type("RzEdit23", "2.5"); }, "Music-PEQ band 3 Q", QStringLiteral("Music-PEQ 第 3 段 Q")},
+      {"drag", [&] { DragMusicBand(6, 2000.2, 6.2); }, "Music-PEQ band 7", QStringLiteral("Music-PEQ 第 7 段")},
+      {"echo repeat", [&] { W<ui::Stepper>(repeat.c_str())->ArrowClick(ui::StepDirection::Up); }, "ECHO-A Repeat",
+       QStringLiteral("ECHO-A 重复次数")},
+      {"output level", [&] { W<ui::Stepper>("UpDown7")->ArrowClick(ui::StepDirection::Up); }, "L/R out, Bass",
+       QStringLiteral("L/R 输出 低音")},
+  };
+  ui::MainFrame& f = frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.edit();
+    history().CloseStep();
+    f.SwitchLanguage(f.chineseItem);
+    EXPECT_EQ(f.undoItem->text(), QStringLiteral("撤销 ") + c.chinese);
+    f.SwitchLanguage(f.englishItem);
+    EXPECT_EQ(f.undoItem->text(), "Undo " + c.english);
+    f.undoItem->trigger();
+    EXPECT_EQ(f.redoItem->text(), "Redo " + c.english);
+    f.SwitchLanguage(f.chineseItem);
+    EXPECT_EQ(f.redoItem->text(), QStringLiteral("重做 ") + c.chinese);
+  }
 }
 
 TEST_F(EditHistoryTest, UndoOffLineSendsNothingAndTheHistorySurvivesGoingOnLine) {
@@ -310,23 +447,270 @@ TEST_F(EditHistoryTest, OffLineEditsOverwrittenByADownloadAreAskedAboutBothWays)
     dialogs.answers = {send};
     frame().DownloadFinished();
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(history().stack().count(), 1) << "a new history, with the answer as its step";
+    EXPECT_EQ(history().stack().count(), 1) << "the edit's step gone under the download, the answer its own step";
     EXPECT_EQ(Stored(0x0106), send ? 170 : 130);
     EXPECT_EQ(Sent(), (send ? Frames{{0x0106, 170}} : Frames{}));
     history().Undo();
     EXPECT_EQ(Stored(0x0106), send ? 130 : 170);
     EXPECT_EQ(Sent(), (Frames{{0x0106, send ? 130 : 170}}));
+    // Answered once: the next download asks nothing.
+    frame().DownloadFinished();
+    EXPECT_EQ(dialogs.questions.size(), 1u);
     history().stack().clear();
   }
   // A download that left every edit as it was asks nothing.
   GoOffline();
-  Type("RzEdit3", "5");
+  Type("RzEdit3", "4");
   history().CloseStep();
   GoOnline();
   dialogs.questions.clear();
   frame().DownloadFinished();
   EXPECT_TRUE(dialogs.questions.empty());
-  EXPECT_EQ(history().stack().count(), 0);
+  EXPECT_EQ(history().stack().count(), 1) << "the edit's step survives the download";
+}
+
+// Edits made while the processor's settings are being read never reached it: the download's end
+// asks about them, Yes sends them, No shows the processor's values.
+TEST_F(EditHistoryTest, EditsDuringADownloadAreAskedAboutAndSentOrDropped) {
+  for (const bool send : {true, false}) {
+    SCOPED_TRACE(send ? "Yes" : "No");
+    FakeProcessor processor(port);
+    processor.memory = program->image;
+    processor.memory[program->params.CellOf(0x0106)] = 130;
+    processor.memory[core::CellIndex(3, 0, 0x1E)] = 4;  // ECHO-A Repeat of effect mode 0
+    processor.holdBefore = 5;
+    ConnectTo(processor);
+    ASSERT_TRUE(program->downloadTimer.IsActive());
+    // Band 3's block (music mode 0) is in, ECHO-A's (effect mode 0) not yet.
+    Type("RzEdit3", "5");
+    history().CloseStep();
+    // The stepper still held down when the download ends: its step closes there.
+    history().BeginGesture();
+    W<ui::Stepper>(core::FindParam(0x031E)->controls[0].c_str())->ArrowClick(ui::StepDirection::Up);
+    dialogs.questions.clear();
+    dialogs.answers = {send};
+    processor.Resume();
+    ASSERT_EQ(dialogs.MessageTexts(), QStringList{"Connection is successful!"});
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(dialogs.questions[0].text.startsWith(QStringLiteral("2 个值没有到达处理器：读取处理器设置时修改 2 个。")))
+        << dialogs.questions[0].text.toStdString();
+    processor.Serve();
+    EXPECT_EQ(CellsWrong(processor.memory), 0);
+    EXPECT_EQ(Stored(0x0106), send ? 170 : 130);
+    EXPECT_EQ(program->image.Cell(3, 0, 0x1E), send ? 1 : 4) << "stepped from the 0 shown before its block came";
+    EXPECT_TRUE(WindowShowsImage());
+    // Undo puts the other side on the processor.
+    history().Undo();
+    processor.Serve();
+    EXPECT_EQ(CellsWrong(processor.memory), 0);
+    EXPECT_EQ(Stored(0x0106), send ? 130 : 170);
+    // Answered once: the next download asks nothing.
+    dialogs.questions.clear();
+    ConnectTo(processor);
+    EXPECT_TRUE(dialogs.questions.empty());
+    history().stack().clear();
+    Set(0x0106, 150);
+  }
+}
+
+// A download keeps the history, but for the steps whose cells it changed.
+TEST_F(EditHistoryTest, TheHistorySurvivesADownloadButForTheStepsItOverwrote) {
+  FakeProcessor processor(port);
+  processor.memory = program->image;
+  ConnectTo(processor);
+  W<ui::Stepper>("UpDown7")->ArrowClick(ui::StepDirection::Up);  // L/R out, Bass: 1
+  history().CloseStep();
+  processor.Serve();
+  Type("RzEdit3", "5");  // band 3 gain: 170
+  history().CloseStep();
+  W<QPushButton>("RzButton21")->click();  // LOCK on, then undone: a step to redo
+  history().CloseStep();
+  history().Undo();
+  processor.Serve();
+  ASSERT_EQ(CellsWrong(processor.memory), 0);
+  ASSERT_EQ(history().stack().count(), 3);
+  // Someone turns band 3 on the processor's own panel; the next connect reads it.
+  processor.memory[program->params.CellOf(0x0106)] = 140;
+  dialogs.questions.clear();
+  ConnectTo(processor);
+  EXPECT_TRUE(dialogs.questions.empty()) << "nothing of ours was unsent";
+  EXPECT_EQ(Stored(0x0106), 140);
+  EXPECT_EQ(history().stack().count(), 2) << "the gain's step dropped";
+  frame().RefreshEditCommands();
+  EXPECT_EQ(frame().undoItem->text(), QStringLiteral("撤销 L/R 输出 低音"));
+  EXPECT_EQ(frame().redoItem->text(), QStringLiteral("重做 面板锁"));
+  history().Redo();
+  history().Undo();
+  history().Undo();
+  processor.Serve();
+  EXPECT_EQ(Stored(AddressOf("UpDown7")), 0);
+  EXPECT_EQ(Stored(0x0106), 140) << "the processor's value stays";
+  EXPECT_EQ(CellsWrong(processor.memory), 0);
+}
+
+// A preset upload or an A/B switch cut halfway (the port lost, or "Time out!") leaves the window
+// showing the image; the next connect asks about the part that did not arrive.
+TEST_F(EditHistoryTest, ACutUploadIsAskedAboutAtTheNextConnect) {
+  struct Case {
+    const char* what;
+    bool switchSlots;  // else a preset
+    bool timeOut;      // else the port is lost
+    bool send;
+    QString kind;      // how the question names what was cut
+    QString held = {};  // how it names the edit made after "Time out!"
+    bool english = false;
+  };
+  const Case cases[] = {
+      {"preset, port lost, Yes", false, false, true, QStringLiteral("预设“cut.dat”写入中断")},
+      {"preset, time-out, No", false, true, false, QStringLiteral("预设“cut.dat”写入中断"),
+       QStringLiteral("“Time out!”之后修改 1 个")},
+      {"A/B switch, time-out, Yes, in English", true, true, true, "of an A/B switch whose writing was cut",
+       "1 changed after \"Time out!\"; 12 of an A/B switch", true},
+      {"A/B switch, port lost, No", true, false, false, QStringLiteral("A/B 切换写入中断")},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeProcessor processor(port);
+    processor.memory = program->image;
+    ConnectTo(processor);
+    ASSERT_EQ(program->link.LinkState, core::LinkOnline);
+    ++round;
+    // Every mode of every channel different in the file (or in the other slot).
+    core::ParamImage file = program->image;
+    for (int number = 1; number < core::BlockTotal; ++number) {
+      const core::BlockId id = core::UploadBlockId(number);
+      file[core::CellIndex(id.group, id.mode, 0x20)] = 10 * round + number;
+    }
+    const QString path = scratch.filePath("cut.dat");
+    ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), file).ok);
+    dialogs.files = {path};
+    dialogs.answers = {true};
+    if (c.switchSlots) {
+      frame().copySlotButton->click();
+      program->systemWindow->LoadPreset();  // A becomes the file, written whole
+      processor.Serve();
+      ASSERT_FALSE(program->uploadTimer.IsActive());
+      processor.acceptBlocks = 8;
+      frame().switchSlotItem->trigger();  // back to the old settings, block by block
+    } else {
+      processor.acceptBlocks = 7;
+      program->systemWindow->LoadPreset();
+    }
+    processor.Serve();
+    ASSERT_TRUE(program->uploadTimer.IsActive());
+    const core::ParamImage wanted = program->image;
+    if (c.timeOut) {
+      for (int tick = 0; tick <= core::UploadTickLimit; ++tick) program->linkControl->UploadTick();
+      ASSERT_EQ(dialogs.MessageTexts().back(), "Time out!");
+      // The processor no longer answers: an edit now waits too, and the status bar says so.
+      W<ui::Stepper>("UpDown7")->ArrowClick(ui::StepDirection::Up);
+      history().CloseStep();
+      EXPECT_TRUE(port.written.empty());
+      EXPECT_TRUE(frame().StatusLinkText().contains(QStringLiteral("修改保留到下次连接")));
+    } else {
+      port.ClosePort();
+      program->linkControl->OnPortFailed("gone");
+    }
+    EXPECT_FALSE(program->uploadTimer.IsActive());
+    EXPECT_GT(CellsWrong(processor.memory), 0) << "the upload was cut";
+    EXPECT_TRUE(WindowShowsImage()) << "the window shows what the image holds";
+    const core::ParamImage left = program->image;
+    EXPECT_EQ(core::CellDiff::Between(wanted, left).size(), c.timeOut ? 1u : 0u);
+
+    dialogs.questions.clear();
+    dialogs.answers = {c.send};
+    program->EnglishMode = c.english;
+    processor.acceptBlocks = -1;  // answering again
+    ASSERT_TRUE(port.IsOpen() || port.OpenPort());
+    ConnectTo(processor);
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(dialogs.questions[0].text.contains(c.kind)) << dialogs.questions[0].text.toStdString();
+    EXPECT_TRUE(dialogs.questions[0].text.contains(c.held)) << dialogs.questions[0].text.toStdString();
+    program->EnglishMode = false;
+    processor.Serve();
+    EXPECT_FALSE(program->uploadTimer.IsActive());
+    EXPECT_EQ(CellsWrong(processor.memory), 0) << "cells wrong";
+    if (c.send) EXPECT_EQ(program->image, left) << "every unsent value arrived";
+    EXPECT_TRUE(WindowShowsImage());
+    history().stack().clear();
+  }
+}
+
+// "System Reset" ON asks first, in the language shown. On-line it is one step, undone by writing
+// the settings from before it back; off-line it only asks and leaves no step to redo.
+TEST_F(EditHistoryTest, SystemResetAsksFirstAndIsOneUndoableStepOnLine) {
+  struct Case {
+    const char* what;
+    bool online;
+    bool answer;
+    bool english;
+  };
+  const Case cases[] = {
+      {"off-line, No", false, false, false},
+      {"off-line, Yes", false, true, true},
+      {"on-line, No", true, false, true},
+      {"on-line, Yes", true, true, false},
+  };
+  auto* on = W<ui::ColorButton>("RzButton19");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeProcessor processor(port);
+    processor.memory = program->image;
+    processor.factory = program->image;
+    for (int number = 0; number < core::BlockTotal; ++number) {
+      const core::BlockId id = core::UploadBlockId(number);
+      processor.factory[core::CellIndex(id.group, id.mode, number == 0 ? 0x0C : 0x20)] = 3 + number;
+    }
+    if (c.online) ConnectTo(processor);
+    else GoOffline();
+    program->EnglishMode = c.english;
+    history().stack().clear();
+    const core::ParamImage before = program->image;
+    const QColor colour = on->Color();
+    dialogs.questions.clear();
+    dialogs.pauses.clear();
+    dialogs.answers = {c.answer};
+    port.written.clear();
+    on->click();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(dialogs.questions[0].text.contains(
+        c.english ? QStringLiteral("every mode of every channel returns to the factory settings")
+                  : QStringLiteral("每个通道的每个模式都将恢复为出厂设置")))
+        << dialogs.questions[0].text.toStdString();
+    history().CloseStep();
+    if (!c.answer) {
+      EXPECT_TRUE(port.written.empty());
+      EXPECT_EQ(program->image, before);
+      EXPECT_EQ(on->Color(), colour);
+      EXPECT_FALSE(history().CanUndo());
+      continue;
+    }
+    if (!c.online) {
+      EXPECT_EQ(Stored(0x0008), 1);
+      EXPECT_TRUE(port.written.empty());
+      EXPECT_TRUE(dialogs.pauses.empty()) << "no reconnect";
+      EXPECT_FALSE(history().CanUndo()) << "no step whose redo would reset the processor again";
+      EXPECT_EQ(history().stack().count(), 0);
+      continue;
+    }
+    dialogs.answers = {};
+    processor.Serve();  // the reset, then the processor read back
+    EXPECT_EQ(dialogs.pauses, std::vector<int>({1000, 100}));
+    EXPECT_EQ(CellsWrong(processor.factory), 0);
+    ASSERT_EQ(history().stack().count(), 1);
+    frame().RefreshEditCommands();
+    EXPECT_EQ(frame().undoItem->text(), QStringLiteral("撤销 恢复缺省参数"));
+    history().Undo();
+    processor.Serve();
+    EXPECT_EQ(CellsWrong(before), 0) << "the image from before the reset";
+    EXPECT_EQ(CellsWrong(processor.memory), 0) << "written back to the processor";
+    EXPECT_EQ(core::CellDiff::Between(processor.factory, processor.memory).size(), 21u) << "every changed block";
+    history().Redo();
+    processor.Serve();
+    EXPECT_EQ(CellsWrong(processor.factory), 0);
+    EXPECT_EQ(CellsWrong(processor.memory), 0);
+  }
 }
 
 // Typed text is what the user typed: one clean number in the edit's unit, or refused.

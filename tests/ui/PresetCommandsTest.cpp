@@ -146,6 +146,17 @@ TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
   lines.erase(lines.begin() + 100);
   const QString damaged = Folder() + "/damaged.dat";
   ASSERT_TRUE(core::WritePresetFile(core::PathFromUtf8(damaged.toStdString()), lines).ok);
+  // Not one: a line that is not hexadecimal, and a data line that is no pair of numbers.
+  const QString foreign = Folder() + "/notes.dat";
+  {
+    QFile f(foreign);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("shopping list\r\n");
+  }
+  lines = core::BuildPresetLines(before);
+  lines[784] = core::EncodePresetLine("17");
+  const QString broken = Folder() + "/broken.dat";
+  ASSERT_TRUE(core::WritePresetFile(core::PathFromUtf8(broken.toStdString()), lines).ok);
 
   struct Case {
     const char* what;
@@ -154,12 +165,19 @@ TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
     bool english;
     QStringList messages;
     int questions;
+    QString detail = {};  // the reader's finding, shown on request
   } cases[] = {
       {"cancel", {}, true, false, {}, 0},
-      {"wrong header", wrong, true, false, {QStringLiteral(" 文件格式错误")}, 0},
+      {"wrong header", wrong, true, false, {QStringLiteral(" 文件格式错误")}, 0, "header numbers"},
       {"answered No", good, false, false, {}, 1},
-      {"damaged", damaged, true, false, {QStringLiteral("数据文件损坏!")}, 1},
-      {"damaged, in English", damaged, true, true, {"Data file is corrupted!"}, 1},
+      // Read and checked whole before the question.
+      {"damaged", damaged, true, false, {QStringLiteral("数据文件损坏!")}, 0, "the last line counts 1455"},
+      {"damaged, in English", damaged, true, true, {"Data file is corrupted!"}, 0, "the last line counts 1455"},
+      {"foreign", foreign, true, false, {QStringLiteral("“notes.dat”不是本处理器的预设，或已损坏")}, 0, "line 1"},
+      {"foreign, in English", foreign, true, true, {"“notes.dat” is not a preset of this processor, or is damaged"}, 0,
+       "line 1"},
+      {"a data line that is no number", broken, true, false, {QStringLiteral("“broken.dat”不是本处理器的预设，或已损坏")}, 0,
+       "line 785: \"17\" is not two numbers"},
   };
   ASSERT_TRUE(port.IsOpen() || port.OpenPort());
   program->link.LinkState = core::LinkOnline;
@@ -180,6 +198,11 @@ TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
     EXPECT_FALSE(program->uploadTimer.IsActive());
     if (c.messages.size() == 1 && c.what[0] == 'd') {
       EXPECT_EQ(dialogs.messages[0].title, "Audio Effect");
+    }
+    if (!c.detail.isEmpty()) {
+      ASSERT_EQ(dialogs.messages.size(), 1u);
+      EXPECT_TRUE(dialogs.messages[0].detail.contains(c.detail)) << dialogs.messages[0].detail.toStdString();
+      EXPECT_FALSE(dialogs.messages[0].text.contains(c.detail)) << "the detail only on request";
     }
   }
 }

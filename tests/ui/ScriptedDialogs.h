@@ -21,10 +21,15 @@ class ScriptedDialogs final : public ui::IDialogs {
     QString text;
     QString title;
     ui::MessageKind kind;
+    QString detail = {};  // shown on request
   };
 
   void Message(QWidget*, const QString& text, const QString& title, ui::MessageKind kind) override {
     messages.push_back({text, title, kind});
+  }
+  void MessageWithDetail(QWidget*, const QString& text, const QString& title, ui::MessageKind kind,
+                         const QString& detail) override {
+    messages.push_back({text, title, kind, detail});
   }
   void Notify(QWidget*, const QString& text, const QString& title) override {
     notices.push_back({text, title, ui::MessageKind::Warning});

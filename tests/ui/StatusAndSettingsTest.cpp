@@ -39,7 +39,8 @@ TEST_F(StatusBarTest, FollowsEveryLinkStatusInBothLanguagesWithTheCaption) {
       {core::StatusDownloadDone, "在线", "on-line", "[On-line]"},
       {core::StatusUploadStarted, "正在写入 0/21", "writing 0/21", "[On-line]"},
       {core::StatusUploadDone, "在线", "on-line", "[On-line]"},
-      {core::StatusUploadTimeout, "离线", "off-line", "[Off-line]"},
+      // The port stays open, but edits are kept until the next connect.
+      {core::StatusUploadTimeout, "离线（修改保留到下次连接）", "off-line (edits kept until the next connect)", "[Off-line]"},
       {core::StatusNoDevice, "离线", "off-line", "[Off-line]"},
       {core::StatusDownloadFailed, "离线", "off-line", "[Off-line]"},
       {core::StatusDownloadDone, "在线", "on-line", "[On-line]"},
@@ -145,6 +146,9 @@ TEST(ProgramSettingsTest, DamagedOrUnreadableFilesGiveTheDefaults) {
        "[link]\nport=\"COM1\\n\\x7\"\nbaud=fast\n[frame]\ngeometry=12\nmaximized=maybe\n[presets]\nfolder=/no/such\n",
        false},
       {"folder", "", true},
+      // A remembered preset folder that is a file now (here the settings file itself).
+      {"preset folder names a file", "[presets]\nfolder=" + dir.filePath("preset folder names a file").toUtf8() + "\n",
+       false},
   };
   for (const auto& c : cases) {
     const QString file = dir.filePath(c.name);

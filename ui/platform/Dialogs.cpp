@@ -34,10 +34,16 @@ void QtDialogs::SetEnglish(bool english) {
 }
 
 void QtDialogs::Message(QWidget* owner, const QString& text, const QString& title, MessageKind kind) {
+  MessageWithDetail(owner, text, title, kind, {});
+}
+
+void QtDialogs::MessageWithDetail(QWidget* owner, const QString& text, const QString& title, MessageKind kind,
+                                  const QString& detail) {
   const auto icon = kind == MessageKind::Error     ? QMessageBox::Critical
                     : kind == MessageKind::Warning ? QMessageBox::Warning
                                                    : QMessageBox::Information;
   QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
+  if (!detail.isEmpty()) box.setDetailedText(detail);
   box.exec();
 }
 

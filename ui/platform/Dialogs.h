@@ -19,6 +19,11 @@ class IDialogs {
   virtual ~IDialogs() = default;
   // A modal box with one OK button, owned by `owner`.
   virtual void Message(QWidget* owner, const QString& text, const QString& title, MessageKind kind) = 0;
+  // The same with `detail` shown on request (a "Show Details" button).
+  virtual void MessageWithDetail(QWidget* owner, const QString& text, const QString& title, MessageKind kind,
+                                 const QString& /*detail*/) {
+    Message(owner, text, title, kind);
+  }
   // A box that does not block: the caller goes on at once (used where a running check must not stop).
   virtual void Notify(QWidget* owner, const QString& text, const QString& title) = 0;
   // A modal Yes/No question; true for Yes.
@@ -39,6 +44,8 @@ class QtDialogs final : public IDialogs {
   QtDialogs();  // after the QApplication: starts in Chinese, the program's first language
   ~QtDialogs() override;
   void Message(QWidget* owner, const QString& text, const QString& title, MessageKind kind) override;
+  void MessageWithDetail(QWidget* owner, const QString& text, const QString& title, MessageKind kind,
+                         const QString& detail) override;
   void Notify(QWidget* owner, const QString& text, const QString& title) override;
   bool AskYesNo(QWidget* owner, const QString& text, const QString& title) override;
   QString OpenFileName(QWidget* owner, const QString& filter) override;

@@ -387,6 +387,7 @@ void MainFrame::ShowLinkActivity(core::LinkActivity activity, int blocks, int to
   activity_ = activity;
   activityBlocks_ = blocks;
   activityTotal_ = total;
+  if (program_.editHistory) program_.editHistory->OnLinkActivity(activity, blocks);
   RefreshStatusBar();
 }
 
@@ -408,7 +409,12 @@ QString MainFrame::StatusPortText() const {
 }
 
 QString MainFrame::StatusLinkText() const {
-  return Q(core::LinkActivityText(activity_, activityBlocks_, program_.EnglishMode, activityTotal_));
+  const QString text = Q(core::LinkActivityText(activity_, activityBlocks_, program_.EnglishMode, activityTotal_));
+  // After "Time out!" the port stays open but edits wait for the next connect.
+  if (program_.params.EditsHeld && program_.link.LinkState == core::LinkOnline)
+    return text + (program_.EnglishMode ? QStringLiteral(" (edits kept until the next connect)")
+                                        : QStringLiteral("（修改保留到下次连接）"));
+  return text;
 }
 
 QString MainFrame::StatusResultText() const { return Q(core::TransferResultText(lastResult_, program_.EnglishMode)); }

@@ -99,6 +99,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // --- Hooks to the rest of the program ------------------------------------------------------
   // The system window's connect action, run by "System Reset" ON while on-line.
   std::function<void()> OnSystemResetReconnect;
+  // Asked before "System Reset" ON does anything; false leaves everything as it was.
+  std::function<bool()> ConfirmSystemReset;
   // The blocking pause before that reconnect; a real pause unless replaced.
   std::function<void(int ms)> Pause;
   // Recomputes and draws the shown equaliser's curves (the chart's part).

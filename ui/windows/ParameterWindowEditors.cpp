@@ -164,12 +164,15 @@ void ParameterWindow::OnOnOffClicked(QObject* sender) {
   const Binding* b = BindingOf(button);
   if (!b) return;
   const int v = button->hint().toInt();
+  const bool reset = button->objectName() == "RzButton19";
+  if (reset && ConfirmSystemReset && !ConfirmSystemReset()) return;
+  const bool online = params_.SendsEdits();
   auto* partner = qobject_cast<ColorButton*>(button == b->control ? b->partner : b->control);
   button->SetColor(ColorButton::Lime());
   partner->SetColor(ColorButton::Gray());
   params_.SendParam(b->def->address, v);
   // "System Reset" ON makes the processor restart its defaults: read them back.
-  if (button->objectName() == "RzButton19" && params_.link().LinkState == core::LinkOnline) {
+  if (reset && online) {
     if (Pause) Pause(1000);
     if (OnSystemResetReconnect) OnSystemResetReconnect();
   }

@@ -63,38 +63,46 @@ bool SystemWindow::ReadPresetIntoImage() {
   chosenPresetPath_ = path;
   if (path.isEmpty()) return false;
 
+  // Read and checked whole before anything is asked; a refusal says so in the user's words,
+  // with the reader's own finding behind "Show Details".
   core::DecodedPreset decoded;
-  if (const auto read = core::DecodePresetFile(ToPath(path), decoded); !read.ok()) {
+  core::PresetReadResult read = core::DecodePresetFile(ToPath(path), decoded);
+  if (read.status == core::PresetStatus::IoError) {
     program_.dialogs.Message(this, path + QStringLiteral("\n") + Q(read.message), PresetCaption, MessageKind::Error);
     return false;
   }
-  QStringList shown;
-  for (const auto& l : decoded.lines) shown << Q(l);
-  presetLines->setPlainText(shown.join(QLatin1Char('\n')));
-
-  const QString question = QStringLiteral("是否下载这个文件：") + path;
-  const auto header = core::CheckPresetHeader(decoded.lines);
-  if (header.status == core::PresetStatus::WrongFormat) {
-    ShowPresetMessage(QStringLiteral(" 文件格式错误"));
-    return false;
+  std::vector<core::PresetEntry> entries;
+  if (read.ok()) {
+    QStringList shown;
+    for (const auto& l : decoded.lines) shown << Q(l);
+    presetLines->setPlainText(shown.join(QLatin1Char('\n')));
+    read = core::CheckPresetHeader(decoded.lines);
+    if (read.ok()) read = core::ParsePresetData(decoded.lines, entries);
   }
-  if (!header.ok()) {
-    program_.dialogs.Message(this, path + QStringLiteral("\n") + Q(header.message), PresetCaption, MessageKind::Error);
-    return false;
+  const QString detail = Q(read.message);
+  switch (read.status) {
+    case core::PresetStatus::Ok:
+    case core::PresetStatus::IoError: break;
+    case core::PresetStatus::WrongFormat:
+      program_.dialogs.MessageWithDetail(this, QStringLiteral(" 文件格式错误"), PresetCaption, MessageKind::Information,
+                                         detail);
+      return false;
+    case core::PresetStatus::Damaged:
+      program_.ShowBilingualMessage(QStringLiteral("数据文件损坏!"), QStringLiteral("Data file is corrupted!"),
+                                    program_.EnglishMode, detail);
+      return false;
+    case core::PresetStatus::ParseError: {
+      const QString name = QFileInfo(path).fileName();
+      program_.dialogs.MessageWithDetail(
+          this,
+          program_.EnglishMode ? QStringLiteral("“%1” is not a preset of this processor, or is damaged").arg(name)
+                               : QStringLiteral("“%1”不是本处理器的预设，或已损坏").arg(name),
+          PresetCaption, MessageKind::Error, detail);
+      return false;
+    }
   }
-  if (!program_.dialogs.AskYesNo(this, question, PresetCaption)) return false;
-
-  const auto applied = core::ApplyPresetLines(decoded.lines, program_.image);
-  if (applied.status == core::PresetStatus::Damaged) {
-    program_.ShowBilingualMessage(QStringLiteral("数据文件损坏!"), QStringLiteral("Data file is corrupted!"),
-                                  program_.EnglishMode);
-    return false;
-  }
-  if (!applied.ok()) {
-    // A line that is no number: nothing has been stored.
-    program_.dialogs.Message(this, path + QStringLiteral("\n") + Q(applied.message), PresetCaption, MessageKind::Error);
-    return false;
-  }
+  if (!program_.dialogs.AskYesNo(this, QStringLiteral("是否下载这个文件：") + path, PresetCaption)) return false;
+  core::StorePresetEntries(entries, program_.image);
   return true;
 }
 
@@ -106,8 +114,8 @@ void SystemWindow::LoadPreset() {
   const QString name = QFileInfo(chosenPresetPath_).fileName();
   program_.editHistory->PushDone({QStringLiteral("preset '%1'").arg(name), QStringLiteral("预设“%1”").arg(name)},
                                  core::CellDiff::Between(before, program_.image));
-  if (program_.link.LinkState == core::LinkOnline) {
-    program_.linkControl->StartUpload(QFileInfo(chosenPresetPath_).fileName().toStdString());
+  if (program_.params.SendsEdits()) {
+    program_.editHistory->StartUpload(UnsentKind::CutPreset, name, core::LinkControl::AllBlocks());
   } else {
     program_.params.RefreshView(0);
   }

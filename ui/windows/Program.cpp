@@ -65,7 +65,18 @@ void Program::BuildWorkingWindows() {
   parameterWindow = new ParameterWindow(params);
   params.SetView(parameterWindow);
   mainFrame->AddChild(parameterWindow, false);
-  parameterWindow->OnSystemResetReconnect = [this] { linkControl->ConnectAction(); };
+  // "System Reset" wipes every mode of the processor: asked first, and read back as one step.
+  parameterWindow->ConfirmSystemReset = [this] {
+    const QString question =
+        EnglishMode ? QStringLiteral("System Reset: every mode of every channel returns to the factory settings.\n"
+                                     "Reset the processor?")
+                    : QStringLiteral("恢复缺省参数：每个通道的每个模式都将恢复为出厂设置。\n要恢复处理器的缺省参数吗？");
+    return this->dialogs.AskYesNo(mainFrame.get(), question, QStringLiteral("Information"));
+  };
+  parameterWindow->OnSystemResetReconnect = [this] {
+    editHistory->NoteSystemReset();
+    linkControl->ConnectAction();
+  };
   parameterWindow->Pause = [this](int ms) { this->dialogs.Pause(ms); };
   QObject::connect(parameterWindow->connectButton, &QAbstractButton::clicked, parameterWindow,
                    [this] { mainFrame->ConnectToShownPort(); });
@@ -97,18 +108,12 @@ void Program::BuildWorkingWindows() {
 
   editHistory->WatchWindow(*parameterWindow);
   editHistory->Busy = [this] { return downloadTimer.IsActive() || uploadTimer.IsActive(); };
-  editHistory->SendBlocks = [this](std::vector<int> blocks) { linkControl->StartUpload("", std::move(blocks)); };
+  editHistory->UploadBlocks = [this](const std::string& name, std::vector<int> blocks) {
+    linkControl->StartUpload(name, std::move(blocks));
+  };
   editHistory->English = [this] { return EnglishMode; };
-  editHistory->AskSendOfflineEdits = [this](int cells) {
-    const QString text =
-        EnglishMode ? QStringLiteral("The processor's settings have replaced %1 values you changed while off-line.\n"
-                                     "Send your changes to the processor now? (No keeps the processor's settings; "
-                                     "either way Undo switches between the two.)")
-                          .arg(cells)
-                    : QStringLiteral("处理器的设置替换了您离线时修改的 %1 个值。\n现在把您的修改发送到处理器吗？"
-                                     "（选“否”保留处理器的设置；两种情况下都可以用“撤销”切换。）")
-                          .arg(cells);
-    return this->dialogs.AskYesNo(mainFrame.get(), text, QStringLiteral("Information"));
+  editHistory->Ask = [this](const QString& question) {
+    return this->dialogs.AskYesNo(mainFrame.get(), question, QStringLiteral("Information"));
   };
   QObject::connect(editHistory.get(), &EditHistory::Changed, mainFrame.get(), [this] {
     parameterWindow->UpdateRangeMarks();
@@ -140,9 +145,10 @@ void Program::Show() {
     mainFrame->show();
 }
 
-void Program::ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish) {
-  dialogs.Message(mainFrame.get(), inEnglish ? english : chinese, QStringLiteral("Audio Effect"),
-                  MessageKind::Information);
+void Program::ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish,
+                                   const QString& detail) {
+  dialogs.MessageWithDetail(mainFrame.get(), inEnglish ? english : chinese, QStringLiteral("Audio Effect"),
+                            MessageKind::Information, detail);
 }
 
 QComboBox* Program::PortBox() {

@@ -70,7 +70,8 @@ class Program {
   QComboBox* BaudBox();
 
   // A plain box with the application title as caption, in the language of `english`.
-  void ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish);
+  void ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish,
+                            const QString& detail = {});
 
   // The remembered language, and remembering it. The write runs beside the window thread and
   // returns at once; a failure is told in a message box. WaitForLanguageFile() returns once
