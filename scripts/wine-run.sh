@@ -28,4 +28,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   ) 9>"$WINEPREFIX.lock"
   [ -f "$WINEPREFIX/system.reg" ] || { echo "wine-run.sh: could not create the Wine prefix $WINEPREFIX" >&2; exit 1; }
 fi
+# Tests start many short programs at once: a server that lingers between them saves each its
+# start, and none arrives just as the last one's server shuts down.
+wineserver=$(command -v wineserver || true)
+[ -n "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
+"$wineserver" -p30 >/dev/null 2>&1 || true
 exec "$wine" "$@"

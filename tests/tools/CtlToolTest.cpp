@@ -224,7 +224,7 @@ TEST_F(CtlTool, EachFailureHasItsExitCodeAndReason) {
     std::string reason;  // found in standard error
   };
   const std::vector<Case> cases{
-      {"no device", "--port " + Quoted(File("no-such-port")) + " get LOCK", 3, File("no-such-port") + ": no such port"},
+      {"no device", "--port " + Quoted(File("no-such-port")) + " get LOCK", 3, File("no-such-port") + ": does not exist"},
       {"timed out", On(silent) + "pull " + Quoted(File("x.dat")), 5, "Connect Error!"},
       {"refused file: damaged", On(sim) + "push " + Quoted(File("damaged.dat")), 6, File("damaged.dat") + ": "},
       {"refused file: another kind", On(sim) + "diff " + Quoted(File("other.dat")), 6, File("other.dat") + ": "},
@@ -250,7 +250,7 @@ TEST_F(CtlTool, EachFailureHasItsExitCodeAndReason) {
   const QJsonObject error = QJsonDocument::fromJson(QByteArray::fromStdString(json.out))["error"].toObject();
   EXPECT_EQ(error["exit"].toInt(), 3) << json.out;
   EXPECT_EQ(error["kind"].toString(), "no-device");
-  EXPECT_NE(error["reason"].toString().toStdString().find("no such port"), std::string::npos);
+  EXPECT_NE(error["reason"].toString().toStdString().find("does not exist"), std::string::npos);
 }
 
 TEST_F(CtlTool, APortNobodyMayOpenIsAPermissionFailure) {
