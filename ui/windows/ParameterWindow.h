@@ -260,7 +260,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // First showing, run once at creation: the chart grid and labels, the flags cleared.
   void OnFirstShow();
 
-  // The two-line label at the band of a band value or high-pass address.
+  // The two-line label at the band of a band value or high-pass address. The label keeps
+  // telling that band's stored values: every curve update after a refresh writes it again.
   void ShowBandLabel(std::uint16_t address);
   void ClearBandLabels();
   // The bypass caption of the shown equaliser, from its bypass buttons' hints.
@@ -306,6 +307,10 @@ class ParameterWindow : public QWidget, public core::IParamView {
   eq::EqCurveCalculator curveCalculator_;
   std::unique_ptr<QObject> wheelFilter_;
   bool firstShown_ = false;
+  // What the band label shows: the band of its second line, and the band or high-pass address
+  // of its frequency line; 0 while blank.
+  std::uint16_t labelledBand_ = 0, labelledFreq_ = 0;
+  void ShowBandLabelAgain();
 };
 
 }  // namespace ui

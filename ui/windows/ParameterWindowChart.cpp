@@ -71,10 +71,28 @@ void ParameterWindow::OnFirstShow() {
 }
 
 void ParameterWindow::ShowBandLabel(std::uint16_t address) {
+  if (params_.Refreshing) {
+    // A refresh moves the sliders of every band it shows; the label stays with the band the
+    // user chose, written again from the new values when the refresh draws.
+    LastGainText.clear();
+    LastQText.clear();
+    return;
+  }
   ui::ShowBandLabel(*chart, params_, address, LastGainText, LastQText);
+  labelledFreq_ = address;
+  if (address != core::HighPassAddress(0) && address != core::HighPassAddress(1)) labelledBand_ = address;
 }
 
-void ParameterWindow::ClearBandLabels() { ui::ClearBandLabels(*chart); }
+void ParameterWindow::ShowBandLabelAgain() {
+  QString none, noneQ;
+  if (labelledBand_) ui::ShowBandLabel(*chart, params_, labelledBand_, none, noneQ);
+  if (labelledFreq_ && labelledFreq_ != labelledBand_) ui::ShowBandLabel(*chart, params_, labelledFreq_, none, noneQ);
+}
+
+void ParameterWindow::ClearBandLabels() {
+  ui::ClearBandLabels(*chart);
+  labelledBand_ = labelledFreq_ = 0;
+}
 
 void ParameterWindow::ShowBypassCaption() {
   if (ShownEq == 2) {
