@@ -164,6 +164,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // Set-up after construction (ParameterWindow.cpp).
   void ResolveBindings();
   void ConnectHandlers();
+  // The texts steppers and sliders show for each position, and typed entry into the steppers.
+  void SetUpValueTexts();
   // Focus policies, the Tab order and the page shortcuts (ParameterWindowKeyboard.cpp).
   void SetUpKeyboard();
   // Every row label the buddy of its control (ParameterWindowAccessibility.cpp).
@@ -288,8 +290,11 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void OnMarkerClicked(Qt::MouseButton button);
   void OnChartMouseMove(QPointF pos);  // widget pixels of the chart
   void OnChartMouseUp(Qt::MouseButton button);
-  // The wheel anywhere over the window; true when it was used.
-  bool OnMouseWheel(int wheelDelta);
+  // The wheel over a widget of the window, at pos in that widget; true when it was used. It
+  // steps the slider, stepper or band value edit under the pointer; over the chart a band
+  // marker's Q, the high-pass marker's cut-off, or else the value edit last chosen or band
+  // gain slider last clicked. Anywhere else it is left to the panel, which scrolls.
+  bool OnMouseWheel(QWidget* over, QPointF pos, int wheelDelta);
   // Steps CurrentEqEdit by the step source's tag (stepUpSource up, stepDownSource down).
   void StepCurrentEdit(QObject* stepSource);
 
@@ -303,6 +308,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
  private:
   void BuildChart();  // creates chart and its series in place; part of the layout
   void FillMarkers(bool effect);
+  void WheelOnValueEdit(HintEdit* edit, int step);
+  bool WheelOnChart(QPointF pos, int step);
   ResponseChartSeries chartSeries_{};
   eq::EqCurveCalculator curveCalculator_;
   std::unique_ptr<QObject> wheelFilter_;
