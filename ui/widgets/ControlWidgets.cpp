@@ -225,11 +225,17 @@ void Stepper::StepTo(int position) {
 void Stepper::AttachDisplay() {
   if (!Associate) return;
   Associate->setProperty(DisplayOfProperty, true);
+  // An interface made for it before (by a text change while assistive tools listen) is the
+  // plain edit's: dropped, so that the next one asked for is the display's.
+  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(Associate);
+      made && !dynamic_cast<StepperDisplayAccessible*>(made))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
   Associate->installEventFilter(this);
-  // Told once the window has written the text that goes with the step.
-  connect(Associate, &QLineEdit::textChanged, this, [this] {
-    if (typing_ || !QAccessible::isActive()) return;
-    QAccessibleValueChangeEvent event(this, QAccessible::queryAccessibleInterface(this)->valueInterface()->currentValue());
+  // Told once the window has written the text that goes with the step; cheap when nobody listens.
+  connect(Associate, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (typing_) return;
+    const std::optional<double> number = NumberInText(text);
+    QAccessibleValueChangeEvent event(this, number ? QVariant(*number) : QVariant(position_));
     QAccessible::updateAccessibility(&event);
   });
 }
