@@ -20,6 +20,8 @@ struct ValueCase {
   const char* zh;
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.control; }
+
 class AccessibleValue : public ParameterWindowTest, public ::testing::WithParamInterface<ValueCase> {
  protected:
   // The text on screen for the control: its display box, value label or number box.

@@ -57,6 +57,8 @@ struct Entry {
   bool refused = false;
 };
 
+void PrintTo(const Entry& e, std::ostream* os) { *os << e.stepper << " \"" << e.typed << '"'; }
+
 class TypedStepperValue : public StepperEntry, public ::testing::WithParamInterface<Entry> {};
 
 TEST_P(TypedStepperValue, SendsTheFinalValueOnceOrNothing) {

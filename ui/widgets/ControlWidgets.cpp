@@ -41,6 +41,12 @@ int NearestPosition(const std::function<QString(int)>& textOf, int min, int max,
   return best;
 }
 
+// The step between the first two positions, in the shown unit.
+double FirstStep(const std::function<QString(int)>& textOf, int min, int max) {
+  if (max == min) return 1;
+  return std::abs(NumberOrPosition(textOf, min + 1) - NumberOrPosition(textOf, min));
+}
+
 // What assistive tools see of a stepper: one spin box whose value is the text its display
 // shows, read as its text too, with the two arrows as actions. Setting the value clicks the
 // arrows, so it goes the same way as clicks.
@@ -81,11 +87,7 @@ class StepperAccessible : public QAccessibleWidget,
   }
   QVariant maximumValue() const override { return NumberOrPosition(stepper()->TextOf, stepper()->Max()); }
   QVariant minimumValue() const override { return NumberOrPosition(stepper()->TextOf, stepper()->Min()); }
-  QVariant minimumStepSize() const override {
-    const Stepper* s = stepper();
-    if (s->Max() == s->Min()) return 1;
-    return std::abs(NumberOrPosition(s->TextOf, s->Min() + 1) - NumberOrPosition(s->TextOf, s->Min()));
-  }
+  QVariant minimumStepSize() const override { return FirstStep(stepper()->TextOf, stepper()->Min(), stepper()->Max()); }
 
   // The shown text, read only.
   void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
@@ -146,9 +148,7 @@ class TrackBarAccessible : public QAccessibleWidget, public QAccessibleValueInte
   QVariant maximumValue() const override { return NumberOrPosition(slider()->TextOf, slider()->maximum()); }
   QVariant minimumValue() const override { return NumberOrPosition(slider()->TextOf, slider()->minimum()); }
   QVariant minimumStepSize() const override {
-    const TrackBar* t = slider();
-    if (t->maximum() == t->minimum()) return 1;
-    return std::abs(NumberOrPosition(t->TextOf, t->minimum() + 1) - NumberOrPosition(t->TextOf, t->minimum()));
+    return FirstStep(slider()->TextOf, slider()->minimum(), slider()->maximum());
   }
 };
 
