@@ -98,8 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         Entry{"UpDown42", 0, "-84", "-84.0dB", 6}, Entry{"UpDown42", 0, "-84.0dB", "-84.0dB", 6},
         // Levels, with their sign.
         Entry{"UpDown7", 120, "+4.5dB", "+4.5dB", 165}, Entry{"UpDown7", 120, "-0.05", "-0.1dB", 119},
-        // The high-pass: OFF by name, in any case; otherwise hertz.
+        // The high-pass: OFF by name in any case, or as the 20 Hz it stands for; otherwise hertz.
         Entry{"UpDown43", 80, "off", "OFF", 20}, Entry{"UpDown43", 20, "120Hz", "120.0Hz", 120},
+        Entry{"UpDown43", 80, "20", "OFF", 20}, Entry{"UpDown43", 80, "5 Hz", "OFF", 20},
         // Tables: the nearest entry.
         Entry{"UpDown19", 0, "100", "98ms", 7}, Entry{"UpDown19", 0, "163ms", "163ms", 13},
         Entry{"UpDown14", 0, "24dB/OCT", "24dB/OCT", 1}, Entry{"UpDown14", 1, "12", "12dB/OCT", 0},

@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ui {
 
@@ -255,19 +256,27 @@ std::optional<int> Stepper::PositionOfText(const QString& text) const {
   QString unit;
   const std::optional<double> number = NumberInText(typed, &unit);
   if (!number || !std::isfinite(*number)) return std::nullopt;
-  // The unit, when given, is the one the positions show.
-  bool numeric = false, unitShown = unit.isEmpty();
+  // The number of every position; a word at an end of the range stands one step beyond its
+  // neighbours ("OFF" below 21.0Hz is 20 Hz). The unit, when given, is the one shown.
+  std::vector<std::optional<double>> numbers;
+  bool unitShown = unit.isEmpty();
   for (int p = min_; p <= max_; ++p) {
     QString shownUnit;
-    if (!NumberInText(TextOf(p), &shownUnit)) continue;
-    numeric = true;
-    unitShown = unitShown || shownUnit.compare(unit, Qt::CaseInsensitive) == 0;
+    numbers.push_back(NumberInText(TextOf(p), &shownUnit));
+    if (numbers.back()) unitShown = unitShown || shownUnit.compare(unit, Qt::CaseInsensitive) == 0;
   }
-  if (!numeric || !unitShown) return std::nullopt;
+  const auto extend = [&numbers](std::size_t end, std::size_t next, std::size_t after) {
+    if (!numbers[end] && numbers[next] && numbers[after]) numbers[end] = 2 * *numbers[next] - *numbers[after];
+  };
+  if (numbers.size() >= 3) {
+    extend(0, 1, 2);
+    extend(numbers.size() - 1, numbers.size() - 2, numbers.size() - 3);
+  }
+  if (!unitShown) return std::nullopt;
   int best = -1;
   double bestDistance = 0;
   for (int p = min_; p <= max_; ++p) {
-    const std::optional<double> n = NumberInText(TextOf(p));
+    const std::optional<double>& n = numbers[static_cast<std::size_t>(p - min_)];
     if (!n) continue;
     const double distance = std::abs(*n - *number);
     if (best < 0 || distance < bestDistance) {
@@ -275,6 +284,7 @@ std::optional<int> Stepper::PositionOfText(const QString& text) const {
       bestDistance = distance;
     }
   }
+  if (best < 0) return std::nullopt;  // no position shows a number
   return best;
 }
 
