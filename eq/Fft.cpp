@@ -924,6 +924,10 @@ bool CpuHasAvx2() { return false; }
 #endif
 
 std::atomic<bool> portableOnly{false};
+thread_local FftPath lastPath = FftPath::Portable;
+
+// The one place every vector path asks, so that the portable switch holds at every length.
+bool VectorPathAllowed() { return CpuHasAvx2() && !portableOnly.load(std::memory_order_relaxed); }
 
 // Everything a transform of one length needs, prepared once.
 struct FftPlan {
@@ -1111,19 +1115,22 @@ void FftPass(Complex* y, int sofar, int radix, int remain) {
 }
 
 void Fft(const Complex* input, Complex* output, int n) {
+  lastPath = FftPath::Portable;
   if (n <= 0) return;
   if (n == 1) {
     output[0] = input[0];
     return;
   }
 #ifdef AEC_FFT_AVX2
-  if (n == 60 && CpuHasAvx2() && !portableOnly.load(std::memory_order_relaxed)) {
+  if (n == 60 && VectorPathAllowed()) {
+    lastPath = FftPath::Vector;
     Fft60Avx2(input, output, TwiddlesOf60());
     return;
   }
 #endif
   FftPlan& plan = PlanFor(n);
-  if (plan.avx2 && !portableOnly.load(std::memory_order_relaxed)) {
+  if (plan.avx2 && VectorPathAllowed()) {
+    lastPath = FftPath::Vector;
     plan.RunAvx2(input, output);
     return;
   }
@@ -1148,5 +1155,6 @@ void Fft(const Complex* input, Complex* output, int n) {
 
 void FftUsePortablePath(bool portable) { portableOnly.store(portable, std::memory_order_relaxed); }
 bool FftHasVectorPath() { return CpuHasAvx2(); }
+FftPath FftLastPath() { return lastPath; }
 
 }  // namespace eq

@@ -50,9 +50,13 @@ void Fft(const Complex* input, Complex* output, int n);
 
 // n = 512 and n = 60 have hand-vectorised paths for processors with AVX2, taken when the
 // processor has it (FftHasVectorPath). FftUsePortablePath(true) makes every later call, on any
-// thread, take the portable path instead. At 512 both give the same bits; at 60 the vector path
-// factors the length another way (5 x 12) and agrees to rounding. Tests compare them.
+// thread and at every length, take the portable path instead. At 512 both give the same bits;
+// at 60 the vector path factors the length another way (5 x 12) and agrees to rounding. Tests
+// compare them, and FftLastPath tells which of the two the last call on this thread took.
 void FftUsePortablePath(bool portable);
 bool FftHasVectorPath();
+
+enum class FftPath { Portable, Vector };
+FftPath FftLastPath();
 
 }  // namespace eq

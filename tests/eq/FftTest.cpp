@@ -113,6 +113,7 @@ TEST_P(EachPath, AgreesWithTheDefiningSum) {
     std::vector<Complex> out(in.size());
     eq::Fft(in.data(), out.data(), n);
     EXPECT_LT(RelativeError(out, DefiningSum(in)), Tolerance(n)) << "n = " << n;
+    if (GetParam()) EXPECT_EQ(eq::FftLastPath(), eq::FftPath::Portable) << "n = " << n;
   }
 }
 
@@ -212,13 +213,16 @@ std::vector<std::vector<Complex>> VectorPathInputs(int n, float slope) {
   return inputs;
 }
 
-// The transform of `in` by the best path this processor has and by the portable one.
+// The transform of `in` by the vector path and by the portable one; each call must really
+// take its path, or the comparison would hold one path against itself.
 std::pair<std::vector<Complex>, std::vector<Complex>> BothPaths(const std::vector<Complex>& in) {
   const int n = static_cast<int>(in.size());
   std::vector<Complex> best(in.size()), portable(in.size());
   eq::Fft(in.data(), best.data(), n);
+  EXPECT_EQ(eq::FftLastPath(), eq::FftPath::Vector) << "n = " << n;
   eq::FftUsePortablePath(true);
   eq::Fft(in.data(), portable.data(), n);
+  EXPECT_EQ(eq::FftLastPath(), eq::FftPath::Portable) << "the portable switch was ignored at n = " << n;
   eq::FftUsePortablePath(false);
   return {best, portable};
 }
@@ -241,13 +245,18 @@ TEST(Fft, VectorPathGivesThePortableBits) {
 TEST(Fft, SixtyPointVectorPathAgreesWithThePortablePath) {
   if (!eq::FftHasVectorPath()) GTEST_SKIP() << "this processor takes the portable path only";
   constexpr int n = 60;
+  int roundedApart = 0;
   for (const std::vector<Complex>& in : VectorPathInputs(n, 0.01f)) {
     const auto [best, portable] = BothPaths(in);
     ASSERT_LT(RelativeError(best, portable), Tolerance(n));
+    if (best != portable) ++roundedApart;
     std::vector<Complex> inPlace = in;
     eq::Fft(inPlace.data(), inPlace.data(), n);
     ASSERT_EQ(inPlace, best);
   }
+  // The two factorisations round differently somewhere: the same bits everywhere would mean
+  // one path was compared with itself.
+  EXPECT_GT(roundedApart, 0);
 }
 
 TEST(FftPermute, DigitReversedOrderOf6) {

@@ -2,23 +2,41 @@
 // markers with synthetic mouse events and stepping values with the wheel.
 #include <QDir>
 #include <QImage>
+#include <QMdiArea>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include "ParameterWindowFixture.h"
 #include "ProgramFixture.h"
 #include "ScriptedDialogs.h"  // prints QString values in failures
 #include "eq/EqResponse.h"
 #include "ui/widgets/ChartWidget.h"
+#include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/Program.h"
 
 namespace {
 
 using testing_support::ParameterWindowTest;
+
+// One wheel event over a widget, at its middle unless told, as the system delivers it: what
+// the widget leaves goes on to the widgets around it. True when some widget took it.
+bool Notch(QWidget* over, int delta, std::optional<QPointF> at = std::nullopt) {
+  const QPointF pos = at.value_or(QPointF(over->width() / 2.0, over->height() / 2.0));
+  QWheelEvent event(pos, over->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&event);
+  qApp->notify(over, &event);  // as QTest delivers keys: sendEvent would make it not spontaneous
+  return event.isAccepted();
+}
 
 class ChartEdit : public ParameterWindowTest {
  protected:
@@ -50,13 +68,11 @@ class ChartEdit : public ParameterWindowTest {
     Mouse(QEvent::MouseButtonRelease, pos, button, Qt::NoButton);
   }
 
-  // Turns the wheel over a control of the window; true when the window used the turn.
-  bool Wheel(QWidget* over, int delta) {
-    const QPointF pos(over->width() / 2.0, over->height() / 2.0);
-    QWheelEvent event(pos, over->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    return QApplication::sendEvent(over, &event);
-  }
+  // Turns the wheel over a control of the window, at its middle unless told; true when the
+  // window used the turn.
+  bool Wheel(QWidget* over, int delta, std::optional<QPointF> at = std::nullopt) { return Notch(over, delta, at); }
+  // A place on the chart far from every marker and label.
+  QPointF Empty() { return Pixel(240, 15); }
 
   void ShowPage(int page) {
     window->channelTabs->setCurrentIndex(page);
@@ -87,6 +103,28 @@ TEST_F(ChartAtStartUp, GridCurvesAndCaptionsAreInPlaceAndTheBandLabelsBlank) {
   ui::ChartSeries& captions = *chart.Series("Series1");
   ASSERT_EQ(captions.Count(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(captions.Label(i), " ") << i;  // nothing is bypassed
+}
+
+// On a screen smaller than the window, a notch off the controls scrolls the area that holds
+// it; over a control it is the control's, and the area stays.
+TEST_F(ChartAtStartUp, OnASmallScreenTheWheelOffTheControlsScrollsThePanel) {
+  Start();
+  frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+  frame().ShowWindow(core::ChildWindow::Parameter);
+  frame().resize(900, 500);
+  QApplication::processEvents();
+  QScrollBar* bar = frame().childArea->verticalScrollBar();
+  ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->maximum() > 0; }, 5000)) << "the area does not scroll";
+  bar->setValue(100);
+  ui::ParameterWindow& window = *program->parameterWindow;
+  auto* threshold = window.Control<ui::TrackBar>("RzTrackBar40");
+  const int position = threshold->value();
+  Notch(threshold, 120);
+  EXPECT_EQ(bar->value(), 100);
+  EXPECT_EQ(threshold->value(), position + 1);
+  Notch(window.Control("RzGroupBox6"), -120);
+  EXPECT_GT(bar->value(), 100);
 }
 
 TEST_F(ChartEdit, TheChartOnTheWindowHasItsGridOnceWithLimeDecadeLines) {
@@ -341,7 +379,7 @@ TEST_F(ChartEdit, HighPassDragSendsItsFrequencyOnlyWhileMovingAndStaysOnTheZeroL
   EXPECT_TRUE(Sent().empty());
   EXPECT_TRUE(pauses.empty());
   // The stepper's handling left no value edit current: the wheel steps nothing.
-  EXPECT_TRUE(Wheel(&Chart(), 120));
+  EXPECT_TRUE(Wheel(&Chart(), 120, Empty()));
   EXPECT_TRUE(Sent().empty());
 }
 
@@ -383,17 +421,19 @@ TEST_F(ChartEdit, AfterAMicrophoneBandDragTheWheelStepsItsQ) {
   EXPECT_EQ(window->CurrentEqEdit, window->Control("RzEdit63"));
   Sent();
 
-  QWidget* overASlider = window->Control("RzTrackBar15");
   for (int delta : {120, 480, 1}) {  // one step per event, whatever its size
     const int before = Stored(0x0207);
-    EXPECT_TRUE(Wheel(overASlider, delta));
+    EXPECT_TRUE(Wheel(&Chart(), delta, Empty()));
     EXPECT_EQ(Stored(0x0207), before + 1);
   }
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0207, 11}, {0x0207, 12}, {0x0207, 13}}));
   EXPECT_EQ(window->Control<ui::HintEdit>("RzEdit63")->text().toStdString(), "1.3");
-  EXPECT_TRUE(Wheel(&Chart(), -120));
-  EXPECT_EQ(Stored(0x0207), 12);
-  EXPECT_TRUE(Wheel(&Chart(), 0));  // no step
+  EXPECT_TRUE(Wheel(&Chart(), -120, Empty()));
+  EXPECT_TRUE(Wheel(&Chart(), 0, Empty()));  // no step
+  EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0207, 12}}));
+  // Over another control, the wheel is that control's: band 3's gain slider.
+  EXPECT_TRUE(Wheel(window->Control("RzTrackBar15"), 120));
+  EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0206, 161}}));
   EXPECT_EQ(Stored(0x0207), 12);
 }
 
@@ -402,12 +442,8 @@ TEST_F(ChartEdit, TheWheelDoesNothingAfterAPageChange) {
   ASSERT_EQ(window->WheelTarget, 1);
   ShowPage(1);
   Sent();
-  ui::TrackBar* slider = window->Control<ui::TrackBar>("RzTrackBar15");
-  const int position = slider->value();
-  Wheel(slider, 120);  // left to the toolkit
-  Wheel(&Chart(), -120);
+  EXPECT_FALSE(Wheel(&Chart(), -120, Empty()));  // left to the panel
   EXPECT_TRUE(Sent().empty());
-  EXPECT_EQ(slider->value(), position);
 }
 
 TEST_F(ChartEdit, TheWheelMovesTheClickedSliderOnePositionPerEvent) {
@@ -415,12 +451,56 @@ TEST_F(ChartEdit, TheWheelMovesTheClickedSliderOnePositionPerEvent) {
   window->OnSliderClicked(slider);
   ASSERT_EQ(window->WheelTarget, 2);
   Sent();
-  EXPECT_TRUE(Wheel(&Chart(), 360));
+  EXPECT_TRUE(Wheel(&Chart(), 360, Empty()));
   EXPECT_EQ(slider->value(), 121);
   EXPECT_TRUE(Wheel(slider, -120));
   EXPECT_TRUE(Wheel(slider, -120));
   EXPECT_EQ(slider->value(), 119);
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0106, 121}, {0x0106, 120}, {0x0106, 119}}));
+}
+
+// Whatever was clicked last (here music band 5's Q, the edit the wheel used to step from
+// anywhere), one notch steps the control under the pointer, or nothing.
+TEST_F(ChartEdit, TheWheelActsOnTheControlUnderThePointer) {
+  struct Under {
+    const char* what;
+    std::function<std::pair<QWidget*, QPointF>()> place;
+    std::vector<Frame> sent;  // for one notch up
+  };
+  const auto middle = [this](const char* name) {
+    return [this, name] {
+      QWidget* w = window->Control(name);
+      return std::make_pair(w, QPointF(w->width() / 2.0, w->height() / 2.0));
+    };
+  };
+  const Under rows[] = {
+      {"the music volume slider", middle("MusicVolBar"), {{0x000E, 1}}},
+      {"a band gain slider", middle("RzTrackBar2"), {{0x0103, 121}}},
+      {"a stepper's arrows", middle("UpDown42"), {{0x0123, 1}}},
+      {"a stepper's value box", middle("Edit42"), {{0x0123, 2}}},
+      {"a band frequency edit", middle("RzEdit12"), {{0x0105, 51}}},
+      {"band 3's marker: its Q", [this] { return std::make_pair<QWidget*>(&Chart(), MarkerPixel(2)); }, {{0x0107, 11}}},
+      {"the high-pass marker", [this] { return std::make_pair<QWidget*>(&Chart(), MarkerPixel(15)); }, {{0x011E, 21}}},
+  };
+  window->ShowParam(0x0010, 80);  // a music limit the volume can rise to
+  window->OnValueEditClicked(window->Control("RzEdit25"));
+  Sent();
+  for (const Under& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto [over, at] = row.place();
+    EXPECT_TRUE(Wheel(over, 120, at));
+    EXPECT_EQ(Sent(), row.sent);
+  }
+  EXPECT_EQ(Stored(0x010D), 10) << "band 5's Q never stepped";
+
+  // Over a label, a box or the window itself the wheel is not the window's: the panel scrolls.
+  for (QWidget* w : {window->Control("RzGroupBox6"), static_cast<QWidget*>(window->Control("UpDown42")->parentWidget())})
+    EXPECT_FALSE(Wheel(w, 120)) << w->objectName().toStdString();
+  EXPECT_FALSE(Wheel(window.get(), 120, QPointF(2, 2)));
+  // Over the chart the volume slider clicked last stays as it is; a band gain slider would move.
+  window->OnSliderClicked(window->Control("MusicVolBar"));
+  EXPECT_FALSE(Wheel(&Chart(), 120, Empty()));
+  EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(ChartEdit, AValueEditWithTwoMinusSignsGetsItsClickedTextBack) {

@@ -12,6 +12,8 @@
 #include <QSlider>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 namespace ui {
 
@@ -20,9 +22,15 @@ namespace ui {
 
 enum class StepDirection { None, Up, Down };
 
+// The number a shown text begins with ("-84.0dB" gives -84 and the unit "dB"), or nothing for a
+// text without one ("OFF", "Music 1").
+std::optional<double> NumberInText(const QString& text, QString* unit = nullptr);
+
 // Spin arrows beside a display edit: a position inside [min, max] that an arrow moves by one
 // and never wraps. Pressing an arrow clicks at once; holding it repeats the click by itself.
 // With focus, Up and Down click an arrow; PageUp and PageDown ask for a held arrow's step.
+// Once its display is attached, a click into the display focuses the stepper, and typed text
+// goes into the display: Enter takes it, Escape puts the shown text back.
 class Stepper : public QWidget {
   Q_OBJECT
   Q_PROPERTY(int tag READ tag WRITE setTag)
@@ -39,8 +47,21 @@ class Stepper : public QWidget {
   // One click of an arrow: moves by one and emits clicked only when the position moved.
   void ArrowClick(StepDirection direction);
 
-  // The display edit the window writes; the stepper itself never touches it.
+  // The display edit the window writes; the stepper writes it only while text is typed.
   QLineEdit* Associate = nullptr;
+  // The text shown for a position, given by the owner: typed text is read against it, and
+  // assistive tools hear the display's text as the value.
+  std::function<QString(int)> TextOf;
+  // Makes Associate part of the stepper, for the mouse, the keyboard and assistive tools.
+  void AttachDisplay();
+
+  // The position a typed text names: a shown text itself (in any case), or a number with or
+  // without the shown unit, which takes the position whose number is nearest; nothing for
+  // any other text.
+  std::optional<int> PositionOfText(const QString& text) const;
+  // Straight to a position, as one click to it: emits clicked(None) once, when it moved.
+  void StepTo(int position);
+  bool Typing() const { return typing_; }
 
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
@@ -57,8 +78,13 @@ class Stepper : public QWidget {
   void mouseUp();
   // PageUp / PageDown: the owner steps as for an arrow held past the repeat delay.
   void heldStepRequested(ui::StepDirection direction);
+  // Typed text that names no position; the display shows the old text again.
+  void entryRefused(const QString& typed);
+  // Typed text that was taken, whether or not it moved the position.
+  void entryTaken();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -73,6 +99,10 @@ class Stepper : public QWidget {
   int tag_ = 0;
   StepDirection held_ = StepDirection::None;
   QTimer repeat_;
+  bool typing_ = false;
+  QString shownBeforeTyping_;
+  void TakeTypedText();
+  void CancelTyping();
 };
 
 // A slider whose position stays in its range and that reports only real changes (QSlider's
@@ -86,6 +116,9 @@ class TrackBar : public QSlider {
 
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
+  // The text shown for a position ("+2.0dB", "45.0%"), given by the owner; assistive tools
+  // hear it as the value. The position itself while unset.
+  std::function<QString(int)> TextOf;
 
  signals:
   void clicked();

@@ -27,6 +27,7 @@ ParameterWindow::ParameterWindow(core::Params& params, QWidget* parent) : QWidge
   BuildLayout();  // fills the per-band control tables as it goes
   ResolveBindings();
   ConnectHandlers();
+  SetUpValueTexts();
   SetUpEqualiser();
   SetUpKeyboard();
   TieLabelsToControls();

@@ -166,6 +166,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // Set-up after construction (ParameterWindow.cpp).
   void ResolveBindings();
   void ConnectHandlers();
+  // The texts steppers and sliders show for each position, and typed entry into the steppers.
+  void SetUpValueTexts();
   // Focus policies, the Tab order and the page shortcuts (ParameterWindowKeyboard.cpp).
   void SetUpKeyboard();
   // Every row label the buddy of its control (ParameterWindowAccessibility.cpp).
@@ -262,7 +264,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // First showing, run once at creation: the chart grid and labels, the flags cleared.
   void OnFirstShow();
 
-  // The two-line label at the band of a band value or high-pass address.
+  // The two-line label at the band of a band value or high-pass address. The label keeps
+  // telling that band's stored values: every curve update after a refresh writes it again.
   void ShowBandLabel(std::uint16_t address);
   void ClearBandLabels();
   // The bypass caption of the shown equaliser, from its bypass buttons' hints.
@@ -289,8 +292,11 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void OnMarkerClicked(Qt::MouseButton button);
   void OnChartMouseMove(QPointF pos);  // widget pixels of the chart
   void OnChartMouseUp(Qt::MouseButton button);
-  // The wheel anywhere over the window; true when it was used.
-  bool OnMouseWheel(int wheelDelta);
+  // The wheel over a widget of the window, at pos in that widget; true when it was used. It
+  // steps the slider, stepper or band value edit under the pointer; over the chart a band
+  // marker's Q, the high-pass marker's cut-off, or else the value edit last chosen or band
+  // gain slider last clicked. Anywhere else it is left to the panel, which scrolls.
+  bool OnMouseWheel(QWidget* over, QPointF pos, int wheelDelta);
   // Steps CurrentEqEdit by the step source's tag (stepUpSource up, stepDownSource down).
   void StepCurrentEdit(QObject* stepSource);
 
@@ -304,10 +310,16 @@ class ParameterWindow : public QWidget, public core::IParamView {
  private:
   void BuildChart();  // creates chart and its series in place; part of the layout
   void FillMarkers(bool effect);
+  void WheelOnValueEdit(HintEdit* edit, int step);
+  bool WheelOnChart(QPointF pos, int step);
   ResponseChartSeries chartSeries_{};
   eq::EqCurveCalculator curveCalculator_;
   std::unique_ptr<QObject> wheelFilter_;
   bool firstShown_ = false;
+  // What the band label shows: the band of its second line, and the band or high-pass address
+  // of its frequency line; 0 while blank.
+  std::uint16_t labelledBand_ = 0, labelledFreq_ = 0;
+  void ShowBandLabelAgain();
 };
 
 }  // namespace ui

@@ -22,7 +22,8 @@ constexpr int HighPassMin = 20;
 constexpr int HighPassMax = 200;
 
 // Hands every wheel turn over the window, or over any control in it, to the window first:
-// it decides what a notch steps before a control could scroll itself.
+// it decides what a notch steps before a control could scroll itself. A turn it leaves goes on
+// to the widgets around, up to the scrolling area that holds the window.
 class WheelEvents : public QObject {
  public:
   explicit WheelEvents(ParameterWindow& window) : window_(window) {}
@@ -31,8 +32,11 @@ class WheelEvents : public QObject {
     if (event->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (widget != &window_ && !window_.isAncestorOf(widget)) return false;
-    const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
-    return window_.OnMouseWheel(delta.y() != 0 ? delta.y() : delta.x());
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint delta = wheel->angleDelta();
+    if (!window_.OnMouseWheel(widget, wheel->position(), delta.y() != 0 ? delta.y() : delta.x())) return false;
+    wheel->accept();
+    return true;
   }
 
  private:
@@ -71,10 +75,28 @@ void ParameterWindow::OnFirstShow() {
 }
 
 void ParameterWindow::ShowBandLabel(std::uint16_t address) {
+  if (params_.Refreshing) {
+    // A refresh moves the sliders of every band it shows; the label stays with the band the
+    // user chose, written again from the new values when the refresh draws.
+    LastGainText.clear();
+    LastQText.clear();
+    return;
+  }
   ui::ShowBandLabel(*chart, params_, address, LastGainText, LastQText);
+  labelledFreq_ = address;
+  if (address != core::HighPassAddress(0) && address != core::HighPassAddress(1)) labelledBand_ = address;
 }
 
-void ParameterWindow::ClearBandLabels() { ui::ClearBandLabels(*chart); }
+void ParameterWindow::ShowBandLabelAgain() {
+  QString none, noneQ;
+  if (labelledBand_) ui::ShowBandLabel(*chart, params_, labelledBand_, none, noneQ);
+  if (labelledFreq_ && labelledFreq_ != labelledBand_) ui::ShowBandLabel(*chart, params_, labelledFreq_, none, noneQ);
+}
+
+void ParameterWindow::ClearBandLabels() {
+  ui::ClearBandLabels(*chart);
+  labelledBand_ = labelledFreq_ = 0;
+}
 
 void ParameterWindow::ShowBypassCaption() {
   if (ShownEq == 2) {
@@ -203,19 +225,65 @@ void ParameterWindow::OnChartMouseUp(Qt::MouseButton button) {
     OnValueEditClicked(BandQEdits[e][static_cast<std::size_t>(SelectedBand)]);
 }
 
-bool ParameterWindow::OnMouseWheel(int wheelDelta) {
-  switch (WheelTarget) {
-    case 1:
-      if (wheelDelta > 0) StepCurrentEdit(stepUpSource);
-      else if (wheelDelta < 0) StepCurrentEdit(stepDownSource);
-      return true;
-    case 2:
-      // The slider's own change handling applies the value.
-      if (WheelSlider && wheelDelta != 0) WheelSlider->setValue(WheelSlider->value() + (wheelDelta > 0 ? 1 : -1));
-      return true;
-    default:
-      return false;
+bool ParameterWindow::OnMouseWheel(QWidget* over, QPointF pos, int wheelDelta) {
+  const int step = wheelDelta > 0 ? 1 : wheelDelta < 0 ? -1 : 0;
+  if (auto* slider = qobject_cast<TrackBar*>(over)) {
+    // The slider's own change handling applies the value.
+    if (step) slider->setValue(slider->value() + step);
+    return true;
   }
+  Stepper* stepper = qobject_cast<Stepper*>(over);
+  if (!stepper && over && over->property("stepperDisplay").toBool())
+    for (Stepper* s : findChildren<Stepper*>())
+      if (s->Associate == over) stepper = s;
+  if (stepper) {
+    if (step) stepper->ArrowClick(step > 0 ? StepDirection::Up : StepDirection::Down);
+    return true;
+  }
+  if (auto* edit = qobject_cast<HintEdit*>(over); edit && FindBand(edit).eq >= 0) {
+    WheelOnValueEdit(edit, step);
+    return true;
+  }
+  if (over == chart) return WheelOnChart(pos, step);
+  return false;  // the panel scrolls
+}
+
+void ParameterWindow::WheelOnValueEdit(HintEdit* edit, int step) {
+  if (edit != CurrentEqEdit) {
+    // Typing in another edit is taken first, as leaving it would take it.
+    if (CurrentEqEdit && CurrentEqEdit != placeholderEdit && CurrentEqEdit->hasFocus()) OnValueEditLeft();
+    CurrentEqEdit = edit;
+    SavedEqText = edit->text();
+  }
+  WheelTarget = 1;
+  if (step) StepCurrentEdit(step > 0 ? stepUpSource : stepDownSource);
+}
+
+bool ParameterWindow::WheelOnChart(QPointF pos, int step) {
+  const ChartWidget::Hit hit = chart->PointAt(pos);
+  const auto e = static_cast<std::size_t>(ShownEq);
+  if (hit.series == chartSeries_.bandMarkers) {
+    // A band's marker: its Q, as after a drag of it; the high-pass marker: its cut-off.
+    if (hit.index >= 0 && hit.index < core::EqBandCount[e]) {
+      WheelOnValueEdit(BandQEdits[e][static_cast<std::size_t>(hit.index)], step);
+      return true;
+    }
+    if (hit.index == eq::HighPassMarker && ShownEq < 2) {
+      if (step) Control<Stepper>(core::HighPassStepper[e])->ArrowClick(step > 0 ? StepDirection::Up : StepDirection::Down);
+      return true;
+    }
+  }
+  // Elsewhere on the chart the value edit last chosen, or the band gain slider last clicked.
+  if (WheelTarget == 1) {
+    if (step > 0) StepCurrentEdit(stepUpSource);
+    else if (step < 0) StepCurrentEdit(stepDownSource);
+    return true;
+  }
+  if (WheelTarget == 2 && WheelSlider && FindBand(WheelSlider).eq == ShownEq) {
+    if (step) WheelSlider->setValue(WheelSlider->value() + step);
+    return true;
+  }
+  return false;
 }
 
 void ParameterWindow::StepCurrentEdit(QObject* stepSource) {

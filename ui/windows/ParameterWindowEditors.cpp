@@ -2,6 +2,8 @@
 // value, volume and balance sliders, input buttons, phase buttons and OFF/ON pairs.
 #include "ui/windows/ParameterWindow.h"
 
+#include "ui/widgets/KeyScale.h"
+
 namespace ui {
 
 namespace {
@@ -23,6 +25,46 @@ const ParameterWindow::Binding* ParameterWindow::BindingOf(QObject* control) con
   if (tag <= 0 || tag >= static_cast<int>(bindings_.size())) return nullptr;
   const Binding& b = bindings_[static_cast<std::size_t>(tag)];
   return b.def ? &b : nullptr;
+}
+
+void ParameterWindow::SetUpValueTexts() {
+  for (const core::ParamDef& def : core::Catalogue()) {
+    const Binding& b = bindings_[def.address];
+    const core::ParamDef* d = &def;
+    switch (def.kind) {
+      case core::Kind::Stepper:
+      case core::Kind::ModeSelector:
+      case core::Kind::PowerModeSelector: {
+        auto* stepper = qobject_cast<Stepper*>(b.control);
+        auto* display = qobject_cast<HintEdit*>(stepper->Associate);
+        stepper->TextOf = [d](int v) { return Q(core::FormatValue(*d, v)); };
+        stepper->AttachDisplay();
+        connect(stepper, &Stepper::entryRefused, this, [this, display](const QString& typed) {
+          MarkRefused(display, typed);
+        });
+        connect(stepper, &Stepper::entryTaken, this, [this, display] { ClearRefused(display); });
+        break;
+      }
+      case core::Kind::ValueSlider:
+      case core::Kind::VolumeSlider:
+        qobject_cast<TrackBar*>(b.control)->TextOf = [d](int v) { return Q(core::FormatValue(*d, v)); };
+        break;
+      case core::Kind::EqGain:
+        qobject_cast<TrackBar*>(b.control)->TextOf = [](int v) { return Q(core::Level(v)); };
+        break;
+      case core::Kind::BalanceSlider:
+        qobject_cast<TrackBar*>(b.control)->TextOf = [](int v) {
+          const auto [left, right] = core::Balance(v);
+          return QStringLiteral("L: %1 R: %2").arg(Q(left), Q(right));
+        };
+        break;
+      case core::Kind::KeySlider:
+        qobject_cast<TrackBar*>(b.control)->TextOf = [](int v) { return KeyScale::Marks().value(v); };
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 void ParameterWindow::OnStepperStep(QObject* sender, StepDirection direction) {

@@ -68,6 +68,7 @@ void ParameterWindow::UpdateEqCurves() {
   if (params_.Refreshing) return;  // a refresh draws once, at its end
   ReadBypassState();                // band and equaliser bypass as the boxes and flags say
   DrawEqCurves(ShownEq);
+  ShowBandLabelAgain();
   if (OnEqCurvesUpdate) OnEqCurvesUpdate(ShownEq);
 }
 
