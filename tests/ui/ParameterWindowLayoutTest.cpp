@@ -19,7 +19,7 @@ bool Inside(const QWidget* w, const char* ancestor) {
 
 TEST_F(ParameterWindowTest, WindowAreasStandWhereTheyBelong) {
   EXPECT_EQ(window->objectName(), "Form2");
-  EXPECT_EQ(window->windowTitle(), "Main Window");
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("主窗口"));  // "Main Window" in English
   EXPECT_EQ(window->size(), QSize(1032, 619));
   EXPECT_EQ(window->heldArrowTimer.interval(), 1000);
   EXPECT_FALSE(window->heldArrowTimer.isActive());

@@ -29,7 +29,7 @@ ParameterWindow::ParameterWindow(core::Params& params, QWidget* parent) : QWidge
   ConnectHandlers();
   SetUpEqualiser();
   SetUpKeyboard();
-  TieLabelsToControls();
+  SetUpAccessibility();
   ApplyAccessibleTexts(false);
 
   ShownEq = channelTabs->currentIndex() < 3 ? channelTabs->currentIndex() : 0;
