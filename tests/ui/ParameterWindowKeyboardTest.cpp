@@ -336,7 +336,8 @@ TEST_F(ProgramKeyboard, TheFocusComesBackToTheControlTheUserLeft) {
     SCOPED_TRACE(c.what);
     stepper->setFocus(Qt::TabFocusReason);
     c.act();
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(stepper), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == stepper; }, 5000))
+        << "focus on " << Describe(QApplication::focusWidget()).toStdString();
   }
   EXPECT_EQ(frame().copySlotItem->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
 }
@@ -345,9 +346,9 @@ TEST_F(ProgramKeyboard, TheFocusComesBackToTheControlTheUserLeft) {
 TEST_F(ProgramKeyboard, F10AndTheAccessKeysOpenTheMenus) {
   window->Control("UpDown42")->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
-  QTRY_VERIFY_WITH_TIMEOUT(frame().deviceMenu->isVisible(), 5000);
-  frame().deviceMenu->close();
-  frame().mainMenu->setActiveAction(nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return frame().deviceMenu->isVisible(); }, 5000));
+  QTest::keyClick(frame().deviceMenu, Qt::Key_Escape);
+  if (QApplication::focusWidget() == frame().mainMenu) QTest::keyClick(frame().mainMenu, Qt::Key_Escape);
   for (bool english : {false, true}) {
     frame().SwitchLanguage(english ? frame().englishItem : frame().chineseItem);
     const struct {
@@ -360,10 +361,11 @@ TEST_F(ProgramKeyboard, F10AndTheAccessKeysOpenTheMenus) {
       EXPECT_EQ(QKeySequence::mnemonic(m.menu->title()), QKeySequence(Qt::ALT | m.key));
       window->Control("UpDown42")->setFocus();
       QTest::keyClick(QApplication::focusWidget(), m.key, Qt::AltModifier);
-      QTRY_VERIFY_WITH_TIMEOUT(m.menu->isVisible(), 5000);
-      m.menu->close();
-      frame().mainMenu->setActiveAction(nullptr);
-      QApplication::processEvents();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return m.menu->isVisible(); }, 5000));
+      // Escape closes the menu and leaves the menu bar.
+      QTest::keyClick(m.menu, Qt::Key_Escape);
+      if (QApplication::focusWidget() == frame().mainMenu) QTest::keyClick(frame().mainMenu, Qt::Key_Escape);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !m.menu->isVisible(); }, 5000));
     }
   }
 }

@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOption>
-#include <QTabBar>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -116,16 +115,15 @@ void DrawFocusRingAfter(QStyle::ComplexControl control, const QStyleOption* opti
 }
 
 void DrawFocusRingAfter(QStyle::PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                        const QWidget* widget) {
+                        const QWidget*) {
   if (!Focused(option)) return;
-  if (element == QStyle::PE_PanelLineEdit) {
+  if (element == QStyle::PE_PanelButtonBevel) {
+    // The stepper's two arrows, each ringed.
+    DrawFocusRing(painter, option->rect);
+  } else if (element == QStyle::PE_PanelLineEdit) {
     // A combo box's own edit has no frame: the combo box draws the ring.
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
     if (frame && frame->lineWidth > 0) DrawFocusRing(painter, option->rect);
-  } else if (element == QStyle::PE_FrameFocusRect) {
-    // A tab row marks its current tab's text; the ring goes round the whole tab.
-    if (const auto* tabs = qobject_cast<const QTabBar*>(widget))
-      if (tabs->currentIndex() >= 0) DrawFocusRing(painter, tabs->tabRect(tabs->currentIndex()));
   }
 }
 

@@ -37,7 +37,8 @@ class ProgramStyle : public QProxyStyle {
 QColor FocusRingColor();
 void DrawFocusRing(QPainter* painter, const QRect& rect);
 // The ring for the elements after which it goes, where the option says the control has the focus:
-// push buttons, check boxes, radio buttons, sliders, combo boxes, tool buttons and framed edits.
+// push buttons, check boxes, radio buttons, sliders, combo boxes, tool buttons, framed edits and
+// the stepper's arrows. A tab row under a style sheet draws its ring itself.
 void DrawFocusRingAfter(QStyle::ControlElement element, const QStyleOption* option, QPainter* painter);
 void DrawFocusRingAfter(QStyle::ComplexControl control, const QStyleOption* option, QPainter* painter);
 void DrawFocusRingAfter(QStyle::PrimitiveElement element, const QStyleOption* option, QPainter* painter,

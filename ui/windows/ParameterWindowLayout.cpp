@@ -14,6 +14,7 @@
 #include "ui/widgets/CachedPanelStyle.h"
 #include "ui/widgets/KeyScale.h"
 #include "ui/widgets/PortComboBox.h"
+#include "ui/widgets/ProgramStyle.h"
 #include "ui/windows/ParameterWindow.h"
 
 namespace ui {
@@ -98,6 +99,31 @@ class TabSheet : public QWidget {
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
   }
+};
+
+// The channel tab row with the focus ring round its current tab: its style sheet draws the tabs
+// without the application's style, so the ring is drawn here.
+class RingTabBar : public QTabBar {
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QTabBar::paintEvent(event);
+    if (!hasFocus() || currentIndex() < 0) return;
+    QPainter painter(this);
+    DrawFocusRing(&painter, tabRect(currentIndex()));
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QTabBar::focusInEvent(event);
+    update();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QTabBar::focusOutEvent(event);
+    update();
+  }
+};
+
+class ChannelTabs : public QTabWidget {
+ public:
+  explicit ChannelTabs(QWidget* parent) : QTabWidget(parent) { setTabBar(new RingTabBar); }
 };
 
 }  // namespace
@@ -518,7 +544,7 @@ void ParameterWindow::BuildFunctionStrip() {
 }
 
 void ParameterWindow::BuildLayout() {
-  channelTabs = Register(new QTabWidget(this), "RzPageControl1");
+  channelTabs = Register(new ChannelTabs(this), "RzPageControl1");
   channelTabs->setStyle(CachedPanelStyle::Shared());
   channelTabs->setGeometry(0, 0, ClientWidth, 305);
   new StableTabLayout(channelTabs);
