@@ -5,7 +5,7 @@
 # and the lines it speaks are taken from its debug log.
 #   scripts/orca-transcript.sh [OUT_DIR] [E|C]     (default build/orca, English)
 # Needs: orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng at-spi2-core dbus-x11 xvfb
-#        xdotool, and the program built in build/.
+#        openbox xdotool, and the program built in build/.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 OUT=$(mkdir -p "${1:-$ROOT/build/orca}" && cd "${1:-$ROOT/build/orca}" && pwd)
@@ -26,6 +26,8 @@ trap cleanup EXIT
 exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$OUT/xvfb.log")
 read -r display <&3
 export DISPLAY=:$display
+openbox >"$OUT/openbox.log" 2>&1 &  # a window manager: window activation, as on a desktop
+pids+=($!)
 eval "$(dbus-launch --sh-syntax)"
 pids+=("$DBUS_SESSION_BUS_PID")
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$OUT/at-spi.log" 2>&1 &
@@ -42,30 +44,34 @@ printf '%s\r\n' "$LANGUAGE" >"$work/mod.dat"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$work/audio-effect-controller" --demo >"$OUT/program.log" 2>&1 &
 pids+=($!)
 sleep 8
-window=$(xdotool search --sync --onlyvisible --pid "${pids[-1]}" | head -1)
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+# "Connection is successful!" first: Enter closes it.
+xdotool search --sync --name '^Information$' >/dev/null
+sleep 1
+xdotool key Return
 sleep 2
 
-key() {  # key NAME [TIMES]: each press, then time for Orca to speak
+key() {  # key NAME [TIMES [PAUSE]]: each press, then time for Orca to speak
   for _ in $(seq "${2:-1}"); do
     xdotool key --clearmodifiers "$1"
-    sleep 0.6
+    sleep "${3:-1}"
   done
 }
 mark() { echo "=== $1" >>"$OUT/steps.log"; sleep 0.5; }
 : >"$OUT/steps.log"
 
-mark "music page: F10 and back, then Tab from the page tabs"
+mark "F10 opens the menu bar, Escape twice leaves it"
 key F10; key Escape; key Escape
-key Tab 7
-mark "music page: Shift+Tab back to the page tabs"
-key shift+Tab 7
-mark "music page: Tab to the noise gate stepper (past the 50 band controls), Up"
-key Tab 54; key Up
-mark "system page: Ctrl+PageUp"
+mark "music page: Ctrl+PageDown and Ctrl+PageUp, back on the page tabs; Tab to the first band"
+key ctrl+Next; key ctrl+Prior
+key Tab 4
+mark "music page: on past the band controls to the noise gate stepper; Up; Tab to the high-pass"
+key Tab 50 0.3; sleep 2; key Tab; key Up; key Tab
+mark "music page: from the page tabs Shift+Tab to the strip's phase buttons; Space on Cen Phase"
+key ctrl+Next; key ctrl+Prior
+key shift+Tab 2; key space; key shift+Tab
+mark "system page: Ctrl+PageUp, then Tab through to MUTE; Space on MUTE ON; on to the volumes"
 key ctrl+Prior
-mark "system page: Tab through, Space on MUTE ON"
-key Tab 9; key space; key Tab 4
+key Tab 16; key space; key Tab 8
 sleep 2
 
 # The speech lines, in order.

@@ -159,6 +159,7 @@ TEST_F(FocusRing, DISABLED_WriteFocusRingScreenshot) {
     if (auto* tabs = qobject_cast<QTabBar*>(w)) area = QRect(area.topLeft(), QSize(2 * tabs->tabRect(0).width(), area.height()));
     area = area.adjusted(-Margin, -Margin, Margin, Margin).intersected(window->rect());
     area.setWidth(std::min(area.width(), (CellWidth - 10) / Scale));
+    area.setHeight(std::min(area.height(), (CellHeight - 30) / Scale));
     const QImage crop = window->grab(area).toImage();
     const QPoint cell(int(i % Columns) * CellWidth, int(i / Columns) * CellHeight);
     painter.drawImage(QRect(cell + QPoint(5, 5), crop.size() * Scale), crop);

@@ -62,14 +62,14 @@ TEST_F(ProgramFixture, NamesAndTooltipsFollowTheLanguageSwitch) {
   };
   const Case cases[] = {
       {"RzEdit3", "音乐 EQ 第 3 段 增益", "Music-EQ band 3 gain"},  // band 3's gain edit
-      {"RzButton3", "超低音相位 +", "Sub Phase +"},  // the sign it shows
+      {"RzButton3", "超低音相位 + 正相", "Sub Phase + normal"},  // the sign it shows, in words too
       {"RzButton9", "系统静音 开", "MUTE on"},
       {"RzButton8", "系统静音 关", "MUTE off"},
       {"CheckBox13", "音乐 EQ 第 3 段 直通", "Music-EQ band 3 bypass"},
       {"UpDown42", "噪限门值", "Noise Gate"},
       {"UpDown20", "ECHO-A 音量", "ECHO-A Volume"},
       {"UpDown23", "ECHO-B 音量", "ECHO-B Volume"},
-      {"RzButton1", "ECHO-A 相位 +", "ECHO-A Phase +"},
+      {"RzButton1", "ECHO-A 相位 + 正相", "ECHO-A Phase + normal"},
   };
   for (bool english : {false, true, false}) {
     frame().SwitchLanguage(english ? frame().englishItem : frame().chineseItem);
@@ -79,7 +79,7 @@ TEST_F(ProgramFixture, NamesAndTooltipsFollowTheLanguageSwitch) {
       EXPECT_EQ(AccessibleName(w), QString::fromUtf8(english ? c.english : c.chinese)) << c.control;
       // The tooltip gives the other language's name (a phase button's without its sign).
       QString other = QString::fromUtf8(english ? c.chinese : c.english);
-      if (other.endsWith(" +")) other.chop(2);
+      other = other.section(" + ", 0, 0);
       EXPECT_TRUE(w->toolTip().startsWith(other))
           << c.control << ": " << w->toolTip().toStdString();
     }
@@ -191,7 +191,7 @@ TEST_P(AccessibleStates, EachKindOfControlInTheLanguageShownBeforeAndAfterAnEdit
     return [name](ui::ParameterWindow& w) { w.Control<QAbstractButton>(name)->click(); };
   };
   const QString pair = QStringLiteral("亮起的一个是当前的值"), pairEn = "The lit one of OFF and ON is in effect";
-  const QString phase = QStringLiteral("+ 为正相，− 为反相，按下切换"), phaseEn = "+ normal, − inverted; press to switch";
+  const QString phase = QStringLiteral("+ 为正相，− 为反相（选中）"), phaseEn = "+ normal, − inverted (checked)";
   const QString bypass = QStringLiteral("按下时此均衡器不计入响应曲线"),
                 bypassEn = "Pressed: the equaliser is left out of the response";
   const QString band = QStringLiteral("勾选时此段不计入响应曲线"), bandEn = "Ticked: the band is left out of the response";
@@ -204,8 +204,8 @@ TEST_P(AccessibleStates, EachKindOfControlInTheLanguageShownBeforeAndAfterAnEdit
        {"OFF", "", 1, QStringLiteral("面板锁 关"), pair}, {"OFF", "", 0, QStringLiteral("面板锁 关"), pair},
        {"OFF", "", 1, "LOCK off", pairEn}, {"OFF", "", 0, "LOCK off", pairEn}},
       {"RzButton3", nullptr, false, click("RzButton3"),  // sub phase
-       {"+", "", -1, QStringLiteral("超低音相位 +"), phase}, {"-", "", -1, QStringLiteral("超低音相位 −"), phase},
-       {"+", "", -1, "Sub Phase +", phaseEn}, {"-", "", -1, "Sub Phase −", phaseEn}},
+       {"+", "", 0, QStringLiteral("超低音相位 + 正相"), phase}, {"-", "", 1, QStringLiteral("超低音相位 − 反相"), phase},
+       {"+", "", 0, "Sub Phase + normal", phaseEn}, {"-", "", 1, "Sub Phase − inverted", phaseEn}},
       {"RzButton22", nullptr, false, click("RzButton22"),  // the music equaliser's bypass
        {"EQ Bypass", "", 0, "EQ Bypass", bypass}, {"EQ Bypass", "", 1, "EQ Bypass", bypass},
        {"EQ Bypass", "", 0, "EQ Bypass", bypassEn}, {"EQ Bypass", "", 1, "EQ Bypass", bypassEn}},
@@ -265,7 +265,15 @@ TEST_F(ParameterWindowTest, AStateButtonFollowsTheView) {
   EXPECT_FALSE(on->property("lit").toBool());
   window->ShowParam(0x0134, 1);  // sub phase inverted
   EXPECT_EQ(QAccessible::queryAccessibleInterface(W<QWidget>("RzButton3"))->text(QAccessible::Name),
-            QStringLiteral("超低音相位 −"));
+            QStringLiteral("超低音相位 − 反相"));
+  // An OFF/ON pair is a pair of radio buttons to a screen reader, a bypass button a check box;
+  // the ON button is named by its row's label too.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(on)->role(), QAccessible::RadioButton);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(W<QWidget>("RzButton22"))->role(), QAccessible::CheckBox);
+  bool labelled = false;
+  for (const auto& [other, relation] : QAccessible::queryAccessibleInterface(on)->relations(QAccessible::Label))
+    labelled = labelled || other->object() == window->findChild<QLabel*>("LabelRzButton8");
+  EXPECT_TRUE(labelled);
 }
 
 // A value kept as received, outside its control's range: said in the description in the language

@@ -331,6 +331,15 @@ TEST_F(ProgramKeyboard, TheFocusComesBackToTheControlTheUserLeft) {
          QApplication::processEvents();
          window->setEnabled(true);
        }},
+      // The toolkit left the focus on the status bar's "A" meanwhile (as when the window was
+      // disabled); a dialog comes and goes.
+      {"frame active again after a dialog",
+       [&] {
+         frame().slotAButton->setFocus(Qt::OtherFocusReason);
+         QApplication::setActiveWindow(nullptr);
+         QApplication::processEvents();
+         QApplication::setActiveWindow(&frame());
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -98,10 +98,14 @@ Texts SpokenRange(const core::ParamDef& def) {
 // --- buttons that show a state ------------------------------------------------------------------
 // The OFF/ON buttons (lit while lime), the phase buttons ("+" lime, "-" gray) and the equaliser
 // bypass buttons (lit while their hint is "1") are push buttons to the toolkit. To assistive tools
-// the pairs and the bypass buttons are toggle buttons, checked while lit; a phase button says its
-// sign in its name.
+// an OFF/ON pair is a group of two radio buttons, the lit one checked, and a bypass button a check
+// box, checked while bypassed: screen readers say those states, and their changes. A phase button
+// is a check box checked while inverted, and says its sign and its meaning in its name ("Sub Phase
+// + normal"), since a lone "+" is dropped as punctuation.
 
 constexpr const char* ShownStateProperty = "shownState";
+constexpr const char* RowLabelProperty = "rowLabel";  // an ON button's row label
+constexpr const char* EnglishProperty = "englishName";  // a phase button's name in English
 const QString PairState = QStringLiteral("pair");
 const QString PhaseState = QStringLiteral("phase");
 const QString BypassState = QStringLiteral("bypass");
@@ -114,15 +118,23 @@ bool Lit(const ColorButton* button) {
 
 class StateButtonAccessible : public QAccessibleWidget {
  public:
-  explicit StateButtonAccessible(ColorButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+  explicit StateButtonAccessible(ColorButton* button) : QAccessibleWidget(button, RoleOf(button)) {}
   ColorButton* button() const { return static_cast<ColorButton*>(widget()); }
   bool IsPhase() const { return ShownState(button()) == PhaseState; }
+  static QAccessible::Role RoleOf(const QObject* button) {
+    const QString kind = ShownState(button);
+    return kind == PairState ? QAccessible::RadioButton : QAccessible::CheckBox;
+  }
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) {
       QString name = widget()->accessibleName();
       if (name.isEmpty()) name = button()->text();  // the bypass buttons are named by their captions
-      if (IsPhase()) name += button()->IsLime() ? QStringLiteral(" +") : QStringLiteral(" −");
+      if (IsPhase()) {
+        const bool english = button()->property(EnglishProperty).toBool();
+        name += button()->IsLime() ? (english ? QStringLiteral(" + normal") : QStringLiteral(" + 正相"))
+                                   : (english ? QStringLiteral(" − inverted") : QStringLiteral(" − 反相"));
+      }
       return name;
     }
     // Never the tooltip, which holds the other language.
@@ -131,20 +143,26 @@ class StateButtonAccessible : public QAccessibleWidget {
   }
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
-    if (!IsPhase()) {
-      s.checkable = true;
-      s.checked = Lit(button());
-    }
+    s.checkable = true;
+    s.checked = IsPhase() ? !button()->IsLime() : Lit(button());
     return s;
   }
   QStringList actionNames() const override {
-    QStringList names{pressAction()};
-    if (!IsPhase()) names << toggleAction();
-    return names << QAccessibleWidget::actionNames();
+    return QStringList{pressAction(), toggleAction()} << QAccessibleWidget::actionNames();
   }
   void doAction(const QString& name) override {
     if (name == pressAction() || name == toggleAction()) button()->click();
     else QAccessibleWidget::doAction(name);
+  }
+  // The ON button is named by its row's label too, which the toolkit ties to the OFF button only.
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match = QAccessible::AllRelations) const override {
+    auto found = QAccessibleWidget::relations(match);
+    auto* label = widget()->property(RowLabelProperty).value<QObject*>();
+    if ((match & QAccessible::Label) && label)
+      if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label))
+        found.append({face, QAccessible::Label});
+    return found;
   }
 };
 
@@ -173,12 +191,11 @@ void FollowShownState(ColorButton* button, const QString& kind) {
     if (phase) {
       QAccessibleEvent named(button, QAccessible::NameChanged);
       QAccessible::updateAccessibility(&named);
-    } else {
-      QAccessible::State changed;
-      changed.checked = true;
-      QAccessibleStateChangeEvent event(button, changed);
-      QAccessible::updateAccessibility(&event);
     }
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
   };
   QObject::connect(button, &ColorButton::shownStateChanged, button, show);
   show();
@@ -300,8 +317,11 @@ void ParameterWindow::SetUpAccessibility() {
   TieLabelsToControls();
   for (const core::ParamDef& def : core::Catalogue()) {
     const Binding& b = bindings_[def.address];
-    if (def.kind == core::Kind::OnOffPair)
+    if (def.kind == core::Kind::OnOffPair) {
       for (QWidget* w : {b.control, b.partner}) FollowShownState(qobject_cast<ColorButton*>(w), PairState);
+      if (auto* label = findChild<QLabel*>(Q("Label" + def.controls.front())))
+        b.partner->setProperty(RowLabelProperty, QVariant::fromValue<QObject*>(label));
+    }
     if (def.kind == core::Kind::Phase) FollowShownState(qobject_cast<ColorButton*>(b.control), PhaseState);
   }
   for (ColorButton* button : {eqBypassButton, eqBypassButtonB}) FollowShownState(button, BypassState);
@@ -361,7 +381,7 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
   const Texts pairText{"亮起的一个是当前的值", "The lit one of OFF and ON is in effect"};
   const Texts bandBypassText{"勾选时此段不计入响应曲线", "Ticked: the band is left out of the response"};
   const Texts inputText{"四选一：AUTO、AUX、BGM、OPTI", "One of AUTO, AUX, BGM, OPTI"};
-  const Texts phaseText{"+ 为正相，− 为反相，按下切换", "+ normal, − inverted; press to switch"};
+  const Texts phaseText{"+ 为正相，− 为反相（选中）", "+ normal, − inverted (checked)"};
 
   for (const core::ParamDef& def : core::Catalogue()) {
     const Binding& b = bindings_[def.address];
@@ -388,7 +408,10 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
           add(radio, {t.zh + ' ' + radio->text(), "Input " + radio->text()}, {}, inputText);
         break;
       }
-      case core::Kind::Phase: add(b.control, ParamName(def), range, phaseText); break;
+      case core::Kind::Phase:
+        b.control->setProperty(EnglishProperty, english);
+        add(b.control, ParamName(def), range, phaseText);
+        break;
       default: add(b.control, ParamName(def), range, spoken); break;
     }
   }

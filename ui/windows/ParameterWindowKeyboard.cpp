@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QRadioButton>
 #include <QShortcut>
@@ -121,28 +123,34 @@ class TabWalk : public QObject {
   std::vector<QWidget*> stops_;
 };
 
-// Remembers the control the user was on, and puts the focus back there when the window is
-// enabled or shown again and the focus went elsewhere meanwhile (a transfer disables the window,
-// and the toolkit hands the focus on to whatever comes next in the frame).
+// Remembers the control the user was on, and puts the focus back there (or on the page tabs, the
+// walk's start) when it went to the frame around the child windows without the user's doing: the
+// window was enabled or shown again (a transfer disables it, and the toolkit hands the focus on
+// to whatever comes next in the frame, the status bar's "A"), the frame became active again
+// after a dialog, or the menu bar was left with Escape.
 class FocusKeeper : public QObject {
  public:
-  explicit FocusKeeper(QWidget* window) : QObject(window), window_(window) {
+  FocusKeeper(QWidget* window, QWidget* start) : QObject(window), window_(window), start_(start) {
     setObjectName("FocusKeeper");
     window->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
       if (now && window_->isAncestorOf(now)) last_ = now;
+      // The frame active again, or the menu bar left: the toolkit picks the next widget it finds.
+      else if ((!old || qobject_cast<QMenuBar*>(old)) && now && InFrameOutsideChildWindows(now))
+        QTimer::singleShot(0, this, [this] { Return(); });
     });
   }
 
   void Return() {
-    if (!last_ || !window_->isVisible() || !last_->isVisible() || !last_->isEnabled()) return;
+    QWidget* target = last_ && last_->isVisible() && last_->isEnabled() ? last_.data() : start_;
+    if (!window_->isVisible() || !window_->isEnabled() || !target->isVisible()) return;
     QWidget* now = QApplication::focusWidget();
-    if (now == last_) return;
-    // Where the user went on purpose stays: another window, a menu, a dialog.
-    if (now && (now->window() != window_->window() || QApplication::activePopupWidget() ||
+    if (now == target) return;
+    // Where the user went on purpose stays: another child window, a menu, a dialog.
+    if (now && (!InFrameOutsideChildWindows(now) || QApplication::activePopupWidget() ||
                 QApplication::activeModalWidget()))
       return;
-    last_->setFocus(Qt::OtherFocusReason);
+    target->setFocus(Qt::OtherFocusReason);
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -153,7 +161,17 @@ class FocusKeeper : public QObject {
   }
 
  private:
+  // In the window that holds this one (the frame) but in none of its child windows: the status
+  // bar, the area between the windows. The menu bar is gone to on purpose.
+  bool InFrameOutsideChildWindows(const QWidget* w) const {
+    if (w->window() != window_->window() || w->window() == window_ || qobject_cast<const QMenuBar*>(w)) return false;
+    for (const QWidget* p = w; p; p = p->parentWidget())
+      if (qobject_cast<const QMdiSubWindow*>(p)) return false;
+    return true;
+  }
+
   QWidget* window_;
+  QWidget* start_;
   QPointer<QWidget> last_;
 };
 
@@ -192,7 +210,7 @@ void ParameterWindow::SetUpKeyboard() {
   chain.insert(chain.end(), system.begin(), system.end());
   for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
   new TabWalk(this, chain);
-  new FocusKeeper(this);
+  new FocusKeeper(this, channelTabs->tabBar());
   channelTabs->tabBar()->setFocus();  // where the walk starts when the window first shows
 
   // The steppers draw their own focus frame, in the highlight colour: the program's ring colour.
