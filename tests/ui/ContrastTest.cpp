@@ -29,9 +29,7 @@ class FocusRing : public ParameterWindowTest {
  protected:
   void SetUp() override {
     ParameterWindowTest::SetUp();
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ShowActive();
   }
   QImage Look(QWidget* w) {
     QApplication::processEvents();

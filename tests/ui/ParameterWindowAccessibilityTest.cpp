@@ -106,6 +106,12 @@ TEST_F(ParameterWindowTest, RowAndColumnLabelsNameTheirControls) {
     ++tied;
   }
   EXPECT_GT(tied, 50);
+  // A row label read in place of its first control's name says that control's whole name.
+  auto* firstGain = W<QWidget>("RzEdit1");
+  QStringList labelNames;
+  for (const auto& [label, relation] : QAccessible::queryAccessibleInterface(firstGain)->relations(QAccessible::Label))
+    labelNames << label->text(QAccessible::Name);
+  EXPECT_TRUE(labelNames.contains(QStringLiteral("音乐 EQ 第 1 段 增益"))) << labelNames.join('|').toStdString();
   // The equaliser's row labels and the output grid's row and column labels stand for a control too.
   for (const char* box : {"RzGroupBox1", "RzGroupBox7"}) {
     int buddies = 0;

@@ -24,9 +24,7 @@ class KeyboardWalk : public ParameterWindowTest, public ::testing::WithParamInte
  protected:
   void SetUp() override {
     ParameterWindowTest::SetUp();
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ShowActive();
     window->channelTabs->setCurrentIndex(GetParam());
     QApplication::processEvents();
   }

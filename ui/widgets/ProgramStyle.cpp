@@ -90,28 +90,19 @@ void DrawFocusRing(QPainter* painter, const QRect& rect) {
 
 namespace {
 bool Focused(const QStyleOption* option) { return option && (option->state & QStyle::State_HasFocus); }
+void RingIfFocused(const QStyleOption* option, QPainter* painter) {
+  if (Focused(option)) DrawFocusRing(painter, option->rect);
+}
 }  // namespace
 
 void DrawFocusRingAfter(QStyle::ControlElement element, const QStyleOption* option, QPainter* painter) {
-  switch (element) {
-    case QStyle::CE_PushButton:
-    case QStyle::CE_CheckBox:
-    case QStyle::CE_RadioButton:
-      if (Focused(option)) DrawFocusRing(painter, option->rect);
-      break;
-    default: break;
-  }
+  if (element == QStyle::CE_PushButton || element == QStyle::CE_CheckBox || element == QStyle::CE_RadioButton)
+    RingIfFocused(option, painter);
 }
 
 void DrawFocusRingAfter(QStyle::ComplexControl control, const QStyleOption* option, QPainter* painter) {
-  switch (control) {
-    case QStyle::CC_Slider:
-    case QStyle::CC_ComboBox:
-    case QStyle::CC_ToolButton:
-      if (Focused(option)) DrawFocusRing(painter, option->rect);
-      break;
-    default: break;
-  }
+  if (control == QStyle::CC_Slider || control == QStyle::CC_ComboBox || control == QStyle::CC_ToolButton)
+    RingIfFocused(option, painter);
 }
 
 void DrawFocusRingAfter(QStyle::PrimitiveElement element, const QStyleOption* option, QPainter* painter,

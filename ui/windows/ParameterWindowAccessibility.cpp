@@ -441,6 +441,13 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
   }
   UpdateRangeMarks();  // their tooltips lead with the mark's text
 
+  // A row or column label ("Gain" beside the first band, "CEN Out" before the first of its row)
+  // names only the first control of its row to a screen reader, which reads a label in place of
+  // the control's own name: that label reads the control's whole name.
+  for (QLabel* label : findChildren<QLabel*>())
+    if (label->buddy() && !label->objectName().startsWith(QLatin1String("Label")))
+      label->setAccessibleName(label->buddy()->accessibleName());
+
   struct Other {
     QWidget* control;
     Texts name, description;
