@@ -105,7 +105,7 @@ Texts SpokenRange(const core::ParamDef& def) {
 
 constexpr const char* ShownStateProperty = "shownState";
 constexpr const char* RowLabelProperty = "rowLabel";  // an ON button's row label
-constexpr const char* EnglishProperty = "englishName";  // a phase button's name in English
+constexpr const char* EnglishProperty = "englishName";  // true while a phase button is named in English
 const QString PairState = QStringLiteral("pair");
 const QString PhaseState = QStringLiteral("phase");
 const QString BypassState = QStringLiteral("bypass");
