@@ -272,6 +272,9 @@ TEST_F(ParameterWindowTest, AStateButtonFollowsTheView) {
   window->ShowParam(0x0134, 1);  // sub phase inverted
   EXPECT_EQ(QAccessible::queryAccessibleInterface(W<QWidget>("RzButton3"))->text(QAccessible::Name),
             QStringLiteral("超低音相位 − 反相"));
+  // Its label, which a screen reader reads in its place, says so too.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(window->findChild<QLabel*>("LabelRzButton3"))->text(QAccessible::Name),
+            QStringLiteral("超低音相位 − 反相"));
   // An OFF/ON pair is a pair of radio buttons to a screen reader, a bypass button a check box;
   // the ON button is named by its row's label too.
   EXPECT_EQ(QAccessible::queryAccessibleInterface(on)->role(), QAccessible::RadioButton);

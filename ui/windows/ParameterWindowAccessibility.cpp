@@ -106,6 +106,7 @@ Texts SpokenRange(const core::ParamDef& def) {
 constexpr const char* ShownStateProperty = "shownState";
 constexpr const char* RowLabelProperty = "rowLabel";  // an ON button's row label
 constexpr const char* EnglishProperty = "englishName";  // true while a phase button is named in English
+constexpr const char* NameLabelProperty = "nameLabel";  // the label that names a phase button
 const QString PairState = QStringLiteral("pair");
 const QString PhaseState = QStringLiteral("phase");
 const QString BypassState = QStringLiteral("bypass");
@@ -114,6 +115,25 @@ QString ShownState(const QObject* button) { return button->property(ShownStatePr
 
 bool Lit(const ColorButton* button) {
   return ShownState(button) == BypassState ? button->hint() == QLatin1String("1") : button->IsLime();
+}
+
+// The name a state button is heard by: its own, the bypass buttons' their caption, a phase
+// button's with its sign and what the sign means.
+QString HeardName(const ColorButton* button) {
+  QString name = button->accessibleName();
+  if (name.isEmpty()) name = button->text();
+  if (ShownState(button) == PhaseState) {
+    const bool english = button->property(EnglishProperty).toBool();
+    name += button->IsLime() ? (english ? QStringLiteral(" + normal") : QStringLiteral(" + 正相"))
+                             : (english ? QStringLiteral(" − inverted") : QStringLiteral(" − 反相"));
+  }
+  return name;
+}
+
+// A screen reader reads a control's label in place of its name: a phase button's label ("Sub
+// Phase") then says the button's whole name, sign included.
+void NameLabelAfterButton(ColorButton* button) {
+  if (auto* label = button->property(NameLabelProperty).value<QLabel*>()) label->setAccessibleName(HeardName(button));
 }
 
 class StateButtonAccessible : public QAccessibleWidget {
@@ -127,16 +147,7 @@ class StateButtonAccessible : public QAccessibleWidget {
   }
 
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) {
-      QString name = widget()->accessibleName();
-      if (name.isEmpty()) name = button()->text();  // the bypass buttons are named by their captions
-      if (IsPhase()) {
-        const bool english = button()->property(EnglishProperty).toBool();
-        name += button()->IsLime() ? (english ? QStringLiteral(" + normal") : QStringLiteral(" + 正相"))
-                                   : (english ? QStringLiteral(" − inverted") : QStringLiteral(" − 反相"));
-      }
-      return name;
-    }
+    if (t == QAccessible::Name) return HeardName(button());
     // Never the tooltip, which holds the other language.
     if (t == QAccessible::Description) return widget()->accessibleDescription();
     return QAccessibleWidget::text(t);
@@ -187,6 +198,7 @@ void FollowShownState(ColorButton* button, const QString& kind) {
       button->setProperty(LitProperty, lit);
       button->update();
     }
+    if (phase) NameLabelAfterButton(button);
     if (!QAccessible::isActive()) return;
     if (phase) {
       QAccessibleEvent named(button, QAccessible::NameChanged);
@@ -322,7 +334,11 @@ void ParameterWindow::SetUpAccessibility() {
       if (auto* label = findChild<QLabel*>(Q("Label" + def.controls.front())))
         b.partner->setProperty(RowLabelProperty, QVariant::fromValue<QObject*>(label));
     }
-    if (def.kind == core::Kind::Phase) FollowShownState(qobject_cast<ColorButton*>(b.control), PhaseState);
+    if (def.kind == core::Kind::Phase) {
+      b.control->setProperty(NameLabelProperty,
+                             QVariant::fromValue(findChild<QLabel*>(Q("Label" + def.controls.front()))));
+      FollowShownState(qobject_cast<ColorButton*>(b.control), PhaseState);
+    }
   }
   for (ColorButton* button : {eqBypassButton, eqBypassButtonB}) FollowShownState(button, BypassState);
 
@@ -440,6 +456,9 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
     n.control->setToolTip(tip.join('\n'));
   }
   UpdateRangeMarks();  // their tooltips lead with the mark's text
+
+  for (const core::ParamDef& def : core::Catalogue())
+    if (def.kind == core::Kind::Phase) NameLabelAfterButton(qobject_cast<ColorButton*>(bindings_[def.address].control));
 
   // A row or column label ("Gain" beside the first band, "CEN Out" before the first of its row)
   // names only the first control of its row to a screen reader, which reads a label in place of
