@@ -213,8 +213,16 @@ struct Session {
 
   // The processor's memory as it saves it after every change, read back.
   core::ParamImage Memory() const {
-    core::ParamImage memory = sim::FactorySettings();
-    EXPECT_EQ(sim::LoadStateFile(state, memory), "");
+    // The simulator rewrites the file after every change: a reading that met a rewrite is
+    // refused and taken again.
+    core::ParamImage memory;
+    std::string error;
+    QTest::qWaitFor([&] {
+      memory = sim::FactorySettings();
+      error = sim::LoadStateFile(state, memory);
+      return error.empty();
+    }, 5000);
+    EXPECT_EQ(error, "");
     return memory;
   }
 
