@@ -26,7 +26,7 @@ if [ "${1:-}" = "--windows" ]; then
   exit 0
 fi
 
-aec_install "${AEC_PACKAGES[@]}"
+aec_install "${AEC_PACKAGES[@]}" "${AEC_TEST_PACKAGES[@]}"
 
 # Any sanitizer report ends the program with an error, so the test that ran it fails.
 aec_sanitizer_env() {
