@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ui/platform/AnyPort.h"
+#include "ui/platform/HotPlug.h"
 #include "ui/platform/StartupTrace.h"
 #include "ui/widgets/ProgramStyle.h"
 #include "ui/windows/Program.h"
@@ -125,6 +126,9 @@ int main(int argc, char** argv) {
 #endif
 
   ui::StartupMark("options");
+  ui::HotPlugMonitor hotPlug;  // adapters plugged in and out: a lost one comes back by itself
+  hotPlug.Start();
+  options.hotPlug = &hotPlug;
   ui::AnyPort serialPort;  // a local serial port, or tcp:/rfc2217: on the network
   ui::QtDialogs dialogs;
   ui::StartupMark("dialogs");
