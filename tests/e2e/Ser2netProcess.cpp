@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -135,6 +136,22 @@ Ser2netProcess::~Ser2netProcess() {
     std::error_code ec;
     fs::remove_all(folder_, ec);
   }
+}
+
+int Ser2netProcess::DeviceBaud(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  termios t{};
+  const bool read = fd >= 0 && ::tcgetattr(fd, &t) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!read) return 0;
+  struct Rate {
+    speed_t code;
+    int baud;
+  };
+  for (const Rate r : {Rate{B9600, 9600}, Rate{B19200, 19200}, Rate{B38400, 38400}, Rate{B57600, 57600},
+                       Rate{B115200, 115200}, Rate{B230400, 230400}})
+    if (cfgetospeed(&t) == r.code) return r.baud;
+  return 0;
 }
 
 std::string Ser2netProcess::PortName() const {

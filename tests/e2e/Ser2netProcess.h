@@ -29,6 +29,10 @@ class Ser2netProcess {
   // Stops it (SIGTERM, then SIGKILL) and waits for it. Safe to call more than once.
   void Stop();
 
+  // The baud rate a serial device (the simulator's pseudo-terminal) is set to now, as ser2net
+  // set it; 0 when it cannot be read.
+  static int DeviceBaud(const std::string& device);
+
   // ser2net as installed, or as AEC_SER2NET names it; "" when there is none.
   static std::string ProgramPath();
 

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -397,28 +395,15 @@ TEST_F(CtlTool, ThroughSer2netRawTcpAndRfc2217PullAndPushWithFramesHoldingFF) {
   }
 }
 
-// The line speed of the pseudo-terminal as its other end (ser2net) set it.
-speed_t LineSpeed(const std::string& device) {
-  const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-  termios t{};
-  const bool read = fd >= 0 && ::tcgetattr(fd, &t) == 0;
-  if (fd >= 0) ::close(fd);
-  return read ? cfgetospeed(&t) : 0;
-}
-
 TEST_F(CtlTool, OverRfc2217TheBaudChosenIsTheDevicesAndAStoppedServerIsToldAtOnce) {
-  struct Case {
-    const char* baud;
-    speed_t speed;
-  };
-  for (const Case& c : {Case{"19200", B19200}, Case{"115200", B115200}}) {
-    SCOPED_TRACE(c.baud);
+  for (const char* baud : {"19200", "115200"}) {
+    SCOPED_TRACE(baud);
     ServedSim served(true);
     ASSERT_TRUE(served.Ready());
     const std::string name = served.server.PortName();
-    Running watch({"--port", name, "--baud", c.baud, "--json", "watch"}, dir / (std::string(c.baud) + ".json"));
+    Running watch({"--port", name, "--baud", baud, "--json", "watch"}, dir / (std::string(baud) + ".json"));
     ASSERT_TRUE(watch.WaitForOutput("\"event\":\"online\"")) << watch.Output() << served.server.Output();
-    EXPECT_EQ(LineSpeed(served.sim.DevicePath()), c.speed);
+    EXPECT_EQ(e2e::Ser2netProcess::DeviceBaud(served.sim.DevicePath()), std::stoi(baud));
     served.server.Stop();
     // Told by the closed connection, not by the presence probe 40 s later.
     EXPECT_EQ(watch.Wait(), 8) << watch.Output() << served.server.Output();
