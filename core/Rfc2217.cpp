@@ -118,40 +118,26 @@ void Rfc2217Client::Command(std::uint8_t b) {
 
 void Rfc2217Client::Negotiate(std::uint8_t command, std::uint8_t option, std::vector<std::uint8_t>& reply) {
   // Each side of each option moves between off, asked for and on; an answer is sent only when
-  // the state changes on the server's word, so two polite ends never loop.
-  if (command == DO || command == DONT) {
-    Side& side = local_[option];
-    if (command == DO) {
-      if (side == Side::Yes) return;
-      if (side == Side::No && !WeOffer(option)) {
-        Say(reply, WONT, option);
-        return;
-      }
-      if (side == Side::No) Say(reply, WILL, option);
-      side = Side::Yes;
-      LocalChanged(option, true, reply);
-    } else {
-      if (side == Side::No) return;
-      if (side == Side::Yes) Say(reply, WONT, option);
-      side = Side::No;
-      LocalChanged(option, false, reply);
-    }
-    return;
-  }
-  Side& side = remote_[option];
-  if (command == WILL) {
+  // the state changes on the server's word, so two polite ends never loop. DO and DONT are
+  // about what we do, WILL and WONT about what the server does.
+  const bool ours = command == DO || command == DONT;
+  const bool on = command == DO || command == WILL;
+  Side& side = (ours ? local_ : remote_)[option];
+  const std::uint8_t yes = ours ? WILL : DO, no = ours ? WONT : DONT;
+  if (on) {
     if (side == Side::Yes) return;
-    if (side == Side::No && !WeAccept(option)) {
-      Say(reply, DONT, option);
+    if (side == Side::No && !(ours ? WeOffer(option) : WeAccept(option))) {
+      Say(reply, no, option);
       return;
     }
-    if (side == Side::No) Say(reply, DO, option);
+    if (side == Side::No) Say(reply, yes, option);
     side = Side::Yes;
   } else {
     if (side == Side::No) return;
-    if (side == Side::Yes) Say(reply, DONT, option);
+    if (side == Side::Yes) Say(reply, no, option);
     side = Side::No;
   }
+  if (ours) LocalChanged(option, on, reply);
 }
 
 void Rfc2217Client::LocalChanged(std::uint8_t option, bool on, std::vector<std::uint8_t>& reply) {
