@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 
 #include "../ui/ScriptedDialogs.h"
 #include "SimProcess.h"
@@ -139,6 +140,27 @@ TEST(HotPlug, TheMonitorListensWithoutATimer) {
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0].device, "/dev/ttyACM3");
   EXPECT_EQ(added[0].serial, "Arduino_1");
+}
+
+// A uevent the kernel itself sends, asked for through sysfs (root only, where /sys is
+// writable): it arrives through the monitor's socket and its notifier.
+TEST(HotPlug, TheSystemsOwnUeventReachesTheMonitor) {
+  std::string device;
+  for (int n = 0; n < 4 && device.empty(); ++n)
+    if (std::filesystem::exists("/sys/class/tty/ttyS" + std::to_string(n) + "/uevent")) device = "ttyS" + std::to_string(n);
+  if (device.empty()) GTEST_SKIP() << "no /sys/class/tty/ttyS*/uevent here";
+  ui::HotPlugMonitor monitor;
+  if (monitor.Start() == ui::HotPlugMonitor::Source::None) GTEST_SKIP() << "no hot-plug socket can be opened here";
+  std::vector<core::AdapterEvent> added;
+  QObject::connect(&monitor, &ui::HotPlugMonitor::AdapterAdded, [&](const core::AdapterEvent& a) { added.push_back(a); });
+  {
+    std::ofstream trigger("/sys/class/tty/" + device + "/uevent");
+    trigger << "add\n";
+    trigger.flush();
+    if (!trigger) GTEST_SKIP() << "/sys/class/tty/" << device << "/uevent cannot be written here";
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !added.empty(); }, Generous));
+  EXPECT_EQ(added[0].device, "/dev/" + device);
 }
 
 }  // namespace

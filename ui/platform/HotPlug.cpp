@@ -77,8 +77,13 @@ void HotPlugMonitor::OnReadable() {
   } else if (source_ == Source::Kernel) {
     char buffer[8192];
     for (;;) {
-      const ssize_t n = ::recv(kernelSocket_, buffer, sizeof buffer, 0);
+      sockaddr_nl sender{};
+      socklen_t length = sizeof sender;
+      const ssize_t n = ::recvfrom(kernelSocket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &length);
       if (n <= 0) break;
+      // Only the kernel's own word: a program may send to the group too (udevd does, in its
+      // own form) and must not make the link connect somewhere.
+      if (sender.nl_pid != 0) continue;
       Inject(buffer, static_cast<std::size_t>(n));
     }
   }
