@@ -15,6 +15,7 @@
 #include "core/LanguageFile.h"
 #include "core/ParamImage.h"
 #include "core/Preset.h"
+#include "core/Rfc2217.h"
 
 namespace {
 
@@ -183,6 +184,38 @@ void LanguageSeeds(const fs::path& dir) {
   Write(dir / "other", std::string("e \n"));
 }
 
+// What a serial device server sends: its negotiation, answers to the line's settings, frames
+// with doubled 0xFF, notifications between them. The first byte picks the baud and the split.
+void TelnetSeeds(const fs::path& dir) {
+  using namespace core::telnet;
+  const std::uint8_t baud57600 = 5;  // 9600 x (1 + 5)
+  auto baudAnswer = [](std::uint32_t b) {
+    return std::vector<std::uint8_t>{IAC, SB, OptComPort, SetBaudRate + ServerOffset, static_cast<std::uint8_t>(b >> 24),
+                                     static_cast<std::uint8_t>(b >> 16), static_cast<std::uint8_t>(b >> 8),
+                                     static_cast<std::uint8_t>(b), IAC, SE};
+  };
+  std::vector<std::uint8_t> agree{baud57600, IAC, DO, OptComPort, IAC, WILL, OptBinary, IAC, DO, OptBinary,
+                                  IAC, WILL, OptSuppressGoAhead, IAC, WILL, 1, IAC, DO, 24};
+  Write(dir / "agree", agree);
+  std::vector<std::uint8_t> answered = agree;
+  for (const auto& part : {baudAnswer(57600), std::vector<std::uint8_t>{IAC, SB, OptComPort, 105, 1, IAC, SE},
+                           std::vector<std::uint8_t>{IAC, SB, OptComPort, 107, 0x30, IAC, SE}})
+    answered.insert(answered.end(), part.begin(), part.end());
+  const auto value = core::MakeCommandFrame(core::CmdWriteValue, 0x0100, 0xFF);
+  std::vector<std::uint8_t> frames = answered;
+  EscapeData(value.data(), value.size(), frames);
+  const core::ParamImage image = DeviceImage();
+  const core::BlockFrame block = DeviceBlock(image, 3);
+  EscapeData(block.data(), block.size(), frames);
+  Write(dir / "frames", frames);
+  std::vector<std::uint8_t> refused = agree;
+  const auto low = baudAnswer(9600);
+  refused.insert(refused.end(), low.begin(), low.end());
+  Write(dir / "baud-refused", refused);
+  Write(dir / "no-com-port", std::vector<std::uint8_t>{0, IAC, DONT, OptComPort, IAC, WONT, OptBinary});
+  Write(dir / "cut-short", std::vector<std::uint8_t>{7, IAC, SB, OptComPort, 101, 0, IAC, 241, 0xFC, IAC, IAC, IAC});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,9 +224,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  for (const char* t : {"receive", "preset", "language"}) fs::create_directories(root / t);
+  for (const char* t : {"receive", "preset", "language", "telnet"}) fs::create_directories(root / t);
   ReceiveSeeds(root / "receive");
   PresetSeeds(root / "preset");
   LanguageSeeds(root / "language");
+  TelnetSeeds(root / "telnet");
   return 0;
 }

@@ -420,6 +420,7 @@ void MainFrame::ShowLinkActivity(core::LinkActivity activity, int blocks, int to
 
 void MainFrame::ShowTransferResult(const core::TransferResult& result) {
   lastResult_ = result;
+  program_.replug.OnTransferResult(result);
   // The port and rate that reached the processor are the ones to try first next time.
   const auto& transient = program_.options.transientPorts;
   if (result.outcome == core::TransferOutcome::DownloadDone &&
