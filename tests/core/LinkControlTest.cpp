@@ -841,9 +841,10 @@ TEST_F(LinkControlTest, BadBaudTextDoesNotStopThePortCheck) {
 // ---- presence probe ----
 
 TEST_F(LinkControlTest, ProbeGoesOfflineOnTheEighthSilentTick) {
-  struct Case { const char* name; int editAfterSilentTicks; int silentTicksToOffline; };
-  // Every edit sent clears the miss count, so the eight silent ticks start over from it.
-  for (const Case& c : {Case{"no edits", -1, 8}, Case{"an edit after 4 ticks", 4, 12}}) {
+  struct Case { const char* name; int editEveryTicks; int silentTicksToOffline; };
+  // The processor never answers an edit, so edits sent meanwhile change nothing: with an edit
+  // every 10 s (every second tick) the silence is told after the same 40 s.
+  for (const Case& c : {Case{"no edits", -1, 8}, Case{"an edit every 10 s", 2, 8}}) {
     SCOPED_TRACE(c.name);
     port.written.clear();
     port.targets.clear();
@@ -854,6 +855,7 @@ TEST_F(LinkControlTest, ProbeGoesOfflineOnTheEighthSilentTick) {
     view.ShowWindow(ChildWindow::Parameter);
     view.messages.clear();
     view.events.clear();
+    view.activity.clear();
 
     for (int tick = 0; tick < 3; ++tick) {  // the processor answers every probe
       control.PresenceProbeTick();
@@ -864,6 +866,7 @@ TEST_F(LinkControlTest, ProbeGoesOfflineOnTheEighthSilentTick) {
     EXPECT_EQ(link.ProbeMisses, 0);
     EXPECT_FALSE(link.PresenceAnswer);
     EXPECT_EQ(port.written.back(), Probe);
+    EXPECT_TRUE(view.activity.empty()) << "every probe so far was answered";
 
     int silent = 0;
     while (view.messages.empty() && silent < 50) {
@@ -872,16 +875,19 @@ TEST_F(LinkControlTest, ProbeGoesOfflineOnTheEighthSilentTick) {
       ++silent;
       if (view.messages.empty()) {
         EXPECT_EQ(WrittenSince(before), std::vector<Bytes>{Probe}) << silent;
+        // The status bar tells the silence from the first probe that went unanswered.
+        EXPECT_EQ(view.activity.back(), "no answer for " + std::to_string(5 * silent) + " s");
       } else {
         EXPECT_TRUE(WrittenSince(before).empty());
       }
-      if (silent == c.editAfterSilentTicks) params.SendParam(0x0120, 300);
+      if (c.editEveryTicks > 0 && silent % c.editEveryTicks == 0) params.SendParam(0x0120, 300 + silent);
     }
     EXPECT_EQ(silent, c.silentTicksToOffline);
     EXPECT_EQ(view.events.front(), "message Device Off-line! / Error (link) [---- state 2]");
     EXPECT_EQ(link.LinkState, core::LinkOffline);
     EXPECT_TRUE(view.Visible(ChildWindow::Parameter)) << "editing goes on off-line";
     EXPECT_EQ(view.caption, "[Off-line]");
+    EXPECT_EQ(view.activity.back(), "off-line");
     EXPECT_EQ(Timers(), "----");
     port.ClosePort();
   }
@@ -971,6 +977,22 @@ TEST_F(DeliveryTest, AnEchoIsNoAnswerButTheProcessorsOwnRepliesStillCount) {
   control.PresenceProbeTick();
   port.Deliver(Probe);
   EXPECT_TRUE(link.PresenceAnswer);
+}
+
+TEST_F(DeliveryTest, AnAnswerAfterMissedProbesIsShownAtOnceAndRestartsTheCount) {
+  GoOnline();
+  control.ShowLinkStatus(core::StatusUploadDone);
+  for (int tick = 0; tick < 3; ++tick) control.PresenceProbeTick();  // the first probe, then two missed
+  EXPECT_EQ(view.activity.back(), "no answer for 10 s");
+  EXPECT_EQ(link.ProbeMisses, 3);
+
+  port.Deliver(Reply(core::ReplyPresent));
+  EXPECT_EQ(view.activity.back(), "on-line") << "told on the answer, not on the next tick";
+  control.PresenceProbeTick();
+  EXPECT_EQ(link.ProbeMisses, 0);
+  EXPECT_EQ(view.activity.back(), "on-line");
+  control.PresenceProbeTick();
+  EXPECT_EQ(view.activity.back(), "no answer for 5 s");
 }
 
 // ---- the port going away, another port chosen ----

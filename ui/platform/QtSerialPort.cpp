@@ -50,6 +50,7 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 }  // namespace
 
 QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
+  silence_.setObjectName(QStringLiteral("silence"));
   silence_.setSingleShot(true);
   silence_.setInterval(SilenceMs);
   connect(&silence_, &QTimer::timeout, this, &QtSerialPort::DeliverRest);
@@ -100,13 +101,13 @@ core::OpenResult QtSerialPort::OpenPort() {
   // kept while the port was closed belong to an exchange that is over.
   port_.clear(QSerialPort::Input);
   port_.clearError();
-  gathered_.clear();
+  gathered_.Clear();
   return core::OpenResult::Success();
 }
 
 void QtSerialPort::ClosePort() {
   silence_.stop();
-  gathered_.clear();
+  gathered_.Clear();
   if (!port_.isOpen()) return;
   // Bytes written just before closing (a disconnect notice) still go out, as they would from
   // a writer thread; the wait is bounded like a write time-out.
@@ -127,7 +128,7 @@ bool QtSerialPort::WriteBytes(const std::uint8_t* bytes, std::size_t count) {
 
 void QtSerialPort::DiscardInput() {
   silence_.stop();
-  gathered_.clear();
+  gathered_.Clear();
   if (!port_.isOpen()) return;
   port_.clear(QSerialPort::Input);
   port_.readAll();  // anything Qt had already taken from the system
@@ -135,17 +136,16 @@ void QtSerialPort::DiscardInput() {
 }
 
 void QtSerialPort::OnReadyRead() {
-  gathered_.append(port_.readAll());
+  const QByteArray bytes = port_.readAll();
+  gathered_.Append(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
   // A frame goes on as soon as its last byte is in; only what is no frame waits for silence.
-  while (!gathered_.isEmpty()) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(gathered_.constData());
-    const std::size_t length = core::FrameLengthAt(bytes, static_cast<std::size_t>(gathered_.size()));
-    if (length == 0 || length > static_cast<std::size_t>(gathered_.size())) break;
-    Deliver(static_cast<qsizetype>(length));
+  // Taken one at a time: a handler that runs the event loop may come back here meanwhile.
+  core::ReceiveSplitter::Chunk chunk;
+  while (gathered_.Next(chunk)) {
+    Deliver(chunk);
     if (!port_.isOpen()) return;  // the handler closed the port; what is left is gone with it
   }
-  while (gathered_.size() >= static_cast<qsizetype>(MaxChunk)) Deliver(static_cast<qsizetype>(MaxChunk));
-  if (gathered_.isEmpty()) {
+  if (gathered_.Empty()) {
     silence_.stop();
   } else {
     silence_.start();  // restarts: the chunk ends after 100 ms without a byte
@@ -153,15 +153,12 @@ void QtSerialPort::OnReadyRead() {
 }
 
 void QtSerialPort::DeliverRest() {
-  if (!gathered_.isEmpty()) Deliver(gathered_.size());
+  core::ReceiveSplitter::Chunk chunk;
+  if (gathered_.Rest(chunk)) Deliver(chunk);
 }
 
-void QtSerialPort::Deliver(qsizetype count) {
-  // Taken out first: the handler may close the port or write, and so change gathered_.
-  const QByteArray chunk = gathered_.left(count);
-  gathered_.remove(0, count);
-  RaiseReceiveData(reinterpret_cast<const std::uint8_t*>(chunk.constData()),
-                   static_cast<std::uint16_t>(chunk.size()));
+void QtSerialPort::Deliver(const core::ReceiveSplitter::Chunk& chunk) {
+  RaiseReceiveData(chunk.data(), static_cast<std::uint16_t>(chunk.size()));
 }
 
 void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
@@ -171,7 +168,7 @@ void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
   if (!port_.isOpen()) return;
   const QString reason = port_.errorString();
   silence_.stop();
-  gathered_.clear();
+  gathered_.Clear();
   port_.close();
   port_.clearError();
   const QString text = QString::fromStdString(commName_) + ": " + reason;

@@ -1,6 +1,6 @@
 // The serial component over QSerialPort: 8N1, no flow control, DTR and RTS on. Received bytes
-// are handed on frame by frame as soon as a frame is complete; anything else after 100 ms of
-// line silence or at 2048 bytes.
+// are handed on frame by frame as soon as a frame is complete, noise in front of a frame apart
+// from it; anything else after 100 ms of line silence or at 2048 bytes.
 #pragma once
 
 #include <QObject>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Frames.h"
 #include "core/SerialPort.h"
 
 namespace ui {
@@ -56,12 +57,12 @@ class QtSerialPort : public QObject, public core::ISerialPort {
  private:
   void OnReadyRead();
   void OnError(QSerialPort::SerialPortError error);
-  void Deliver(qsizetype count);
+  void Deliver(const core::ReceiveSplitter::Chunk& chunk);
   void DeliverRest();
 
   QSerialPort port_;
-  QTimer silence_;
-  QByteArray gathered_;
+  QTimer silence_{this};  // a child named "silence", so that a test can watch it
+  core::ReceiveSplitter gathered_;
   std::string commName_ = "COM1";
   int baudRate_ = 57600;
 };
