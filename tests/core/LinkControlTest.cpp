@@ -94,6 +94,9 @@ class Processor {
   core::ParamImage image;
   bool silent = false;
   std::set<int> corruptOnce;   // downloaded blocks first sent with a wrong checksum
+  std::set<int> cutOnce;       // downloaded blocks whose first copy loses its last 44 bytes
+  std::set<int> ackLostOnce;   // downloaded blocks sent again once after their acknowledgement
+  std::function<std::vector<Bytes>(int number, const Bytes& block)> junkBefore, junkAfter;  // noise around blocks
   int silentAfterBlocks = -1;  // falls silent after sending this many block frames
   std::set<int> rejectOnce;    // uploaded blocks answered "send again" the first time
   std::vector<int> uploaded;   // numbers of the uploaded blocks received, in order
@@ -104,6 +107,7 @@ class Processor {
       const int address = f[2] * 256 + f[3];
       const int value = f[5];
       if (address == core::ConnectAddress && value == 1) SendBlock(next_ = 0);
+      else if (address == core::FlowAddress && value == 1 && ackLostOnce.erase(next_)) SendBlock(next_);
       else if (address == core::FlowAddress && value == 1 && ++next_ < core::BlockTotal) SendBlock(next_);
       else if (address == core::FlowAddress && value == 2) SendBlock(next_);
       else if (address == core::FlowAddress && value == 3) port_.Deliver(Reply(core::ReplyPresent));
@@ -117,9 +121,15 @@ class Processor {
   void SendBlock(int number) {
     if (silentAfterBlocks == 0) return;
     if (silentAfterBlocks > 0) --silentAfterBlocks;
-    Bytes block = DeviceBlock(image, number);
+    const Bytes whole = DeviceBlock(image, number);
+    Bytes block = whole;
     if (corruptOnce.erase(number)) block.back() ^= 0x5A;
+    if (cutOnce.erase(number)) block.resize(100);
+    if (junkBefore)
+      for (const Bytes& junk : junkBefore(number, whole)) port_.Deliver(junk);
     port_.Deliver(block);
+    if (junkAfter)
+      for (const Bytes& junk : junkAfter(number, whole)) port_.Deliver(junk);
   }
 
   TestPort& port_;
@@ -943,6 +953,77 @@ TEST_F(DeliveryTest, DownloadAndUploadRunOnDeliveryAloneWithTheSameFrames) {
   EXPECT_EQ(Timers(), "---P");
   EXPECT_FALSE(view.Visible(ChildWindow::Link));
   EXPECT_EQ(view.messages.size(), 1u);
+}
+
+// Noise as the serial port hands it on, each piece a delivery of its own.
+std::vector<Bytes> EveryKindOfNoise(int number, const Bytes& block) {
+  Bytes random(50);
+  for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<std::uint8_t>(i * 97 + number * 31 + 7);
+  Bytes burst{0xFC, 0xB0, 0xFF, 0xFF, 0xFF};
+  burst.resize(261, 0x33);
+  Bytes badReply = Reply(core::ReplyNext);
+  badReply.back() ^= 0x04;
+  const Bytes spareMode = ToBytes(core::MakeBlockFrame(core::BlockFromDevice, core::ParamImage{}, core::MusicGroup, 6));
+  return {Bytes(block.begin(), block.begin() + 20), random, burst, badReply, spareMode};
+}
+
+TEST_F(LinkControlTest, NoiseAroundBlocksIsNeverAnsweredAndTheDownloadCompletes) {
+  using Noise = std::function<std::vector<Bytes>(int, const Bytes&)>;
+  const auto only = [](int at) -> Noise {
+    return [at](int number, const Bytes& block) { return number == at ? EveryKindOfNoise(number, block) : std::vector<Bytes>{}; };
+  };
+  const auto badBlockBefore5 = [](int number, const Bytes& block) {
+    Bytes bad = block;
+    bad[30] ^= 0x01;
+    return number == 5 ? std::vector<Bytes>{bad} : std::vector<Bytes>{};
+  };
+  struct Case {
+    const char* what;
+    Noise before, after;
+    std::set<int> cut, ackLost;
+    int resends, acknowledgements;  // answered on delivery; the ticks answer the latest result only
+    int tickResends, tickAcknowledgements;
+  };
+  const std::vector<Case> cases{
+      {"noise before block 0", only(0), {}, {}, {}, 0, 21, 0, 21},
+      {"noise before block 5", only(5), {}, {}, {}, 0, 21, 0, 21},
+      {"noise before and after every block", EveryKindOfNoise, EveryKindOfNoise, {}, {}, 0, 21, 0, 21},
+      // A whole block with a wrong sum is asked for again, once: the block then comes twice,
+      // and its second copy is acknowledged but not counted.
+      {"a bad block-shaped delivery before block 5", badBlockBefore5, {}, {}, {}, 1, 22, 0, 21},
+      {"block 3 sent twice after a lost acknowledgement", {}, {}, {}, {3}, 0, 22, 0, 22},
+      // Bytes lost from block 9: asked for again once its whole copy has not followed.
+      {"block 9 cut short", {}, {}, {9}, {}, 1, 21, 1, 21},
+  };
+  for (const Case& c : cases) {
+    for (const bool onDelivery : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (onDelivery ? ", answered on delivery" : ", answered by the ticks"));
+      port.written.clear();
+      port.targets.clear();
+      view.messages.clear();
+      image = core::ParamImage{};
+      port.SetOnReceiveData([&](const std::uint8_t* b, std::uint16_t n) {
+        onDelivery ? control.ReceiveData(b, n) : link.ReceiveData(b, n);
+      });
+      Processor device(port, "COM1");
+      device.junkBefore = c.before;
+      device.junkAfter = c.after;
+      device.cutOnce = c.cut;
+      device.ackLostOnce = c.ackLost;
+      control.ConnectAction();
+      device.Answer();
+      RunDownload(device);
+
+      EXPECT_EQ(view.messages, std::vector<std::string>{"Connection is successful!"});
+      EXPECT_EQ(link.BlockCount, core::FullDownload);
+      EXPECT_EQ(image, device.image);
+      EXPECT_EQ(std::count(port.written.begin(), port.written.end(), AskResend), onDelivery ? c.resends : c.tickResends);
+      EXPECT_EQ(std::count(port.written.begin(), port.written.end(), AckNext),
+                onDelivery ? c.acknowledgements : c.tickAcknowledgements);
+      probe.Stop();
+      port.ClosePort();
+    }
+  }
 }
 
 TEST_F(DeliveryTest, BadBlockIsAskedForAgainOnDeliveryAndTheTicksOnlyMeasureTime) {
