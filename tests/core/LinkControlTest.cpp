@@ -60,13 +60,24 @@ class TestPort : public testing_support::FakeSerialPort {
     targets.push_back(CommName());
     log.push_back("write");
     if (echoing.contains(CommName())) Deliver(Bytes(bytes, bytes + count));  // a loop-back plug
+    if (failing.contains(CommName())) failPending = true;
     return true;
+  }
+  // A port of `failing` goes away once written to, as a pulled adapter does; the link hears of
+  // it after the write has returned.
+  void FailIfPending() {
+    if (!failPending) return;
+    failPending = false;
+    FakeSerialPort::ClosePort();
+    RaisePortFailed(CommName() + ": Input/output error");
   }
 
   bool restrictNames = false;
   std::set<std::string> present;
   std::map<std::string, core::OpenFailure> blocked;  // present, but the open fails so
   std::set<std::string> echoing;                     // ports that send every frame back
+  std::set<std::string> failing;                     // ports that go away once written to
+  bool failPending = false;
   std::vector<std::string> targets;  // port name of each entry of `written`
   std::vector<std::string> log;
 };
@@ -743,6 +754,7 @@ struct PortCheckCase {
   std::string processorOn;  // empty: no processor
   std::vector<int> bars;    // when each port that opened heard the request
   std::string reasons;      // after "Not Find Device!" when no processor answers
+  std::set<std::string> failing = {};  // ports that go away once the request is written
 };
 
 TEST_F(LinkControlTest, PortCheckTriesTheFirstPortAtOnceThenOnePortPerTick) {
@@ -764,6 +776,9 @@ TEST_F(LinkControlTest, PortCheckTriesTheFirstPortAtOnceThenOnePortPerTick) {
        "COM2: 没有权限：请把用户加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录\n"
        "COM3: 无应答\nCOM5: 被其他程序占用"},
       {"processor behind an echoing port", {"COM1", "COM3"}, {}, {"COM1"}, "COM3", {0, 50}, ""},
+      // A port that goes away while it waits for its answer is named with that reason.
+      {"a port that fails during the check", {"COM1", "COM2"}, {}, {}, "", {0, 50},
+       "\n\nCOM1: 端口已断开\nCOM2: 无应答", {"COM1"}},
   };
   for (const PortCheckCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -772,6 +787,7 @@ TEST_F(LinkControlTest, PortCheckTriesTheFirstPortAtOnceThenOnePortPerTick) {
     machine.present = c.present;
     machine.blocked = c.blocked;
     machine.echoing = c.echoing;
+    machine.failing = c.failing;
     core::ParamImage pcImage;
     core::Link pcLink(pcImage, machine, probe);
     core::Params pcParams(pcImage, pcLink);
@@ -779,6 +795,7 @@ TEST_F(LinkControlTest, PortCheckTriesTheFirstPortAtOnceThenOnePortPerTick) {
     for (int n = 1; n <= 20; ++n) pcView.candidates.push_back("COM" + std::to_string(n));
     LinkControl pc(pcLink, pcParams, {download, upload, portCheck, probe}, pcView);
     machine.SetOnReceiveData([&](const std::uint8_t* b, std::uint16_t n) { pc.ReceiveData(b, n); });
+    machine.SetOnPortFailed([&](const std::string& reason) { pc.OnPortFailed(reason); });
     Processor device(machine, c.processorOn);
 
     std::vector<int> bars;
@@ -791,6 +808,7 @@ TEST_F(LinkControlTest, PortCheckTriesTheFirstPortAtOnceThenOnePortPerTick) {
         labels.push_back(pcView.label);
         EXPECT_EQ(machine.targets[before], pcView.portText);
       }
+      machine.FailIfPending();
       device.Answer();  // the processor answers at once; the whole download follows
     };
 
@@ -1081,8 +1099,13 @@ TEST_F(DeliveryTest, AnAnswerAfterMissedProbesIsShownAtOnceAndRestartsTheCount) 
 TEST_F(DeliveryTest, APortFailureGoesOfflineAtOnceWithOneMessage) {
   GoOnline();
   view.ShowWindow(ChildWindow::Parameter);
+  view.results = {{core::TransferOutcome::DownloadDone, "COM1"}};
   control.OnPortFailed("COM1: Input/output error");
   EXPECT_EQ(view.messages, std::vector<std::string>{"连接中断：COM1: Input/output error"});
+  // The status bar tells the loss, not the download before it.
+  EXPECT_EQ(view.results.back(),
+            (core::TransferResult{core::TransferOutcome::PortLost, "COM1", "", "COM1: Input/output error"}));
+  EXPECT_EQ(view.activity.back(), "off-line");
   EXPECT_EQ(link.LinkState, core::LinkOffline);
   EXPECT_EQ(view.caption, "[Off-line]");
   EXPECT_EQ(Timers(), "----");
