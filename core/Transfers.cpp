@@ -18,9 +18,9 @@ void LinkControl::AnswerBlockResult() {
   switch (link_.LastBlockResult) {
     case BlockResult::Stored:
       resendAsked_ = false;  // the next block is awaited now
-      cutBlockTicks_ = -1;
       [[fallthrough]];
     case BlockResult::Repeated:  // its acknowledgement was lost: acknowledged again, not counted
+      cutBlockTicks_ = -1;       // the block the processor sends next is the one to wait for
       link_.SendCommand(CmdWriteValue, FlowAddress, 1);  // stored, send the next one
       DownloadTicks = 0;
       break;
