@@ -683,6 +683,7 @@ TEST(StatusTexts, ActivityAndResultInBothLanguages) {
       {LinkActivity::CheckingPorts, 0, "正在检查端口", "checking ports"},
       {LinkActivity::Reading, 12, "正在读取 12/21", "reading 12/21"},
       {LinkActivity::Writing, 5, "正在写入 5/21", "writing 5/21"},
+      {LinkActivity::NoAnswer, 15, "15 秒无应答", "no answer for 15 s"},
   };
   for (const auto& a : activities) {
     EXPECT_EQ(core::LinkActivityText(a.activity, a.blocks, false), a.zh);
