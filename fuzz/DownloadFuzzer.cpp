@@ -15,33 +15,14 @@
 
 #include "DownloadScript.h"
 #include "FuzzCheck.h"
+#include "LinkRig.h"
 #include "core/Frames.h"
 #include "core/Link.h"
 #include "core/LinkControl.h"
-#include "core/Params.h"
-#include "tests/core/FakeSerialPort.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-class QuietView final : public core::ILinkView {
- public:
-  void ShowMessage(core::MessageOwner, const std::string& text, const std::string&) override { messages.push_back(text); }
-  void SetCaptionStatus(const std::string&) override {}
-  void ShowWindow(core::ChildWindow) override {}
-  void HideWindow(core::ChildWindow) override {}
-  void SetProgressText(const std::string&) override {}
-  void SetProgress(int) override {}
-  std::string PortText() const override { return "COM3"; }
-  std::string BaudText() const override { return "57600"; }
-  void SetPortItems(const std::vector<std::string>&) override {}
-  void SelectPort(int) override {}
-  std::vector<std::string> PortCandidates() override { return {"COM3"}; }
-  void ReportBadBaud(const std::string&, int) override {}
-  void Pause(int) override {}
-  std::vector<std::string> messages;
-};
 
 // The processor: one block per acknowledgement, the same block again on a resend request.
 // What it sends waits in `outbox` until the script puts it on the line.
@@ -94,7 +75,7 @@ class Run {
       switch (static_cast<fuzz::DownloadOp>(data[at++] % fuzz::DownloadOpCount)) {
         case fuzz::DownloadOp::Junk: {
           if (at + 2 > size) return true;
-          std::size_t length = fuzz::JunkLength(data[at], data[at + 1]);
+          std::size_t length = fuzz::DeliveryLength(data[at], data[at + 1]);
           at += 2;
           length = std::min(length, size - at);
           if (!PutOnLine(Bytes(data + at, data + at + length), false)) return false;
@@ -183,18 +164,15 @@ class Run {
     while (heard < port.written.size()) device.Hear(port.written[heard++]);
   }
 
-  void Check() {
-    for (std::size_t g = 0; g < link.BlockCount.size(); ++g)
-      FUZZ_CHECK(link.BlockCount[g] <= core::FullDownload[g], "a group's count passed its target");
-  }
+  void Check() const { rig.CheckCountsWithinTargets(); }
 
-  core::ParamImage image;
-  testing_support::FakeSerialPort port;
-  core::ManualTimer download, upload, portCheck, probe;
-  core::Link link{image, port, probe};
-  core::Params params{image, link};
-  QuietView view;
-  core::LinkControl control{link, params, {download, upload, portCheck, probe}, view};
+  fuzz::LinkRig rig;
+  core::ParamImage& image = rig.image;
+  testing_support::FakeSerialPort& port = rig.port;
+  core::ManualTimer& download = rig.download;
+  core::Link& link = rig.link;
+  fuzz::QuietLinkView& view = rig.view;
+  core::LinkControl& control = rig.control;
   Processor device;
   core::ReceiveSplitter line;
   std::deque<Bytes> onLine;  // the processor's frames on the line, not yet handed on

@@ -15,43 +15,17 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "LinkRig.h"
 #include "ReceiveScript.h"
 #include "core/Link.h"
 #include "core/LinkControl.h"
-#include "core/Params.h"
-#include "tests/core/FakeSerialPort.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr int WrittenRows = 4;  // only the 21 blocks of groups 0..3 are stored
 
-class QuietView final : public core::ILinkView {
- public:
-  void ShowMessage(core::MessageOwner, const std::string&, const std::string&) override {}
-  void SetCaptionStatus(const std::string&) override {}
-  void ShowWindow(core::ChildWindow) override {}
-  void HideWindow(core::ChildWindow) override {}
-  void SetProgressText(const std::string&) override {}
-  void SetProgress(int percent) override { FUZZ_CHECK(percent >= 0 && percent <= 100, "progress outside 0..100"); }
-  std::string PortText() const override { return "COM3"; }
-  std::string BaudText() const override { return "57600"; }
-  void SetPortItems(const std::vector<std::string>&) override {}
-  void SelectPort(int) override {}
-  std::vector<std::string> PortCandidates() override { return {"COM3"}; }
-  void ReportBadBaud(const std::string&, int) override {}
-  void Pause(int) override {}
-};
-
-struct Rig {
-  core::ParamImage image;
-  testing_support::FakeSerialPort port;
-  core::ManualTimer download, upload, portCheck, probe;
-  core::Link link{image, port, probe};
-  core::Params params{image, link};
-  QuietView view;
-  core::LinkControl control{link, params, {download, upload, portCheck, probe}, view};
-};
+using Rig = fuzz::LinkRig;
 
 bool SameCells(const core::ParamImage& a, const core::ParamImage& b) {
   return std::memcmp(a.cells().data(), b.cells().data(), sizeof(core::ParamImage::Cells)) == 0;
@@ -214,8 +188,7 @@ void Play(const std::uint8_t* data, std::size_t size) {
           ++wantCounts[static_cast<std::size_t>(e.group)];
         }
         FUZZ_CHECK(rig.link.BlockCount == wantCounts, "BlockCount moved other than by one stored block");
-        for (std::size_t g = 0; g < wantCounts.size(); ++g)
-          FUZZ_CHECK(rig.link.BlockCount[g] <= core::FullDownload[g], "a group's count passed its target");
+        rig.CheckCountsWithinTargets();
         FUZZ_CHECK(rig.port.written.size() == writtenBefore, "a delivery wrote a frame");
         break;
       }
