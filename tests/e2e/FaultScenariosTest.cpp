@@ -250,6 +250,33 @@ TEST(FaultScenarios, ProcessorFallingSilentMidUploadGivesTimeOutOnTheFiftyFirstT
   ExpectResponsive(s.beat, "silent upload");
 }
 
+// --- A silent processor ---------------------------------------------------------------------
+
+TEST(FaultScenarios, SilentProcessorIsToldWithin45SecondsWhileTheUserEdits) {
+  Session s({"--no-probe-replies"});
+  ASSERT_TRUE(s.Start()) << s.sim.Error();
+  ASSERT_TRUE(s.WaitOnline());
+  s.P().presenceTimer.Stop();  // its 5 s ticks are driven here
+  int seconds = 0;
+  while (s.pc->Messages().size() == 1 && seconds < 120) {
+    s.P().linkControl->PresenceProbeTick();
+    seconds += core::ProbeIntervalSeconds;
+    QCoreApplication::processEvents();
+    // The status bar counts the silence from the first probe that went unanswered.
+    if (s.pc->Messages().size() == 1 && seconds > core::ProbeIntervalSeconds)
+      EXPECT_EQ(s.P().mainFrame->StatusLinkText(),
+                QString::fromStdString(std::to_string(seconds - core::ProbeIntervalSeconds) + " 秒无应答"));
+    if (seconds % 10 == 0) s.P().params.SendParam(0x0010, 60 + seconds);  // an edit every 10 s
+  }
+  EXPECT_LE(seconds, 45);
+  EXPECT_EQ(s.pc->Messages(), (QStringList{"Connection is successful!", "Device Off-line!"}));
+  EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
+  EXPECT_EQ(s.P().link.LinkState, core::LinkOffline);
+  // The edits reached the processor all along: it is only deaf to the probe.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(s.sim.Log(), "rx", Frame(0x0010, 60 + 30)) == 1; }, 5000));
+  ExpectResponsive(s.beat, "silent processor");
+}
+
 // --- The processor unplugged ---------------------------------------------------------------
 
 TEST(FaultScenarios, UnpluggedProcessorGoesOfflineAtOnceWithOneMessageAndWithoutBusyLoop) {
