@@ -30,7 +30,7 @@ TEST(FaultScenarios, CorruptedBlockIsAskedForAgainAndTheDownloadCompletes) {
   s.ExpectOnlyProcessorValues();
 
   // Block 4 came twice, the bad copy answered by the one resend request, the good one acknowledged.
-  const auto log = s.sim.Log();
+  const auto log = LogWithAcknowledgements(s.sim, core::BlockTotal);
   const auto sent = Blocks(log, "tx");
   ASSERT_EQ(sent.size(), 22u);
   EXPECT_EQ(sent[4].bytes[3], 1) << "music";
@@ -66,8 +66,7 @@ TEST(FaultScenarios, NoiseAroundBlocksNeverFailsTheDownload) {
     ExpectSameBlocks(s.P().image, s.factory, "image");
     s.ExpectOnlyProcessorValues();
     // The noise was never answered: each block went out once and was acknowledged once.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(s.sim.Log(), "rx", Acknowledgement) == 21; }, 10000));
-    const auto log = s.sim.Log();
+    const auto log = LogWithAcknowledgements(s.sim, core::BlockTotal);
     EXPECT_EQ(Blocks(log, "tx").size(), 21u);
     EXPECT_EQ(Count(log, "rx", ResendRequest), 0);
     ExpectResponsive(s.beat, c.what);
@@ -97,8 +96,7 @@ TEST(FaultScenarios, ConnectWhileTheStartUpCheckAwaitsItsAnswerDownloadsEveryBlo
     EXPECT_EQ(p.link.BlockCount, core::FullDownload) << "every block counted once";
     ExpectSameBlocks(p.image, sim::FactorySettings(), "image");
     // Every block the processor sent for either request is in its log before it is read.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(sim.Log(), "rx", Acknowledgement) >= 21; }, 10000));
-    const auto log = sim.Log();
+    const auto log = LogWithAcknowledgements(sim, core::BlockTotal);
     EXPECT_EQ(Count(log, "rx", connectRequest), 2);
     EXPECT_EQ(Count(log, "rx", ResendRequest), 0);
     EXPECT_LE(Count(log, "rx", Acknowledgement), mostAcknowledgements);
@@ -113,8 +111,7 @@ TEST(FaultScenarios, LostAcknowledgementIsAnsweredAgainAndTheDownloadCompletes) 
   EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"});
   EXPECT_EQ(s.P().link.BlockCount, core::FullDownload) << "block 3 stored and counted once";
   // Block 3 came twice; its second copy was acknowledged again, so the processor went on.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(s.sim.Log(), "rx", Acknowledgement) == 22; }, 10000));
-  const auto log = s.sim.Log();
+  const auto log = LogWithAcknowledgements(s.sim, core::BlockTotal + 1);
   const auto sent = Blocks(log, "tx");
   ASSERT_EQ(sent.size(), 22u);
   EXPECT_EQ(sent[3].bytes, sent[4].bytes);
@@ -131,7 +128,7 @@ TEST(FaultScenarios, BlockSplitOverTwoDeliveriesIsAskedForAgainAndTheDownloadCom
   EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"});
   ExpectSameBlocks(s.P().image, s.factory, "image");
   s.ExpectOnlyProcessorValues();
-  const auto log = s.sim.Log();
+  const auto log = LogWithAcknowledgements(s.sim, core::BlockTotal);
   EXPECT_EQ(Count(log, "rx", ResendRequest), 1) << "the first part is refused, the second ignored";
   EXPECT_EQ(Count(log, "rx", Acknowledgement), 21);
   EXPECT_EQ(Blocks(log, "tx").size(), 21u) << "the split block's parts are logged as two writes";
