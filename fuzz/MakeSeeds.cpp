@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DownloadScript.h"
 #include "ReceiveScript.h"
 #include "core/Frames.h"
 #include "core/LanguageFile.h"
@@ -130,6 +131,57 @@ void ReceiveSeeds(const fs::path& dir) {
   }
 }
 
+// Whole downloads with noise between the processor's frames.
+void DownloadSeeds(const fs::path& dir) {
+  using fuzz::DownloadOp;
+  using Bytes = std::vector<std::uint8_t>;
+  const core::ParamImage image = DeviceImage();
+  Bytes random(90);
+  for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<std::uint8_t>(i * 193 + 71);
+  Bytes burst{0xFC, 0xB0, 0xFF, 0xFF, 0xFF};
+  for (std::size_t i = 0; burst.size() < 2048; ++i) burst.push_back(static_cast<std::uint8_t>(i * 57 + 3));
+  auto badReply = Reply(1);
+  badReply.back() ^= 0x01;
+  const auto piece = [&](int number) {
+    const auto b = DeviceBlock(image, number);
+    return Bytes(b.begin(), b.begin() + 20);
+  };
+  {  // no noise at all
+    fuzz::DownloadScriptWriter w;
+    for (int b = 0; b < core::BlockTotal; ++b) w.Op(DownloadOp::Frame);
+    Write(dir / "clean", w.bytes());
+  }
+  {  // a piece of each block a pause before it
+    fuzz::DownloadScriptWriter w;
+    for (int b = 0; b < core::BlockTotal; ++b) {
+      w.Junk(piece(b));
+      w.Op(DownloadOp::Pause);
+      w.Op(DownloadOp::Frame);
+    }
+    Write(dir / "piece-before-each", w.bytes());
+  }
+  {  // every kind of noise, before and right after the blocks, with and without a pause
+    fuzz::DownloadScriptWriter w;
+    const std::vector<Bytes> kinds{piece(0), random, burst, Bytes(badReply.begin(), badReply.end())};
+    for (int b = 0; b < core::BlockTotal; ++b) {
+      w.Junk(kinds[static_cast<std::size_t>(b % 4)]);
+      if (b % 2 == 0) w.Op(DownloadOp::Pause);
+      w.Op(DownloadOp::Frame);
+      w.Junk(kinds[static_cast<std::size_t>((b + 2) % 4)]);
+    }
+    Write(dir / "noise-around-every-block", w.bytes());
+  }
+  {  // a whole block with a wrong sum before block 5: asked for again, then the block twice
+    fuzz::DownloadScriptWriter w;
+    for (int b = 0; b < 5; ++b) w.Op(DownloadOp::Frame);
+    auto bad = DeviceBlock(image, 5);
+    bad[40] ^= 0x08;
+    w.Junk(Bytes(bad.begin(), bad.end()));
+    for (int b = 5; b < core::BlockTotal + 1; ++b) w.Op(DownloadOp::Frame);
+    Write(dir / "bad-block-before-5", w.bytes());
+  }
+}
+
 std::string Join(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& l : lines) text += l + "\r\n";
@@ -224,8 +276,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  for (const char* t : {"receive", "preset", "language", "telnet"}) fs::create_directories(root / t);
+  for (const char* t : {"receive", "download", "preset", "language", "telnet"}) fs::create_directories(root / t);
   ReceiveSeeds(root / "receive");
+  DownloadSeeds(root / "download");
   PresetSeeds(root / "preset");
   LanguageSeeds(root / "language");
   TelnetSeeds(root / "telnet");

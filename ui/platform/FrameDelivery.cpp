@@ -1,33 +1,29 @@
 // Frame-wise delivery of received bytes.
 #include "ui/platform/FrameDelivery.h"
 
-#include "core/Frames.h"
-#include "core/SerialPort.h"
-
 namespace ui {
 
 FrameDelivery::FrameDelivery(Deliver deliver, std::function<bool()> stillOpen, QObject* parent)
     : QObject(parent), deliver_(std::move(deliver)), stillOpen_(std::move(stillOpen)) {
+  silence_.setObjectName(QStringLiteral("silence"));
   silence_.setSingleShot(true);
   silence_.setInterval(SilenceMs);
   connect(&silence_, &QTimer::timeout, this, [this] {
-    if (!gathered_.isEmpty()) DeliverFirst(gathered_.size());
+    core::ReceiveSplitter::Chunk chunk;
+    if (gathered_.Rest(chunk)) DeliverChunk(chunk);
   });
 }
 
 void FrameDelivery::Append(const QByteArray& bytes) {
-  gathered_.append(bytes);
+  gathered_.Append(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
   // A frame goes on as soon as its last byte is in; only what is no frame waits for silence.
-  while (!gathered_.isEmpty()) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(gathered_.constData());
-    const std::size_t length = core::FrameLengthAt(data, static_cast<std::size_t>(gathered_.size()));
-    if (length == 0 || length > static_cast<std::size_t>(gathered_.size())) break;
-    DeliverFirst(static_cast<qsizetype>(length));
-    if (!stillOpen_()) return;
+  // Taken one at a time: a handler that runs the event loop may come back here meanwhile.
+  core::ReceiveSplitter::Chunk chunk;
+  while (gathered_.Next(chunk)) {
+    DeliverChunk(chunk);
+    if (!stillOpen_()) return;  // the handler closed the port; what is left is gone with it
   }
-  constexpr auto maxChunk = static_cast<qsizetype>(core::ISerialPort::MaxChunk);
-  while (gathered_.size() >= maxChunk) DeliverFirst(maxChunk);
-  if (gathered_.isEmpty()) {
+  if (gathered_.Empty()) {
     silence_.stop();
   } else {
     silence_.start();  // restarts: the chunk ends after 100 ms without a byte
@@ -36,14 +32,11 @@ void FrameDelivery::Append(const QByteArray& bytes) {
 
 void FrameDelivery::Clear() {
   silence_.stop();
-  gathered_.clear();
+  gathered_.Clear();
 }
 
-void FrameDelivery::DeliverFirst(qsizetype count) {
-  // Taken out first: the handler may close the port or write, and so change gathered_.
-  const QByteArray chunk = gathered_.left(count);
-  gathered_.remove(0, count);
-  deliver_(reinterpret_cast<const std::uint8_t*>(chunk.constData()), static_cast<std::uint16_t>(chunk.size()));
+void FrameDelivery::DeliverChunk(const core::ReceiveSplitter::Chunk& chunk) {
+  deliver_(chunk.data(), static_cast<std::uint16_t>(chunk.size()));
 }
 
 }  // namespace ui

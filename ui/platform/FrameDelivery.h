@@ -1,5 +1,6 @@
 // Received bytes handed on as the link expects them from any port: a complete frame as soon as
-// its last byte is in, anything else after 100 ms of line silence or at 2048 bytes.
+// its last byte is in, noise in front of a frame apart from it, anything else after 100 ms of
+// line silence or at 2048 bytes.
 #pragma once
 
 #include <QByteArray>
@@ -8,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+
+#include "core/Frames.h"
 
 namespace ui {
 
@@ -23,12 +26,12 @@ class FrameDelivery : public QObject {
   void Clear();
 
  private:
-  void DeliverFirst(qsizetype count);
+  void DeliverChunk(const core::ReceiveSplitter::Chunk& chunk);
 
   Deliver deliver_;
   std::function<bool()> stillOpen_;
-  QTimer silence_;
-  QByteArray gathered_;
+  QTimer silence_{this};  // a child named "silence", so that a test can watch it
+  core::ReceiveSplitter gathered_;
 };
 
 }  // namespace ui

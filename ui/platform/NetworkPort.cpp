@@ -17,7 +17,7 @@ QByteArray Bytes(const std::vector<std::uint8_t>& v) {
 
 NetworkPort::NetworkPort(QObject* parent)
     : QObject(parent),
-      delivery_([this](const std::uint8_t* b, std::uint16_t n) { RaiseReceiveData(b, n); }, [this] { return open_; }) {
+      delivery_([this](const std::uint8_t* b, std::uint16_t n) { RaiseReceiveData(b, n); }, [this] { return open_; }, this) {
   connectTimeout_.setSingleShot(true);
   connectTimeout_.setInterval(ConnectTimeoutMs);
   connect(&connectTimeout_, &QTimer::timeout, this, [this] {

@@ -51,7 +51,7 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 QtSerialPort::QtSerialPort(QObject* parent)
     : QObject(parent),
       delivery_([this](const std::uint8_t* b, std::uint16_t n) { RaiseReceiveData(b, n); },
-                [this] { return port_.isOpen(); }) {
+                [this] { return port_.isOpen(); }, this) {
   connect(&port_, &QSerialPort::readyRead, this, &QtSerialPort::OnReadyRead);
   connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::OnError);
 }

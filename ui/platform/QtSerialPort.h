@@ -1,6 +1,6 @@
 // The serial component over QSerialPort: 8N1, no flow control, DTR and RTS on. Received bytes
-// are handed on frame by frame as soon as a frame is complete; anything else after 100 ms of
-// line silence or at 2048 bytes.
+// are handed on frame by frame as soon as a frame is complete, noise in front of a frame apart
+// from it; anything else after 100 ms of line silence or at 2048 bytes.
 #pragma once
 
 #include <QObject>
