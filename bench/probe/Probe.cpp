@@ -11,17 +11,22 @@
 //   prop NAME PROPERTY  a property of the widget NAME, as text
 //   button TEXT         the global rectangle of a visible message box's button TEXT (* any)
 //   box                 the text of the visible message box
-// Every answer is one line; "none" when there is no such thing.
+// Every answer is one line; "none" when there is no such thing. With AEC_PROBE_PAINTS set it
+// also writes every paint event (widget, region) and the window events that cause repaints to
+// standard error, with the milliseconds since the last press, to find what paints and why.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QGenericPlugin>
 #include <QMenu>
 #include <QMenuBar>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QSocketNotifier>
 #include <QTabBar>
 #include <QTabWidget>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +104,43 @@ class Probe : public QObject {
  public:
   explicit Probe(int fd) : fd_(fd), notifier_(fd, QSocketNotifier::Read, this) {
     connect(&notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+    clock_.start();  // since the plugin was loaded, then since the last press
+    if (qEnvironmentVariableIsSet("AEC_PROBE_PAINTS")) QCoreApplication::instance()->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
+      clock_.start();
+      std::fprintf(stderr, "press\n");
+    }
+    switch (event->type()) {
+      case QEvent::Expose:
+      case QEvent::Resize:
+      case QEvent::Move:
+      case QEvent::PaletteChange:
+      case QEvent::FontChange:
+      case QEvent::StyleChange:
+      case QEvent::ApplicationFontChange:
+      case QEvent::ApplicationPaletteChange:
+      case QEvent::WindowActivate:
+      case QEvent::Show:
+      case QEvent::Hide:
+        if (watched->isWindowType() || (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) ||
+            event->type() == QEvent::Resize)
+          std::fprintf(stderr, "%7.3f event %d %s %s\n", double(clock_.nsecsElapsed()) / 1e6, int(event->type()),
+                       watched->metaObject()->className(), qPrintable(watched->objectName()));
+        break;
+      default:
+        break;
+    }
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+      const QRect r = static_cast<QPaintEvent*>(event)->region().boundingRect();
+      std::fprintf(stderr, "%7.3f paint %s %s %d,%d %dx%d (%d rects)\n",
+                   double(clock_.nsecsElapsed()) / 1e6, watched->metaObject()->className(),
+                   qPrintable(watched->objectName()), r.x(), r.y(), r.width(), r.height(),
+                   int(static_cast<QPaintEvent*>(event)->region().rectCount()));
+    }
+    return false;
   }
 
  private:
@@ -122,6 +164,7 @@ class Probe : public QObject {
     }
   }
   int fd_;
+  QElapsedTimer clock_;
   QSocketNotifier notifier_;
   QByteArray pending_;
 };

@@ -203,6 +203,10 @@ void Target::HandleEvents() {
         if (m.window != d.drawable) continue;
         if (!m.painted) m.firstPaint = now, m.painted = true;
         if (m.window == main_) {
+          if (std::getenv("AEC_SCREEN_DAMAGE"))
+            std::fprintf(stderr, "  damage %8.3f ms %4d %4d %4d x %4d\n",
+                         std::chrono::duration<double, std::milli>(now - settleStart_).count(), d.area.x, d.area.y,
+                         d.area.width, d.area.height);
           lastMainDamage_ = now;
           damagedPixels_ += double(d.area.width) * d.area.height;
         }
@@ -213,6 +217,7 @@ void Target::HandleEvents() {
 
 Clock::time_point Target::Settle(Clock::time_point since, int quietMs, int limitMs) {
   lastMainDamage_ = since;
+  settleStart_ = since;
   const auto limit = since + std::chrono::milliseconds(limitMs);
   const auto quiet = std::chrono::milliseconds(quietMs);
   while (Clock::now() - std::max(lastMainDamage_, since) < quiet && Clock::now() < limit) HandleEvents();

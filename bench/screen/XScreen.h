@@ -94,7 +94,7 @@ class Target {
     bool painted;
   };
   std::vector<Mapped> mapped_;
-  Clock::time_point lastMainDamage_{};
+  Clock::time_point lastMainDamage_{}, settleStart_{};
   double damagedPixels_ = 0;
   std::string pending_;
 };

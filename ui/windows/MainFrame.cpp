@@ -214,6 +214,16 @@ void MainFrame::BuildMenu() {
 }
 
 QMdiSubWindow* MainFrame::AddChild(QWidget* window, bool closeBox) {
+  // A window added while the frame is on screen stays hidden until it is shown: shown in the
+  // area and hidden again at once, it made the frame paint everything a second time. It is
+  // laid out off the screen instead, as a showing would have done.
+  const bool late = isVisible();
+  if (late) {
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    window->hide();
+    window->setAttribute(Qt::WA_DontShowOnScreen, false);
+  }
   Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (closeBox) flags |= Qt::WindowCloseButtonHint;
   QMdiSubWindow* sub = childArea->addSubWindow(window, flags);
@@ -222,7 +232,8 @@ QMdiSubWindow* MainFrame::AddChild(QWidget* window, bool closeBox) {
   sub->setFixedSize(sub->sizeHint());
   sub->installEventFilter(this);
   sub->setWindowIcon(ProgramIcon());
-  sub->show();
+  if (late) sub->hide();
+  else sub->show();
   return sub;
 }
 
