@@ -216,7 +216,8 @@ void MainFrame::BuildMenu() {
 QMdiSubWindow* MainFrame::AddChild(QWidget* window, bool closeBox) {
   // A window added while the frame is on screen stays hidden until it is shown: shown in the
   // area and hidden again at once, it made the frame paint everything a second time. It is
-  // laid out off the screen instead, as a showing would have done.
+  // laid out off the screen instead, as a showing would have done. (Every child window has a
+  // fixed size.)
   const bool late = isVisible();
   if (late) {
     window->setAttribute(Qt::WA_DontShowOnScreen);
@@ -229,11 +230,17 @@ QMdiSubWindow* MainFrame::AddChild(QWidget* window, bool closeBox) {
   QMdiSubWindow* sub = childArea->addSubWindow(window, flags);
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
   sub->setOption(QMdiSubWindow::RubberBandResize, false);
-  sub->setFixedSize(sub->sizeHint());
+  if (late) {
+    // The hidden window does not count for the size hint: its own size and the frame's.
+    sub->hide();
+    const QMargins frame = sub->layout() ? sub->layout()->contentsMargins() : QMargins();
+    sub->setFixedSize(window->size().grownBy(frame));
+  } else {
+    sub->setFixedSize(sub->sizeHint());
+  }
   sub->installEventFilter(this);
   sub->setWindowIcon(ProgramIcon());
-  if (late) sub->hide();
-  else sub->show();
+  if (!late) sub->show();
   return sub;
 }
 
