@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -299,7 +302,28 @@ void RunPaired(benchmark::State& state, const std::string& key, Sample sample) {
 void BM_ScreenPageSwitch(benchmark::State& state) {
   RunPaired(state, "screen_page", [](Target& t, const Names& n, int i) { return PageSwitch(t, n, (i + 1) % 3); });
 }
+// The program remembers the language beside its executable; the run leaves it as it found it.
+class KeptFile {
+ public:
+  explicit KeptFile(std::filesystem::path path) : path_(std::move(path)) {
+    std::ifstream in(path_, std::ios::binary);
+    existed_ = static_cast<bool>(in);
+    contents_.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ~KeptFile() {
+    std::error_code ignored;
+    if (!existed_) std::filesystem::remove(path_, ignored);
+    else std::ofstream(path_, std::ios::binary | std::ios::trunc) << contents_;
+  }
+
+ private:
+  std::filesystem::path path_;
+  bool existed_ = false;
+  std::string contents_;
+};
+
 void BM_ScreenLanguageSwitch(benchmark::State& state) {
+  KeptFile language(std::filesystem::path(AEC_PROGRAM_PATH).parent_path() / "mod.dat");
   RunPaired(state, "screen_language", [](Target& t, const Names& n, int i) { return LanguageSwitch(t, n, i % 2 == 0); });
 }
 void BM_ScreenStepper(benchmark::State& state) {
