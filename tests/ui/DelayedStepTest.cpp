@@ -24,16 +24,25 @@ class PressRecorder : public QWidget {
   std::vector<std::string>& log_;
 };
 
-TEST(DelayedStep, RunsAfterItsDelayWhileTimersGoOn) {
+// A step that notes when it ran, in a log it shares with what happens around it.
+struct LoggedStep {
+  void Start() {
+    clock.start();
+    step.Start(DelayMs, [this] {
+      ranAt = clock.elapsed();
+      log.push_back("step");
+    });
+  }
   ui::DelayedStep step;
   std::vector<std::string> log;
   QElapsedTimer clock;
-  clock.start();
   qint64 ranAt = -1;
-  step.Start(DelayMs, [&] {
-    ranAt = clock.elapsed();
-    log.push_back("step");
-  });
+};
+
+TEST(DelayedStep, RunsAfterItsDelayWhileTimersGoOn) {
+  LoggedStep s;
+  auto& [step, log, clock, ranAt] = s;
+  s.Start();
   EXPECT_TRUE(step.Pending());
   EXPECT_TRUE(log.empty()) << "run at once";
   QTimer::singleShot(1, [&] { log.push_back("timer"); });
@@ -43,17 +52,11 @@ TEST(DelayedStep, RunsAfterItsDelayWhileTimersGoOn) {
 }
 
 TEST(DelayedStep, InputThatCouldActWaitsUntilTheStepHasRun) {
-  std::vector<std::string> log;
+  LoggedStep s;
+  auto& [step, log, clock, ranAt] = s;
   PressRecorder widget(log);
   widget.resize(50, 50);
-  ui::DelayedStep step;
-  QElapsedTimer clock;
-  clock.start();
-  qint64 ranAt = -1;
-  step.Start(DelayMs, [&] {
-    ranAt = clock.elapsed();
-    log.push_back("step");
-  });
+  s.Start();
   QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(10, 10));  // well inside the delay
   EXPECT_EQ(log, (std::vector<std::string>{"step", "press"}));
   EXPECT_GE(ranAt, DelayMs) << "the press cut the delay short";
