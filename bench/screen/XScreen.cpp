@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +31,30 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   for (std::string& s : strings) p.push_back(s.data());
   p.push_back(nullptr);
   return p;
+}
+
+// Starts `argv[0]` (searched in PATH when `search`) with `envp`, `fd` as its descriptor 3 and,
+// unless `quiet` is false, no output; the child goes when the benchmark goes, also when it is
+// killed. Returns the child's id, or 0.
+pid_t Spawn(const std::vector<char*>& argv, char* const* envp, int fd, bool quiet, bool search) {
+  const int devNull = quiet ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {  // only async-signal-safe calls from here on
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    if (fd == 3) fcntl(3, F_SETFD, 0);  // kept across the exec
+    else dup2(fd, 3);
+    if (devNull >= 0) {
+      dup2(devNull, STDOUT_FILENO);
+      dup2(devNull, STDERR_FILENO);
+    }
+    if (search) execvpe(argv[0], argv.data(), envp);
+    else execve(argv[0], argv.data(), envp);
+    _exit(127);
+  }
+  if (devNull >= 0) close(devNull);
+  return pid > 0 ? pid : 0;
 }
 
 // Reads one line from `fd` within `limitMs`; "" on a time-out or end of file.
@@ -62,19 +86,10 @@ std::string Display::Open() {
     // A server of our own, on the first free display number: it names it once it is ready.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return "no pipe for Xvfb";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args{"Xvfb",    "-displayfd", "3",       "-nolisten",        "tcp",
-                                  "-screen", "0",          "2560x1024x24"};
-    const auto argv = Pointers(args);
-    const int spawned = posix_spawnp(&xvfb_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "2560x1024x24"};
+    xvfb_ = Spawn(Pointers(args), environ, fds[1], true, true);
     close(fds[1]);
-    if (spawned != 0) {
-      xvfb_ = 0;
+    if (!xvfb_) {
       close(fds[0]);
       return "Xvfb could not be started (install the package xvfb)";
     }
@@ -117,13 +132,6 @@ std::string Target::Start(const std::string& path, const std::vector<std::string
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return "no socket for the probe";
   probe_ = pair[0];
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
-  if (!std::getenv("AEC_SCREEN_VERBOSE")) {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  }
   std::vector<std::string> env;
   static const char* const replaced[] = {"DISPLAY=", "QT_QPA_PLATFORM=", "QT_PLUGIN_PATH=", "QT_QPA_GENERIC_PLUGINS=",
                                          "AEC_PROBE_FD=", "XDG_CONFIG_HOME="};
@@ -145,13 +153,9 @@ std::string Target::Start(const std::string& path, const std::vector<std::string
   const auto argv = Pointers(argvStrings);
   const auto envp = Pointers(env);
   exec_ = Clock::now();
-  const int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  pid_ = Spawn(argv, envp.data(), pair[1], !std::getenv("AEC_SCREEN_VERBOSE"), false);
   close(pair[1]);
-  if (spawned != 0) {
-    pid_ = 0;
-    return "cannot start " + path;
-  }
+  if (!pid_) return "cannot start " + path;
   return "";
 }
 

@@ -196,6 +196,9 @@ void MainFrame::BuildMenu() {
   mainMenu->addMenu(editMenu);
   mainMenu->addMenu(controlMenu);
   mainMenu->addMenu(helpMenu);
+  // As high in English as in Chinese, whose glyphs need a pixel more: a language switch that
+  // changed its height moved the area below and repainted the whole frame.
+  mainMenu->setMinimumHeight(mainMenu->sizeHint().height());
 
   for (QAction* item : {connectItem, disconnectItem, quitItem})
     connect(item, &QAction::triggered, this, [this, item] { OnDeviceMenuItem(item); });
