@@ -103,9 +103,15 @@ std::optional<ProgramStart> StartProgram(Target& t, sim::ServedProcessor& proces
   if (!t.Pump([&] { return t.Painted(0); }, 20000)) return {};
   s.firstPaint = Ms(t.FirstPainted(0) - t.ExecTime());
   // The message box is the next window it maps.
-  if (!t.Pump([&] { return t.Painted(1); }, 30000)) return {};
+  if (!t.Pump([&] { return t.Painted(1); }, 30000)) {
+    std::fprintf(stderr, "ds521-bench: the program showed no message within 30 s\n");
+    return {};
+  }
   s.online = Ms(t.FirstPainted(1) - t.ExecTime());
-  if (t.Ask("box") != "Connection is successful!") return {};
+  if (const std::string box = t.Ask("box"); box != "Connection is successful!") {
+    std::fprintf(stderr, "ds521-bench: the program's first message was \"%s\"\n", box.c_str());
+    return {};
+  }
   const Rect ok = t.AskRect("button *");
   if (!ok.valid) return {};
   Click(t, ok);
