@@ -71,7 +71,7 @@ void BM_ChartRender(benchmark::State& state) {
 BENCHMARK(BM_ChartRender)->Unit(benchmark::kMicrosecond);
 
 const bool registered = [] {
-  bench::AddFigure("chart_paint_ms", [] { return bench::Recorded("BM_ChartPaint") / 1e6; });
+  bench::AddFigure("offscreen_chart_paint_ms", [] { return bench::Recorded("BM_ChartPaint") / 1e6; });
   return true;
 }();
 

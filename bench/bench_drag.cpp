@@ -100,8 +100,8 @@ void BM_DragPaint(benchmark::State& state) {
 BENCHMARK(BM_DragPaint)->Unit(benchmark::kMicrosecond);
 
 const bool registered = [] {
-  bench::AddFigure("drag_step_ms", [] { return bench::Recorded("BM_DragStep") / 1e6; });
-  bench::AddFigure("drag_paint_ms", [] { return bench::Recorded("BM_DragPaint") / 1e6; });
+  bench::AddFigure("offscreen_drag_step_ms", [] { return bench::Recorded("BM_DragStep") / 1e6; });
+  bench::AddFigure("offscreen_drag_paint_ms", [] { return bench::Recorded("BM_DragPaint") / 1e6; });
   return true;
 }();
 

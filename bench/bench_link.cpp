@@ -105,10 +105,10 @@ void BM_LinkOnlineAndUpload(benchmark::State& state) {
 BENCHMARK(BM_LinkOnlineAndUpload)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 const bool registered = [] {
-  bench::AddFigure("online_s", [] { return bench::Recorded("link_online") * 1e-9; });
-  bench::AddFigure("online_vs_wire",
+  bench::AddFigure("inprocess_online_s", [] { return bench::Recorded("link_online") * 1e-9; });
+  bench::AddFigure("inprocess_online_vs_wire",
                    [] { return bench::Recorded("link_online") * 1e-9 / WireSecondsOfDownload(); });
-  bench::AddFigure("upload_s", [] { return bench::Recorded("link_upload") * 1e-9; });
+  bench::AddFigure("inprocess_upload_s", [] { return bench::Recorded("link_upload") * 1e-9; });
   return true;
 }();
 

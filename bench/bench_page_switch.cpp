@@ -157,12 +157,12 @@ void BM_LanguageSwitch(benchmark::State& state) {
 BENCHMARK(BM_LanguageSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 const bool registered = [] {
-  bench::AddFigure("page_switch_ms", [] { return bench::Recorded("page_switch_median") / 1e6; });
-  bench::AddFigure("page_switch_over_one_frame_pct", [] { return bench::Recorded("page_switch_slow"); });
-  bench::AddFigure("page_switch_paint_events", [] { return bench::Recorded("page_switch_paints"); });
-  bench::AddFigure("page_switch_mpixels", [] { return bench::Recorded("page_switch_mpixels"); });
-  bench::AddFigure("language_switch_ms", [] { return bench::Recorded("language_switch_median") / 1e6; });
-  bench::AddFigure("language_switch_over_one_frame_pct", [] { return bench::Recorded("language_switch_slow"); });
+  bench::AddFigure("offscreen_page_switch_ms", [] { return bench::Recorded("page_switch_median") / 1e6; });
+  bench::AddFigure("offscreen_page_switch_over_one_frame_pct", [] { return bench::Recorded("page_switch_slow"); });
+  bench::AddFigure("offscreen_page_switch_paint_events", [] { return bench::Recorded("page_switch_paints"); });
+  bench::AddFigure("offscreen_page_switch_mpixels", [] { return bench::Recorded("page_switch_mpixels"); });
+  bench::AddFigure("offscreen_language_switch_ms", [] { return bench::Recorded("language_switch_median") / 1e6; });
+  bench::AddFigure("offscreen_language_switch_over_one_frame_pct", [] { return bench::Recorded("language_switch_slow"); });
   return true;
 }();
 

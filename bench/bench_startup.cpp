@@ -76,11 +76,11 @@ void BM_StartProgramAndHello(benchmark::State& state) {
 BENCHMARK(BM_StartProgramAndHello)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 const bool registered = [] {
-  bench::AddFigure("start_hello_ms", [] { return bench::Recorded("StartHello") / 1e6; });
-  bench::AddFigure("start_program_ms", [] { return bench::Recorded("StartProgram") / 1e6; });
+  bench::AddFigure("offscreen_start_hello_ms", [] { return bench::Recorded("StartHello") / 1e6; });
+  bench::AddFigure("offscreen_start_program_ms", [] { return bench::Recorded("StartProgram") / 1e6; });
   // The median of the pairs' ratios: the machine's speed drifts over a run, and each pair sees
   // one speed.
-  bench::AddFigure("start_vs_hello", [] { return bench::Recorded("StartRatio"); });
+  bench::AddFigure("offscreen_start_vs_hello", [] { return bench::Recorded("StartRatio"); });
   return true;
 }();
 

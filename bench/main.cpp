@@ -1,7 +1,9 @@
 // ds521-bench: Google Benchmark's table, then one "figure NAME VALUE" line per target figure.
 // Every benchmark runs Repetitions times unless --benchmark_repetitions says otherwise; a figure
 // reads the median of its benchmarks' repetitions, and is left out when one of them did not run
-// (filtered out, or only listed with --benchmark_list_tests).
+// (filtered out, or only listed with --benchmark_list_tests). A build that is not optimised as
+// the recorded figures' (a Debug or sanitizer build) runs nothing unless --allow-unoptimised is
+// given, and then marks every figure line as not comparable.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,6 +52,19 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
 }
 
+// Why this build's figures cannot be compared with the recorded ones, or "" when they can.
+std::string NotComparable() {
+  std::string why;
+#if !AEC_BENCH_COMPARABLE_BUILD
+  why = std::string("the build type is ") + (*AEC_BENCH_BUILD_TYPE ? AEC_BENCH_BUILD_TYPE : "none") +
+        " (figures come from Release or RelWithDebInfo without sanitizers)";
+#endif
+#if !defined(NDEBUG) || (defined(__GNUC__) && !defined(__OPTIMIZE__))
+  why += std::string(why.empty() ? "" : "; ") + "the benchmark was compiled without optimisation or with assertions";
+#endif
+  return why;
+}
+
 bool HasRepetitionFlag(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) return true;
@@ -90,8 +105,22 @@ std::string SampleCounts() {
 }  // namespace bench
 
 int main(int argc, char** argv) {
-  // Repetitions by default: the figures are medians, not the luck of one run.
   std::vector<char*> args(argv, argv + argc);
+  bool allowUnoptimised = false;
+  for (auto it = args.begin() + 1; it != args.end();)
+    if (std::strcmp(*it, "--allow-unoptimised") == 0) allowUnoptimised = true, it = args.erase(it);
+    else ++it;
+  const std::string notComparable = bench::NotComparable();
+  if (!notComparable.empty()) {
+    std::fprintf(stderr,
+                 "ds521-bench: NOT AN OPTIMISED BUILD: %s.\n"
+                 "Its figures are not comparable with the recorded ones. Build one with\n"
+                 "  cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel --target ds521-bench\n"
+                 "or run this one with --allow-unoptimised to see its figures marked as such.\n",
+                 notComparable.c_str());
+    if (!allowUnoptimised) return 2;
+  }
+  // Repetitions by default: the figures are medians, not the luck of one run.
   std::string repetitions = "--benchmark_repetitions=" + std::to_string(bench::Repetitions);
   if (!bench::HasRepetitionFlag(argc, argv)) args.insert(args.begin() + 1, repetitions.data());
   int count = static_cast<int>(args.size());
@@ -105,8 +134,10 @@ int main(int argc, char** argv) {
   for (auto& [name, compute] : bench::Figures()) {
     bench::missing = false;
     const double value = compute();
-    if (!bench::missing) std::printf("figure %s %.6g\n", name.c_str(), value);
+    if (!bench::missing)
+      std::printf("%s %s %.6g\n", notComparable.empty() ? "figure" : "figure-unoptimised", name.c_str(), value);
   }
+  if (!notComparable.empty()) std::printf("NOT COMPARABLE: %s\n", notComparable.c_str());
   std::fflush(stdout);
   return 0;
 }

@@ -313,9 +313,10 @@ TEST_F(ChartEdit, BandDragStoresTheLimitedPositionAndSendsAgainOnRelease) {
 
     pauses.clear();
     std::size_t writesAtPause = 0;
-    window->Pause = [&](int ms) {
+    window->Wait = [&](int ms, std::function<void()> then) {
       pauses.push_back(ms);
       writesAtPause = port.written.size();
+      then();
     };
     Release(target);
     EXPECT_FALSE(window->PendingBandSend);

@@ -1,6 +1,7 @@
 // The language switch: captions and hints exchanged on the translatable controls, the few
 // texts set explicitly, and the remembered choice in "mod.dat".
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -102,6 +103,9 @@ void MainFrame::SwitchLanguage(QAction* item) {
   program_.AppTitle = english ? EnglishTitle : ChineseTitle;
   setWindowTitle(program_.AppTitle + QString::fromStdString(captionStatus_));
   program_.dialogs.SetEnglish(english);
+  // Qt's own texts are only in the dialogs, made anew at each use: the language change that a
+  // new translator announces to every widget would only repaint the whole program.
+  QCoreApplication::removePostedEvents(nullptr, QEvent::LanguageChange);
   RefreshStatusBar();  // and the edit commands' texts
   SetWaitText(english);
   program_.linkWindow->titleLabel->setText(program_.AppTitle);

@@ -226,6 +226,9 @@ void MainFrame::BuildMenu() {
     mainMenu->setActiveAction(deviceMenu->menuAction());
   });
   menuKey->setObjectName("MenuBarKey");
+  // As high in English as in Chinese, whose glyphs need a pixel more: a language switch that
+  // changed its height moved the area below and repainted the whole frame.
+  mainMenu->setMinimumHeight(mainMenu->sizeHint().height());
 
   for (QAction* item : {connectItem, disconnectItem, quitItem})
     connect(item, &QAction::triggered, this, [this, item] { OnDeviceMenuItem(item); });
@@ -244,15 +247,33 @@ void MainFrame::BuildMenu() {
 }
 
 QMdiSubWindow* MainFrame::AddChild(QWidget* window, bool closeBox) {
+  // A window added while the frame is on screen stays hidden until it is shown: shown in the
+  // area and hidden again at once, it made the frame paint everything a second time. It is
+  // laid out off the screen instead, as a showing would have done. (Every child window has a
+  // fixed size.)
+  const bool late = isVisible();
+  if (late) {
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    window->hide();
+    window->setAttribute(Qt::WA_DontShowOnScreen, false);
+  }
   Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (closeBox) flags |= Qt::WindowCloseButtonHint;
   QMdiSubWindow* sub = childArea->addSubWindow(window, flags);
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
   sub->setOption(QMdiSubWindow::RubberBandResize, false);
-  sub->setFixedSize(sub->sizeHint());
+  if (late) {
+    // The hidden window does not count for the size hint: its own size and the frame's.
+    sub->hide();
+    const QMargins frame = sub->layout() ? sub->layout()->contentsMargins() : QMargins();
+    sub->setFixedSize(window->size().grownBy(frame));
+  } else {
+    sub->setFixedSize(sub->sizeHint());
+  }
   sub->installEventFilter(this);
   sub->setWindowIcon(ProgramIcon());
-  sub->show();
+  if (!late) sub->show();
   return sub;
 }
 

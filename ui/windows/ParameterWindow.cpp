@@ -23,6 +23,8 @@ ParameterWindow::ParameterWindow(core::Params& params, QWidget* parent) : QWidge
   heldArrowTimer.setInterval(1000);
   connect(&heldArrowTimer, &QTimer::timeout, this, &ParameterWindow::OnHeldArrowTimer);
   Pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+  dragEnd_ = std::make_unique<DelayedStep>();
+  Wait = [this](int ms, std::function<void()> then) { dragEnd_->Start(ms, std::move(then)); };
 
   BuildLayout();  // fills the per-band control tables as it goes
   ResolveBindings();

@@ -19,6 +19,7 @@
 #include "core/Params.h"
 #include "eq/EqResponse.h"
 #include "ui/widgets/ControlWidgets.h"
+#include "ui/widgets/DelayedStep.h"
 #include "ui/widgets/ResponseChart.h"
 
 class QComboBox;
@@ -114,6 +115,9 @@ class ParameterWindow : public QWidget, public core::IParamView {
   std::function<bool()> ConfirmSystemReset;
   // The blocking pause before that reconnect; a real pause unless replaced.
   std::function<void(int ms)> Pause;
+  // Runs `then` after `ms` without freezing the window (the program's pause at the end of a
+  // drag); input that could act waits for it. Tests may run it at once.
+  std::function<void(int ms, std::function<void()> then)> Wait;
   // Recomputes and draws the shown equaliser's curves (the chart's part).
   std::function<void(int eq)> OnEqCurvesUpdate;
 
@@ -320,6 +324,7 @@ class ParameterWindow : public QWidget, public core::IParamView {
   static std::int32_t DragFreqValue(double x, int lo, int hi);
 
   static constexpr int DragEndPauseMs = 20;
+  std::unique_ptr<DelayedStep> dragEnd_;
 
  private:
   void BuildChart();  // creates chart and its series in place; part of the layout

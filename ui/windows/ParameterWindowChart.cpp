@@ -217,12 +217,19 @@ void ParameterWindow::OnChartMouseUp(Qt::MouseButton button) {
   if (!PendingBandSend) return;
   PendingBandSend = false;
   params_.SendParam(PendingFreq.address, PendingFreq.value);
-  if (Pause) Pause(DragEndPauseMs);
-  params_.SendParam(PendingGain.address, PendingGain.value);
-  // The wheel then steps the dragged band's Q.
+  // The gain follows after the processor's pause; the window stays live meanwhile, and the
+  // values and the Q edit are the ones of this release.
+  const PendingValue gain = PendingGain;
   const auto e = static_cast<std::size_t>(ShownEq);
-  if (SelectedBand >= 0 && SelectedBand < core::EqBandCount[e])
-    OnValueEditClicked(BandQEdits[e][static_cast<std::size_t>(SelectedBand)]);
+  HintEdit* qEdit = SelectedBand >= 0 && SelectedBand < core::EqBandCount[e]
+                        ? BandQEdits[e][static_cast<std::size_t>(SelectedBand)]
+                        : nullptr;
+  auto rest = [this, gain, qEdit] {
+    params_.SendParam(gain.address, gain.value);
+    if (qEdit) OnValueEditClicked(qEdit);  // the wheel then steps the dragged band's Q
+  };
+  if (Wait) Wait(DragEndPauseMs, std::move(rest));
+  else rest();
 }
 
 bool ParameterWindow::OnMouseWheel(QWidget* over, QPointF pos, int wheelDelta) {
