@@ -277,7 +277,7 @@ void LinkControl::OnPortPicked() {
 void LinkControl::OnPortFailed(const std::string& reason) {
   if (timers_.portCheck.IsActive()) {
     // The check moves on at its next tick; the port's failure is its reason.
-    if (!triedPort_.empty()) NotePortProblem(triedPort_, PortProblem::Lost);
+    if (!triedPort_.empty()) NotePortProblem(triedPort_, PortProblem::Lost, reason);
     triedPort_.clear();
     return;
   }

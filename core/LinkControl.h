@@ -209,7 +209,7 @@ class LinkControl {
   // Tries ports from PortCheckIndex on until one opens and hears a connection request; when
   // none is left, ends the check with "Not Find Device!" if `mayGiveUp`.
   void TryNextPort(bool mayGiveUp);
-  void NotePortProblem(const std::string& port, PortProblem problem);
+  void NotePortProblem(const std::string& port, PortProblem problem, std::string detail = "");
   void SendProbe();
   // An answer to the presence probe came in: the status bar says on-line again.
   void NoteProbeAnswer();
@@ -229,7 +229,12 @@ class LinkControl {
   int cutBlockTicks_ = -1;    // download ticks since a block came cut short; -1 when none did
   std::string uploadName_;    // what the running upload writes, for the status bar
   std::vector<int> uploadBlocks_ = AllBlocks();  // the running upload's blocks, in order
-  std::vector<std::pair<std::string, PortProblem>> portProblems_;  // of the running check
+  struct PortProblemEntry {
+    std::string port;
+    PortProblem problem;
+    std::string detail;  // the system's words, for a port that went away
+  };
+  std::vector<PortProblemEntry> portProblems_;  // of the running check
 };
 
 }  // namespace core

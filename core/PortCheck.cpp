@@ -78,11 +78,13 @@ void LinkControl::TryNextPort(bool mayGiveUp) {
   ShowLinkStatus(StatusNoDevice);
 }
 
-void LinkControl::NotePortProblem(const std::string& port, PortProblem problem) {
+void LinkControl::NotePortProblem(const std::string& port, PortProblem problem, std::string detail) {
   const auto known = std::find_if(portProblems_.begin(), portProblems_.end(),
-                                  [&](const auto& entry) { return entry.first == port; });
+                                  [&](const auto& entry) { return entry.port == port; });
   if (known != portProblems_.end()) return;  // the first reason is the one that counts
-  portProblems_.emplace_back(port, problem);
+  // "COM1: Input/output error" says the port's name once already.
+  if (detail.starts_with(port + ": ")) detail.erase(0, port.size() + 2);
+  portProblems_.push_back({port, problem, std::move(detail)});
   view_.ShowPortProblem(port, problem);
 }
 
@@ -93,7 +95,10 @@ std::string LinkControl::PortProblemList() const {
     return english ? "\n\nNo serial port was found." : "\n\n没有找到串口。";
   }
   std::string text = "\n";
-  for (const auto& [port, problem] : portProblems_) text += "\n" + port + ": " + PortProblemText(problem, english);
+  for (const auto& [port, problem, detail] : portProblems_) {
+    text += "\n" + port + ": " + PortProblemText(problem, english);
+    if (!detail.empty()) text += english ? " (" + detail + ")" : "（" + detail + "）";
+  }
   return text;
 }
 

@@ -782,9 +782,10 @@ TEST_F(LinkControlTest, PortCheckTriesTheFirstPortAtOnceThenOnePortPerTick) {
        "COM2: 没有权限：请把用户加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录\n"
        "COM3: 无应答\nCOM5: 被其他程序占用"},
       {"processor behind an echoing port", {"COM1", "COM3"}, {}, {"COM1"}, "COM3", {0, 50}, ""},
-      // A port that goes away while it waits for its answer is named with that reason.
+      // A port that goes away while it waits for its answer is named with that reason and the
+      // system's words (a network port's say which way the connection failed).
       {"a port that fails during the check", {"COM1", "COM2"}, {}, {}, "", {0, 50},
-       "\n\nCOM1: 端口已断开\nCOM2: 无应答", {"COM1"}},
+       "\n\nCOM1: 端口已断开（Input/output error）\nCOM2: 无应答", {"COM1"}},
   };
   for (const PortCheckCase& c : cases) {
     SCOPED_TRACE(c.name);
