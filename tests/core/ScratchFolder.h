@@ -12,15 +12,23 @@
 
 #include "core/Preset.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace testing_support {
 
-// Named `prefix` (UTF-8) and the running test's name; emptied when made, and removed when the
-// test ends, with write permission given back first to whatever a test made read-only.
+// Named `prefix` (UTF-8), the running test's name and the process: two runs of the suite at
+// once keep apart. Emptied when made, and removed when the test ends, with write permission
+// given back first to whatever a test made read-only.
 class ScratchFolder {
  public:
   explicit ScratchFolder(const std::string& prefix)
       : path_(std::filesystem::temp_directory_path() /
-              core::PathFromUtf8(prefix + testing::UnitTest::GetInstance()->current_test_info()->name())) {
+              core::PathFromUtf8(prefix + testing::UnitTest::GetInstance()->current_test_info()->name() + " " +
+                                 std::to_string(ProcessId()))) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
@@ -39,6 +47,14 @@ class ScratchFolder {
   const std::filesystem::path& Path() const { return path_; }
 
  private:
+  static long ProcessId() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<long>(::getpid());
+#endif
+  }
+
   std::filesystem::path path_;
 };
 
