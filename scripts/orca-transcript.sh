@@ -19,8 +19,17 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" && mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 printf 'pcm.!default {type null}\nctl.!default {type hw card 0}\n' >"$HOME/.asoundrc"
 export SPEECHD_ADDRESS=unix_socket:$XDG_RUNTIME_DIR/speechd.sock
 
+# Orca talks to the first speech server it finds: one left by an earlier run keeps it silent.
+if pgrep -f "(^|/)speech-dispatcher( |$)" >/dev/null; then
+  echo "orca-transcript.sh: a speech-dispatcher is already running; stop it first (pkill speech-dispatcher)" >&2
+  exit 1
+fi
+
 pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  pkill -f -- "--socket-path $XDG_RUNTIME_DIR/speechd.sock" 2>/dev/null || true  # it went to the background
+}
 trap cleanup EXIT
 
 exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$OUT/xvfb.log")
