@@ -307,6 +307,9 @@ TEST_F(ProgramFixture, AnOutOfRangeMarkIsHeardAndShownWhileFocused) {
   EXPECT_EQ(frame().statusBar()->currentMessage(), "received 260; 20 to 250; not sent; 20.0Hz to 250.0Hz");
   other->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(frame().statusBar()->currentMessage(), "");
+  // A description of its own is no mark: the page tabs keep the status bar as it is.
+  window.channelTabs->tabBar()->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(frame().statusBar()->currentMessage(), "");
   stepper->setFocus(Qt::TabFocusReason);
   stepper->ArrowClick(ui::StepDirection::Down);  // the user takes over: the mark goes
   EXPECT_FALSE(window.RangeMarked(0x012F));

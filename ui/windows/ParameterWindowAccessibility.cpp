@@ -363,7 +363,9 @@ void ParameterWindow::SetUpAccessibility() {
 }
 
 void ParameterWindow::ShowMarkInStatusBar(QWidget* control) {
-  if (!control->hasFocus() || control->accessibleDescription() == control->property(PlainDescriptionProperty).toString())
+  // Only a range mark: the page tabs and the port boxes have descriptions of their own.
+  if (!control->hasFocus() || !control->property("outOfRange").toBool() ||
+      control->accessibleDescription() == control->property(PlainDescriptionProperty).toString())
     return;
   // Up to the frame, whose status bar shows it until the focus leaves.
   QStatusTipEvent tip(control->accessibleDescription());
