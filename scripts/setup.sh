@@ -5,8 +5,9 @@ AEC_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock
               libbenchmark-dev qt6-base-dev qt6-serialport-dev libfftw3-dev
               libqt6svg6             # the SVG icon engine: the program's icon
               qt6-translations-l10n  # Qt's own texts (buttons, file dialog) in Chinese
-              fonts-wqy-microhei)    # a CJK font: without it the Chinese texts show as boxes,
+              fonts-wqy-microhei     # a CJK font: without it the Chinese texts show as boxes,
                                      # and the tests measure and draw them in it
+              poppler-utils)         # pdfinfo and pdftotext read the report's PDF in the tests
 # The fuzz build (./test.sh --fuzz): clang, its libFuzzer and sanitizer runtimes, and the
 # symbolizer that puts names into sanitizer reports.
 AEC_FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLinearGradient>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -214,6 +215,7 @@ void MainFrame::BuildMenu() {
   });
   connect(chineseItem, &QAction::triggered, this, [this] { SwitchLanguage(chineseItem); });
   connect(englishItem, &QAction::triggered, this, [this] { SwitchLanguage(englishItem); });
+  BuildPresetItems();
 }
 
 QMdiSubWindow* MainFrame::AddChild(QWidget* window, bool closeBox) {
@@ -601,5 +603,52 @@ void MainFrame::ReportBadBaud(const std::string& text, int keptRate) {
 void MainFrame::Pause(int ms) { program_.dialogs.Pause(ms); }
 
 bool MainFrame::EnglishTexts() const { return program_.EnglishMode; }
+
+}  // namespace ui
+
+namespace ui {
+
+void MainFrame::BuildPresetItems() {
+  recentMenu = MakeMenu(controlMenu, "RecentPresetsMenu", QStringLiteral("最近的预设(&E)"), QStringLiteral("R&ecent presets"));
+  controlMenu->addMenu(recentMenu);
+  controlMenu->addSeparator();
+  copyModeItem = MakeItem(controlMenu, "CopyModeItem", QStringLiteral("复制模式(&M)…"), QStringLiteral("Copy &mode…"));
+  importEqItem = MakeItem(controlMenu, "ImportEqItem", QStringLiteral("导入均衡(&I)…"), QStringLiteral("&Import equaliser…"));
+  exportEqItem = MakeItem(controlMenu, "ExportEqItem", QStringLiteral("导出均衡(&X)…"), QStringLiteral("E&xport equaliser…"));
+  reportItem = MakeItem(controlMenu, "ReportItem", QStringLiteral("报告(&R)…"), QStringLiteral("&Report…"));
+  const auto onSystemWindow = [this](void (SystemWindow::*command)()) {
+    return [this, command] {
+      program_.BuildWorkingWindows();
+      (program_.systemWindow->*command)();
+    };
+  };
+  connect(copyModeItem, &QAction::triggered, this, onSystemWindow(&SystemWindow::ShowCopyDialog));
+  connect(importEqItem, &QAction::triggered, this, onSystemWindow(&SystemWindow::ImportEq));
+  connect(exportEqItem, &QAction::triggered, this, onSystemWindow(&SystemWindow::ExportEq));
+  connect(reportItem, &QAction::triggered, this, onSystemWindow(&SystemWindow::WriteReport));
+  connect(recentMenu, &QMenu::aboutToShow, this, &MainFrame::RefreshRecentMenu);
+  RefreshRecentMenu();
+}
+
+void MainFrame::RefreshRecentMenu() {
+  recentMenu->clear();
+  const QStringList paths = program_.settings->RecentPresets();
+  if (paths.isEmpty()) {
+    recentMenu->addAction(program_.EnglishMode ? QStringLiteral("(none)") : QStringLiteral("（无）"))->setEnabled(false);
+    return;
+  }
+  for (int i = 0; i < paths.size(); ++i) {
+    const QString path = paths[i];
+    QAction* item = recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+    item->setObjectName(QStringLiteral("RecentPreset%1").arg(i + 1));
+    item->setStatusTip(path);
+    item->setData(path);
+    connect(item, &QAction::triggered, this, [this, path] {
+      program_.BuildWorkingWindows();
+      program_.systemWindow->LoadPresetFile(path);
+      RefreshRecentMenu();
+    });
+  }
+}
 
 }  // namespace ui
