@@ -125,5 +125,32 @@ TEST_F(SessionChanges, AnImportKeptToRangeAppliesNothingUntilYes) {
   EXPECT_EQ(S().image(), start);
 }
 
+TEST_F(SessionChanges, SavingAfterACopyAnImportAndALoadWritesTheSameFileFormat) {
+  MakeSession();
+  AnswerAll(true);
+  core::ParamImage room = S().image();
+  room[core::CellIndex(3, 2, 40)] = 33;
+  S().LoadPreset(WritePreset(room));
+  S().CopyMode({1, 0, false}, {1, 5, false});
+  S().ImportEq("Filter 3: ON PK Fc 440 Hz Gain 6.5 dB Q 3.3\n", core::EffectGroup, 7);
+  const core::ParamImage image = S().image();
+  const std::string path = core::PathToUtf8(scratch.Path() / "after.dat");
+  ASSERT_TRUE(S().SavePreset(path).ok);
+
+  std::string expected;
+  for (const auto& l : core::BuildPresetLines(image)) expected += l + "\r\n";
+  EXPECT_EQ(testing_support::ReadAll(scratch.Path() / "after.dat"), expected);
+  core::DecodedPreset decoded;
+  ASSERT_TRUE(core::DecodePresetFile(scratch.Path() / "after.dat", decoded).ok());
+  ASSERT_EQ(decoded.lines.size(), static_cast<std::size_t>(core::PresetLineCount));
+  EXPECT_EQ(decoded.lines.front(), "DS521 89");
+  EXPECT_EQ(decoded.lines.back(), "Intoal: 1455");
+  core::ParamImage read;
+  ASSERT_TRUE(core::ReadPresetFile(scratch.Path() / "after.dat", read).ok());
+  EXPECT_TRUE(core::CellDiff::Between(read, image).empty());
+  EXPECT_EQ(read.Cell(3, 7, 8), 440);
+  EXPECT_EQ(read.Cell(3, 2, 40), 33);
+}
+
 }  // namespace
 }  // namespace session_test
