@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "ReceiveScript.h"
+#include "core/Catalogue.h"
+#include "core/EqExchange.h"
 #include "core/Frames.h"
 #include "core/LanguageFile.h"
 #include "core/ParamImage.h"
-#include "core/Catalogue.h"
-#include "core/EqExchange.h"
 #include "core/Preset.h"
 
 namespace {

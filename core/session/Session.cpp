@@ -306,9 +306,10 @@ bool Session::LoadPreset(const std::string& path) {
   // The question names what would change; a file that changes nothing is not asked about.
   std::vector<PresetEntry> entries;
   ParamImage after = image_;
-  if (ParsePresetData(decoded.lines, entries).ok()) StorePresetEntries(entries, after);
+  const bool sound = ParsePresetData(decoded.lines, entries).ok();  // else refused once answered
+  if (sound) StorePresetEntries(entries, after);
   const CellDiff diff = CellDiff::Between(image_, after);
-  if (diff.empty() && ParsePresetData(decoded.lines, entries).ok()) {
+  if (sound && diff.empty()) {
     image_ = after;  // the spare cells a file may hold beside its blocks
     Notify(NoticeKind::Information, NoticeSubject::NothingChanged, NothingChangesText(path, Online(), english_),
            PresetCaption);

@@ -2,18 +2,14 @@
 // band, what is kept to range or refused (and told), and export followed by import.
 #include <gtest/gtest.h>
 
+#include "StartImage.h"
 #include "core/Catalogue.h"
 #include "core/EqExchange.h"
 #include "core/ModeCopy.h"
 
 namespace {
 
-core::ParamImage StartImage() {
-  core::ParamImage image;
-  core::WriteEqDefaults(image);
-  core::BringStartImageIntoRange(image);
-  return image;
-}
+using testing_support::StartImage;
 
 std::int32_t After(const core::EqImportPlan& plan, const core::ParamImage& image, int offset) {
   core::ParamImage copy = image;

@@ -2,18 +2,14 @@
 // its values as shown, the collapsed form of long lists, and the blocks that carry a change.
 #include <gtest/gtest.h>
 
+#include "StartImage.h"
 #include "core/Catalogue.h"
 #include "core/Frames.h"
 #include "core/PresetDiff.h"
 
 namespace {
 
-core::ParamImage StartImage() {
-  core::ParamImage image;
-  core::WriteEqDefaults(image);
-  core::BringStartImageIntoRange(image);
-  return image;
-}
+using testing_support::StartImage;
 
 struct SingleChange {
   int group, mode, offset;
