@@ -147,6 +147,21 @@ TEST_F(PresetExchangeTest, TheReportIsAPdfOfEveryModeInTheLanguageShown) {
   const QString page = QString::fromUtf8(text.readAllStandardOutput());
   EXPECT_TRUE(page.contains(QStringLiteral("系统"))) << page.toStdString();
   EXPECT_TRUE(page.contains(QStringLiteral("面板锁"))) << page.toStdString();
+
+  // The items follow the language, and so does the report.
+  EXPECT_EQ(frame().reportItem->text(), QStringLiteral("报告(&R)…"));
+  frame().englishItem->trigger();
+  program->WaitForLanguageFile();
+  EXPECT_EQ(frame().reportItem->text(), QStringLiteral("&Report…"));
+  EXPECT_EQ(frame().recentMenu->title(), QStringLiteral("R&ecent presets"));
+  EXPECT_EQ(frame().copyModeItem->text(), QStringLiteral("Copy &mode…"));
+  dialogs.files = {scratch.filePath("venue-en.pdf")};
+  frame().reportItem->trigger();
+  QProcess english;
+  english.start("pdftotext", {"-f", "1", "-l", "1", scratch.filePath("venue-en.pdf"), "-"});
+  ASSERT_TRUE(english.waitForFinished(30000));
+  const QString englishPage = QString::fromUtf8(english.readAllStandardOutput());
+  EXPECT_TRUE(englishPage.contains("System") && englishPage.contains("LOCK")) << englishPage.toStdString();
 }
 
 }  // namespace
