@@ -9,7 +9,8 @@
 #include <memory>
 #include <string_view>
 
-#include "ui/platform/QtSerialPort.h"
+#include "ui/platform/AnyPort.h"
+#include "ui/platform/HotPlug.h"
 #include "ui/platform/StartupTrace.h"
 #include "ui/widgets/ProgramStyle.h"
 #include "ui/windows/Program.h"
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption portOption(
       QStringLiteral("port"),
       QStringLiteral("Try this port first and list it first (a name such as COM3 or ttyUSB0, or a full "
-                     "device path such as /dev/serial/by-id/...). May be given more than once."),
+                     "device path such as /dev/serial/by-id/...), or a serial device server: tcp:HOST:PORT or "
+                     "rfc2217:HOST:PORT. May be given more than once."),
       QStringLiteral("NAME"));
   const QCommandLineOption demoOption(
       QStringLiteral("demo"),
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
 
   ui::ProgramOptions options;
   for (const QString& p : parser.values(portOption)) options.firstPorts.push_back(p.toStdString());
-  options.systemPorts = [] { return ui::QtSerialPort::PortNames(); };
+  options.systemPorts = [] { return ui::AnyPort::PortNames(); };
   options.languageFolder = QCoreApplication::applicationDirPath();
   options.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   if (!options.configFolder.isEmpty() && QDir().mkpath(options.configFolder))
@@ -112,7 +114,10 @@ int main(int argc, char** argv) {
 #endif
 
   ui::StartupMark("options");
-  ui::QtSerialPort serialPort;
+  ui::HotPlugMonitor hotPlug;  // adapters plugged in and out: a lost one comes back by itself
+  hotPlug.Start();
+  options.hotPlug = &hotPlug;
+  ui::AnyPort serialPort;  // a local serial port, or tcp:/rfc2217: on the network
   ui::QtDialogs dialogs;
   ui::StartupMark("dialogs");
   ui::Program program(serialPort, dialogs, options);

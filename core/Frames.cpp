@@ -1,6 +1,8 @@
 // Building and recognising the frames of the serial protocol.
 #include "core/Frames.h"
 
+#include <algorithm>
+
 namespace core {
 
 std::uint8_t Checksum(const std::uint8_t* bytes, std::size_t count) {
@@ -70,6 +72,88 @@ std::size_t FrameLengthAt(const std::uint8_t* bytes, std::size_t count) {
   if (count < 2 || bytes[0] != FrameStart) return 0;
   if (bytes[1] == BlockFromDevice || bytes[1] == BlockToDevice) return count < 5 ? 0 : 5 + std::size_t{bytes[4]} + 1;
   return CommandFrameSize;
+}
+
+}  // namespace core
+
+namespace core {
+
+bool FrameChecksOut(const std::uint8_t* bytes, std::size_t length) {
+  return length >= 2 && Checksum(bytes, length - 1) == bytes[length - 1];
+}
+
+std::optional<int> DownloadBlockNumber(const std::uint8_t* bytes, std::size_t count) {
+  if (count < 5 || bytes[0] != FrameStart || bytes[1] != BlockFromDevice || bytes[4] != BlockDataBytes)
+    return std::nullopt;
+  const int number = UploadBlockNumber({bytes[3], bytes[2]});
+  if (number < 0) return std::nullopt;
+  return number;
+}
+
+namespace {
+
+// A frame to keep apart from what surrounds it: one that checks out, or a whole block of a
+// download with a wrong sum, which the link asks for again.
+bool KeptApart(const std::uint8_t* bytes, std::size_t length) {
+  return FrameChecksOut(bytes, length) || (length == BlockFrameSize && DownloadBlockNumber(bytes, length));
+}
+
+// The first start byte at or after `from` that begins a complete frame kept apart; 0 for none.
+std::size_t FrameAfter(const std::uint8_t* bytes, std::size_t size, std::size_t from) {
+  for (std::size_t at = from; at < size; ++at) {
+    if (bytes[at] != FrameStart) continue;
+    const std::size_t length = FrameLengthAt(bytes + at, size - at);
+    if (length != 0 && length <= size - at && KeptApart(bytes + at, length)) return at;
+  }
+  return 0;
+}
+
+// Whether a start byte in [from, to) begins a frame that is still coming in.
+bool FrameStillComingIn(const std::uint8_t* bytes, std::size_t size, std::size_t from, std::size_t to) {
+  for (std::size_t at = from; at < to; ++at) {
+    if (bytes[at] != FrameStart) continue;
+    const std::size_t length = FrameLengthAt(bytes + at, size - at);
+    if (length == 0 || length > size - at) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ReceiveSplitter::Append(const std::uint8_t* bytes, std::size_t count) {
+  bytes_.insert(bytes_.end(), bytes, bytes + count);
+}
+
+void ReceiveSplitter::Take(std::size_t count, Chunk& out) {
+  out.assign(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+bool ReceiveSplitter::Next(Chunk& out) {
+  const std::size_t size = bytes_.size();
+  if (size == 0) return false;
+  const std::uint8_t* b = bytes_.data();
+  const std::size_t length = b[0] == FrameStart ? FrameLengthAt(b, size) : 0;
+  const bool complete = length != 0 && length <= size;
+  std::size_t cut = 0;
+  if (complete && FrameChecksOut(b, length)) {
+    cut = length;
+  } else if (const std::size_t frame = FrameAfter(b, size, 1); frame != 0) {
+    cut = frame;  // what stands in front of a frame is noise
+  } else if (complete && !FrameStillComingIn(b, size, 1, length)) {
+    cut = length;  // a damaged frame: no good one can start inside it any more
+  } else if (size >= MaxChunk) {
+    cut = MaxChunk;
+  }
+  if (cut == 0) return false;
+  Take(cut, out);
+  return true;
+}
+
+bool ReceiveSplitter::Rest(Chunk& out) {
+  if (bytes_.empty()) return false;
+  Take(std::min(bytes_.size(), MaxChunk), out);
+  return true;
 }
 
 }  // namespace core

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "ParamImage.h"
 
@@ -59,5 +60,35 @@ std::optional<std::uint8_t> ReplyCodeOf(const std::uint8_t* bytes, std::size_t c
 // anything else starting with FrameStart is a 7-byte command. 0 when the bytes start with no
 // frame or its header is still incomplete; the result may exceed `count`.
 std::size_t FrameLengthAt(const std::uint8_t* bytes, std::size_t count);
+
+// Whether the `length` bytes are one frame whose last byte is the sum of the others.
+bool FrameChecksOut(const std::uint8_t* bytes, std::size_t length);
+
+// The number of the block whose header the bytes start with, when it is a block of a download
+// as the processor sends them: start byte, kind B0, one of the 21 blocks, 138 data bytes.
+std::optional<int> DownloadBlockNumber(const std::uint8_t* bytes, std::size_t count);
+
+// Cuts the received byte stream into deliveries. A frame goes on as soon as its last byte is
+// in; bytes that make no frame wait for the line's silence (or MaxChunk of them). Noise in
+// front of a frame that checks out goes on as a delivery of its own, so that it never swallows
+// the frame behind it: a stray start byte, a piece of a block, a burst of junk.
+class ReceiveSplitter {
+ public:
+  using Chunk = std::vector<std::uint8_t>;
+  static constexpr std::size_t MaxChunk = 2048;
+
+  void Append(const std::uint8_t* bytes, std::size_t count);
+  // The next delivery that is due now; false when what is left waits for more bytes or silence.
+  bool Next(Chunk& out);
+  // The line has fallen silent: what is left goes on (at most MaxChunk bytes).
+  bool Rest(Chunk& out);
+  bool Empty() const { return bytes_.empty(); }
+  void Clear() { bytes_.clear(); }
+
+ private:
+  void Take(std::size_t count, Chunk& out);
+
+  std::vector<std::uint8_t> bytes_;
+};
 
 }  // namespace core

@@ -30,6 +30,21 @@ BlockResult ParseBlock(ParamImage& image, BlockCounts& counts, const ReceiveBuff
   return BlockResult::Stored;
 }
 
+namespace {
+
+// Which result the answer goes by when two deliveries come before it.
+int Rank(BlockResult result) {
+  switch (result) {
+    case BlockResult::Stored: return 4;
+    case BlockResult::Repeated: return 3;
+    case BlockResult::BadChecksum: return 2;
+    case BlockResult::Cut: return 1;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 Link::Link(ParamImage& image, ISerialPort& port, ITimer& presenceProbe)
     : image_(image), port_(port), presenceProbe_(presenceProbe) {}
 
@@ -46,7 +61,12 @@ bool Link::IsEcho(const std::uint8_t* bytes, std::size_t count) const {
 void Link::SendCommand(std::uint8_t command, std::uint16_t address, std::int32_t value) {
   const CommandFrame frame = MakeCommandFrame(command, address, value);
   Write(frame.data(), frame.size());
-  if (address == ConnectAddress) BlockCount.fill(0);
+  if (address == ConnectAddress) ClearBlockCounts();
+}
+
+void Link::ClearBlockCounts() {
+  BlockCount.fill(0);
+  BlockStored.fill(false);
 }
 
 void Link::SendBlock(std::uint8_t mode, std::uint8_t group) {
@@ -86,10 +106,23 @@ void Link::ReceiveData(const std::uint8_t* buffer, std::uint16_t length) {
     return;
   }
 
-  if (Buffer[0] == FrameStart) {
-    FrameSeen = FrameSeen || !echo;
-    if (Buffer[1] == BlockFromDevice) LastBlockResult = ParseBlock(image_, BlockCount, Buffer, length);
+  if (Buffer[0] != FrameStart) return;
+  FrameSeen = FrameSeen || !echo;
+  const std::optional<int> number = DownloadBlockNumber(Buffer.data(), kept);
+  if (!number) return;  // a stray piece, a spare group or mode: not the processor's answer
+  const auto slot = static_cast<std::size_t>(*number);
+  BlockResult result = BlockResult::Repeated;
+  if (BlockStored[slot]) {
+    if (kept < BlockFrameSize || !FrameChecksOut(Buffer.data(), BlockFrameSize)) return;  // a bad copy of a stored block
+  } else if (kept < BlockFrameSize) {
+    result = BlockResult::Cut;
+  } else {
+    result = ParseBlock(image_, BlockCount, Buffer, length);
+    BlockStored[slot] = result == BlockResult::Stored;
   }
+  // The processor waits for each answer, so one result is pending at most; noise arriving
+  // before the tick answers must not hide a stored block behind a lesser result.
+  if (Rank(result) > Rank(LastBlockResult)) LastBlockResult = result;
 }
 
 }  // namespace core

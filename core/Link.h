@@ -22,6 +22,10 @@ enum class BlockResult : std::uint8_t {
   BadHeader = 2,    // a header field out of bounds, too few bytes, or cells past the row's end
   NotABlock = 3,
   BadChecksum = 4,
+  // Results of the receive handler beyond ParseBlock's: a block of this download that is stored
+  // already (sent again after a lost acknowledgement), and the start of a block cut short.
+  Repeated = 5,
+  Cut = 6,
 };
 
 using BlockCounts = std::array<int, GroupCount>;
@@ -45,8 +49,13 @@ class Link {
   void SendBlock(std::uint8_t mode, std::uint8_t group);
   void SendUploadBlock(int number);
 
-  // Receive handler: classifies one delivery, sets the marks, stores blocks.
+  // Receive handler: classifies one delivery, sets the marks, stores blocks. Of the block
+  // deliveries only the blocks of a download count: each is stored and counted once between two
+  // connection requests, so no group's count passes its target; anything else starting like a
+  // block (a stray piece, a spare group or mode, junk) is left alone.
   void ReceiveData(const std::uint8_t* buffer, std::uint16_t length);
+  // Clears BlockCount and which blocks have been stored.
+  void ClearBlockCounts();
 
   ISerialPort& port() { return port_; }
   ParamImage& image() { return image_; }
@@ -55,6 +64,7 @@ class Link {
   std::uint8_t LinkState = LinkOffline;
   BlockResult LastBlockResult = BlockResult::None;
   BlockCounts BlockCount{};
+  std::array<bool, BlockTotal> BlockStored{};  // by upload number, since BlockCount was cleared
   int ProbeMisses = 0;
   int UploadReply = 0;  // 0 none, 1 next, 2 resend
   bool PresenceAnswer = false;

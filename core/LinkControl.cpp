@@ -71,6 +71,8 @@ std::string LinkActivityText(LinkActivity activity, int blocks, bool english, in
     case LinkActivity::CheckingPorts: return english ? "checking ports" : "正在检查端口";
     case LinkActivity::Reading: return english ? "reading " + count : "正在读取 " + count;
     case LinkActivity::Writing: return english ? "writing " + count : "正在写入 " + count;
+    case LinkActivity::NoAnswer:
+      return english ? "no answer for " + std::to_string(blocks) + " s" : std::to_string(blocks) + " 秒无应答";
   }
   return {};
 }
@@ -119,6 +121,10 @@ void LinkControl::ShowLinkStatus(int code) {
     view_.SetCaptionStatus(status);
     view_.ShowLinkActivity(activity, 0, BlockTotal);
   };
+
+  // Every status starts or stops the probe, or finds it stopped: no probe is outstanding.
+  probeOutstanding_ = false;
+  unansweredProbeTicks_ = 0;
 
   // Each code's effects in their order: a timer stopped before a message box stays stopped
   // while the box's own event loop runs. After a failure the parameter window stays in view:
@@ -173,7 +179,7 @@ void LinkControl::ShowLinkStatus(int code) {
       upload.Stop();
       probe.Stop();
       view_.ShowWindow(ChildWindow::Parameter);
-      link_.BlockCount.fill(0);
+      link_.ClearBlockCounts();
       caption(OfflineText, LinkActivity::Offline);
       ControlWindowAllowed = true;
       view_.HideWindow(ChildWindow::Link);
@@ -288,6 +294,7 @@ bool LinkControl::OnlineOrTransferring() const {
 
 void LinkControl::ReceiveData(const std::uint8_t* buffer, std::uint16_t length) {
   link_.ReceiveData(buffer, length);
+  if (link_.PresenceAnswer && probeOutstanding_) NoteProbeAnswer();
   if (timers_.portCheck.IsActive() && link_.FrameSeen) {
     // The processor answered the check's request: its download is already under way.
     timers_.portCheck.Stop();
@@ -334,6 +341,8 @@ void LinkControl::SendConnectionRequest() {
   link_.UploadReply = 0;
   link_.PresenceAnswer = false;
   DownloadTicks = 0;
+  resendAsked_ = false;
+  cutBlockTicks_ = -1;
   UploadBlockIndex = 0;
   UploadTicks = 0;
   link_.port().DiscardInput();

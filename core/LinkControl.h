@@ -42,9 +42,13 @@ inline constexpr const char* UploadText = "PC Data to Device...";
 inline constexpr int DownloadTickLimit = 20;
 inline constexpr int UploadTickLimit = 50;
 inline constexpr int ProbeMissLimit = 8;
+inline constexpr int ProbeIntervalSeconds = 5;
+// Download ticks a block cut short waits for the whole block before it is asked for again.
+inline constexpr int CutBlockWaitTicks = 5;
 
 // What the link is doing, for the status bar.
-enum class LinkActivity { Offline, Online, CheckingPorts, Reading, Writing };
+// NoAnswer: on-line, but the presence probe has had no answer for a while.
+enum class LinkActivity { Offline, Online, CheckingPorts, Reading, Writing, NoAnswer };
 // How the last transfer or connection ended, for the status bar.
 enum class TransferOutcome { None, DownloadDone, DownloadFailed, UploadDone, UploadTimedOut, NoDevice, PortLost, Silent };
 struct TransferResult {
@@ -55,7 +59,8 @@ struct TransferResult {
   int blocks = BlockTotal;  // blocks an upload wrote
   bool operator==(const TransferResult&) const = default;
 };
-// "on-line", "reading 12/21", "正在读取 12/21" ...: `blocks` of `total` while reading or writing.
+// "on-line", "reading 12/21", "正在读取 12/21" ...: `blocks` of `total` while reading or writing;
+// "no answer for 10 s": `blocks` is then the seconds since the unanswered probe went out.
 std::string LinkActivityText(LinkActivity activity, int blocks, bool english, int total = BlockTotal);
 // "Preset 'room.dat' written to the processor, 21 blocks", "" for no result.
 std::string TransferResultText(const TransferResult& result, bool english);
@@ -195,6 +200,7 @@ class LinkControl {
   bool OnlineOrTransferring() const;
   // The download's and the upload's steps, shared by the ticks and the receive handler.
   void AnswerBlockResult();
+  void AskForTheBlockAgain();
   void ShowDownloadProgress();
   bool FinishDownloadIfComplete();
   void AnswerUploadReply();
@@ -204,6 +210,9 @@ class LinkControl {
   // none is left, ends the check with "Not Find Device!" if `mayGiveUp`.
   void TryNextPort(bool mayGiveUp);
   void NotePortProblem(const std::string& port, PortProblem problem);
+  void SendProbe();
+  // An answer to the presence probe came in: the status bar says on-line again.
+  void NoteProbeAnswer();
   std::string PortProblemList() const;
 
   Link& link_;
@@ -214,6 +223,10 @@ class LinkControl {
   std::string badBaudShown_;  // the rejected text already reported, so it is told once
   PortProblem lastOpenProblem_ = PortProblem::OtherOpenFailure;
   std::string triedPort_;     // the port check's port waiting for an answer, "" when none
+  bool resendAsked_ = false;  // the awaited block has been asked for again
+  bool probeOutstanding_ = false;  // a presence probe went out and has had no answer yet
+  int unansweredProbeTicks_ = 0;   // probe ticks since the oldest unanswered probe went out
+  int cutBlockTicks_ = -1;    // download ticks since a block came cut short; -1 when none did
   std::string uploadName_;    // what the running upload writes, for the status bar
   std::vector<int> uploadBlocks_ = AllBlocks();  // the running upload's blocks, in order
   std::vector<std::pair<std::string, PortProblem>> portProblems_;  // of the running check

@@ -26,10 +26,7 @@ void Params::SendParam(std::uint16_t address, std::int32_t value) {
   const std::int32_t before = image_[flat];
   image_[flat] = value;
   if (OnStore) OnStore(flat, before, value);
-  if (SendsEdits()) {
-    link_.ProbeMisses = 0;
-    link_.SendCommand(CmdWriteValue, address, value);
-  }
+  if (SendsEdits()) link_.SendCommand(CmdWriteValue, address, value);
 }
 
 void Params::RefreshView(std::uint8_t selector) {

@@ -130,19 +130,41 @@ void LinkControl::ScanPorts() {
 }
 
 void LinkControl::PresenceProbeTick() {
+  // Only what the processor sends restarts the count: it never answers an edit, so an edit
+  // sent is no sign of life.
   ++link_.ProbeMisses;
   if (link_.PresenceAnswer) {
     link_.ProbeMisses = 0;
     link_.PresenceAnswer = false;
-    link_.SendCommand(CmdWriteValue, FlowAddress, 3);
+    NoteProbeAnswer();
+    SendProbe();
   } else if (link_.ProbeMisses < ProbeMissLimit) {
-    link_.SendCommand(CmdWriteValue, FlowAddress, 3);
+    if (probeOutstanding_) {
+      ++unansweredProbeTicks_;
+      view_.ShowLinkActivity(LinkActivity::NoAnswer, unansweredProbeTicks_ * ProbeIntervalSeconds, BlockTotal);
+    }
+    SendProbe();
   } else {
     timers_.presenceProbe.Stop();
+    probeOutstanding_ = false;
+    unansweredProbeTicks_ = 0;
     view_.ShowMessage(MessageOwner::LinkWindow, "Device Off-line!", "Error");
     ShowLinkStatus(StatusOffline);
     view_.ShowTransferResult({TransferOutcome::Silent, link_.port().CommName()});
   }
+}
+
+void LinkControl::SendProbe() {
+  probeOutstanding_ = true;
+  link_.SendCommand(CmdWriteValue, FlowAddress, 3);
+}
+
+void LinkControl::NoteProbeAnswer() {
+  probeOutstanding_ = false;
+  if (unansweredProbeTicks_ == 0) return;
+  unansweredProbeTicks_ = 0;
+  if (link_.LinkState == LinkOnline && timers_.presenceProbe.IsActive())
+    view_.ShowLinkActivity(LinkActivity::Online, 0, BlockTotal);
 }
 
 }  // namespace core

@@ -17,19 +17,34 @@ int BlockSum(const BlockCounts& counts) {
 void LinkControl::AnswerBlockResult() {
   switch (link_.LastBlockResult) {
     case BlockResult::Stored:
+      resendAsked_ = false;  // the next block is awaited now
+      [[fallthrough]];
+    case BlockResult::Repeated:  // its acknowledgement was lost: acknowledged again, not counted
+      cutBlockTicks_ = -1;       // the block the processor sends next is the one to wait for
       link_.SendCommand(CmdWriteValue, FlowAddress, 1);  // stored, send the next one
       DownloadTicks = 0;
       break;
-    case BlockResult::BadHeader:
-    case BlockResult::NotABlock:
     case BlockResult::BadChecksum:
-      DownloadTicks = 0;
-      link_.SendCommand(CmdWriteValue, FlowAddress, 2);  // send the same block again
+      AskForTheBlockAgain();
       break;
-    case BlockResult::None:
+    case BlockResult::Cut:
+      // Maybe a piece of noise with the awaited block right behind it: asked for again only
+      // if the block does not follow.
+      if (cutBlockTicks_ < 0) cutBlockTicks_ = 0;
+      break;
+    default:
       break;
   }
   link_.LastBlockResult = BlockResult::None;
+}
+
+void LinkControl::AskForTheBlockAgain() {
+  cutBlockTicks_ = -1;
+  // Once per awaited block: a second request would bring the block twice.
+  if (resendAsked_) return;
+  resendAsked_ = true;
+  DownloadTicks = 0;
+  link_.SendCommand(CmdWriteValue, FlowAddress, 2);  // send the same block again
 }
 
 void LinkControl::ShowDownloadProgress() {
@@ -52,6 +67,7 @@ void LinkControl::DownloadTick() {
   if (!timers_.download.IsActive()) return;  // a tick after the end that the receive handler made
   ++DownloadTicks;
   AnswerBlockResult();  // a result the receive handler has not answered yet
+  if (cutBlockTicks_ >= 0 && ++cutBlockTicks_ >= CutBlockWaitTicks) AskForTheBlockAgain();
   ShowDownloadProgress();
   if (!FinishDownloadIfComplete() && DownloadTicks > DownloadTickLimit) {
     DownloadTicks = 0;
@@ -65,7 +81,7 @@ void LinkControl::StartUpload(const std::string& name, std::vector<int> blocks) 
   if (blocks.empty()) return;
   uploadName_ = name;
   uploadBlocks_ = std::move(blocks);
-  link_.BlockCount.fill(0);
+  link_.ClearBlockCounts();
   UploadBlockIndex = 0;
   UploadTicks = 0;
   link_.SendUploadBlock(uploadBlocks_.front());  // also clears a stale reply, so only answers to this upload count

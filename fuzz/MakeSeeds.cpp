@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DownloadScript.h"
 #include "ReceiveScript.h"
 #include "core/Catalogue.h"
 #include "core/EqExchange.h"
@@ -17,6 +18,7 @@
 #include "core/LanguageFile.h"
 #include "core/ParamImage.h"
 #include "core/Preset.h"
+#include "core/Rfc2217.h"
 
 namespace {
 
@@ -131,6 +133,57 @@ void ReceiveSeeds(const fs::path& dir) {
   }
 }
 
+// Whole downloads with noise between the processor's frames.
+void DownloadSeeds(const fs::path& dir) {
+  using fuzz::DownloadOp;
+  using Bytes = std::vector<std::uint8_t>;
+  const core::ParamImage image = DeviceImage();
+  Bytes random(90);
+  for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<std::uint8_t>(i * 193 + 71);
+  Bytes burst{0xFC, 0xB0, 0xFF, 0xFF, 0xFF};
+  for (std::size_t i = 0; burst.size() < 2048; ++i) burst.push_back(static_cast<std::uint8_t>(i * 57 + 3));
+  auto badReply = Reply(1);
+  badReply.back() ^= 0x01;
+  const auto piece = [&](int number) {
+    const auto b = DeviceBlock(image, number);
+    return Bytes(b.begin(), b.begin() + 20);
+  };
+  {  // no noise at all
+    fuzz::DownloadScriptWriter w;
+    for (int b = 0; b < core::BlockTotal; ++b) w.Op(DownloadOp::Frame);
+    Write(dir / "clean", w.bytes());
+  }
+  {  // a piece of each block a pause before it
+    fuzz::DownloadScriptWriter w;
+    for (int b = 0; b < core::BlockTotal; ++b) {
+      w.Junk(piece(b));
+      w.Op(DownloadOp::Pause);
+      w.Op(DownloadOp::Frame);
+    }
+    Write(dir / "piece-before-each", w.bytes());
+  }
+  {  // every kind of noise, before and right after the blocks, with and without a pause
+    fuzz::DownloadScriptWriter w;
+    const std::vector<Bytes> kinds{piece(0), random, burst, Bytes(badReply.begin(), badReply.end())};
+    for (int b = 0; b < core::BlockTotal; ++b) {
+      w.Junk(kinds[static_cast<std::size_t>(b % 4)]);
+      if (b % 2 == 0) w.Op(DownloadOp::Pause);
+      w.Op(DownloadOp::Frame);
+      w.Junk(kinds[static_cast<std::size_t>((b + 2) % 4)]);
+    }
+    Write(dir / "noise-around-every-block", w.bytes());
+  }
+  {  // a whole block with a wrong sum before block 5: asked for again, then the block twice
+    fuzz::DownloadScriptWriter w;
+    for (int b = 0; b < 5; ++b) w.Op(DownloadOp::Frame);
+    auto bad = DeviceBlock(image, 5);
+    bad[40] ^= 0x08;
+    w.Junk(Bytes(bad.begin(), bad.end()));
+    for (int b = 5; b < core::BlockTotal + 1; ++b) w.Op(DownloadOp::Frame);
+    Write(dir / "bad-block-before-5", w.bytes());
+  }
+}
+
 std::string Join(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& l : lines) text += l + "\r\n";
@@ -185,6 +238,38 @@ void LanguageSeeds(const fs::path& dir) {
   Write(dir / "other", std::string("e \n"));
 }
 
+// What a serial device server sends: its negotiation, answers to the line's settings, frames
+// with doubled 0xFF, notifications between them. The first byte picks the baud and the split.
+void TelnetSeeds(const fs::path& dir) {
+  using namespace core::telnet;
+  const std::uint8_t baud57600 = 5;  // 9600 x (1 + 5)
+  auto baudAnswer = [](std::uint32_t b) {
+    return std::vector<std::uint8_t>{IAC, SB, OptComPort, SetBaudRate + ServerOffset, static_cast<std::uint8_t>(b >> 24),
+                                     static_cast<std::uint8_t>(b >> 16), static_cast<std::uint8_t>(b >> 8),
+                                     static_cast<std::uint8_t>(b), IAC, SE};
+  };
+  std::vector<std::uint8_t> agree{baud57600, IAC, DO, OptComPort, IAC, WILL, OptBinary, IAC, DO, OptBinary,
+                                  IAC, WILL, OptSuppressGoAhead, IAC, WILL, 1, IAC, DO, 24};
+  Write(dir / "agree", agree);
+  std::vector<std::uint8_t> answered = agree;
+  for (const auto& part : {baudAnswer(57600), std::vector<std::uint8_t>{IAC, SB, OptComPort, 105, 1, IAC, SE},
+                           std::vector<std::uint8_t>{IAC, SB, OptComPort, 107, 0x30, IAC, SE}})
+    answered.insert(answered.end(), part.begin(), part.end());
+  const auto value = core::MakeCommandFrame(core::CmdWriteValue, 0x0100, 0xFF);
+  std::vector<std::uint8_t> frames = answered;
+  EscapeData(value.data(), value.size(), frames);
+  const core::ParamImage image = DeviceImage();
+  const core::BlockFrame block = DeviceBlock(image, 3);
+  EscapeData(block.data(), block.size(), frames);
+  Write(dir / "frames", frames);
+  std::vector<std::uint8_t> refused = agree;
+  const auto low = baudAnswer(9600);
+  refused.insert(refused.end(), low.begin(), low.end());
+  Write(dir / "baud-refused", refused);
+  Write(dir / "no-com-port", std::vector<std::uint8_t>{0, IAC, DONT, OptComPort, IAC, WONT, OptBinary});
+  Write(dir / "cut-short", std::vector<std::uint8_t>{7, IAC, SB, OptComPort, 101, 0, IAC, 241, 0xFC, IAC, IAC, IAC});
+}
+
 // The first byte picks the equaliser and mode (see EqExchangeFuzzer.cpp), the text follows.
 void EqSeeds(const fs::path& dir) {
   core::ParamImage image;
@@ -211,10 +296,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  for (const char* t : {"receive", "preset", "language", "eq"}) fs::create_directories(root / t);
+  for (const char* t : {"receive", "download", "preset", "language", "telnet", "eq"}) fs::create_directories(root / t);
   ReceiveSeeds(root / "receive");
+  DownloadSeeds(root / "download");
   PresetSeeds(root / "preset");
   LanguageSeeds(root / "language");
+  TelnetSeeds(root / "telnet");
   EqSeeds(root / "eq");
   return 0;
 }

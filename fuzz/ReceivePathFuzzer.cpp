@@ -1,9 +1,9 @@
 // Fuzz target of the receive path: arbitrary deliveries fed to the receive handler with the
 // download, upload and probe ticks interleaved, checked against a small model of the receive
-// rules. Invariants: cells outside rows 0..4 never change; a row changes only through a
-// stored block of its group, which writes exactly its data cells inside that row; BlockCount
-// grows only by one per stored block of groups 0..3; the ticks write only the frames the
-// protocol allows for the state they find.
+// rules. Invariants: cells outside rows 0..3 never change; a row changes only through the
+// first whole copy of one of the 21 blocks since the counts were cleared, which writes exactly
+// its data cells; BlockCount grows only by one per such block and never passes its target; the
+// ticks write only the frames the protocol allows for the state they find.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -15,43 +15,17 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "LinkRig.h"
 #include "ReceiveScript.h"
 #include "core/Link.h"
 #include "core/LinkControl.h"
-#include "core/Params.h"
-#include "tests/core/FakeSerialPort.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr int WrittenRows = 5;  // blocks name groups 0..4
+constexpr int WrittenRows = 4;  // only the 21 blocks of groups 0..3 are stored
 
-class QuietView final : public core::ILinkView {
- public:
-  void ShowMessage(core::MessageOwner, const std::string&, const std::string&) override {}
-  void SetCaptionStatus(const std::string&) override {}
-  void ShowWindow(core::ChildWindow) override {}
-  void HideWindow(core::ChildWindow) override {}
-  void SetProgressText(const std::string&) override {}
-  void SetProgress(int percent) override { FUZZ_CHECK(percent >= 0 && percent <= 100, "progress outside 0..100"); }
-  std::string PortText() const override { return "COM3"; }
-  std::string BaudText() const override { return "57600"; }
-  void SetPortItems(const std::vector<std::string>&) override {}
-  void SelectPort(int) override {}
-  std::vector<std::string> PortCandidates() override { return {"COM3"}; }
-  void ReportBadBaud(const std::string&, int) override {}
-  void Pause(int) override {}
-};
-
-struct Rig {
-  core::ParamImage image;
-  testing_support::FakeSerialPort port;
-  core::ManualTimer download, upload, portCheck, probe;
-  core::Link link{image, port, probe};
-  core::Params params{image, link};
-  QuietView view;
-  core::LinkControl control{link, params, {download, upload, portCheck, probe}, view};
-};
+using Rig = fuzz::LinkRig;
 
 bool SameCells(const core::ParamImage& a, const core::ParamImage& b) {
   return std::memcmp(a.cells().data(), b.cells().data(), sizeof(core::ParamImage::Cells)) == 0;
@@ -95,6 +69,11 @@ Bytes UploadFrame(const core::ParamImage& image, int number) {
 // What one delivery must do, worked out from the state before it.
 struct ModelLink {
   std::array<std::uint8_t, 1001> buffer{};
+  std::array<bool, 21> stored{};  // blocks stored since the counts were cleared
+  int result = 0;                 // the pending block result
+  // The download tick's own state: the awaited block asked for again, ticks a cut block waited.
+  bool resendAsked = false;
+  int cutTicks = -1;
 };
 
 struct Expected {
@@ -103,21 +82,45 @@ struct Expected {
   int result = -1;  // block result the delivery leaves, -1 when it leaves the old one
 };
 
+// A result the tick has not answered yet gives way only to a weightier one.
+int Weight(int result) {
+  switch (result) {
+    case 1: return 4;  // stored
+    case 5: return 3;  // a block already stored, again
+    case 4: return 2;  // wrong sum
+    case 6: return 1;  // cut short
+    default: return 0;
+  }
+}
+
 Expected Receive(ModelLink& model, const std::uint8_t* data, std::size_t length) {
   Expected e;
-  std::copy_n(data, std::min(length, model.buffer.size()), model.buffer.begin());
+  const std::size_t kept = std::min(length, model.buffer.size());
+  std::copy_n(data, kept, model.buffer.begin());
   const auto& b = model.buffer;
-  if (length == 7 || b[0] != 0xFC || b[1] != 0xB0) return e;
-  const unsigned mode = b[2], group = b[3], n = b[4];
-  if (mode > 8 || group > 4 || length < n || length < 50 || mode * 69 + n / 2 > 601) {
-    e.result = 2;
-  } else if (Sum(b.data(), 5 + n) != b[5 + n]) {
-    e.result = 4;
+  if (length == 7 || kept < 5 || b[0] != 0xFC || b[1] != 0xB0 || b[4] != 138) return e;
+  const int mode = b[2], group = b[3];
+  static constexpr int highest[4] = {0, 5, 5, 7}, first[4] = {0, 1, 7, 13};
+  if (group > 3 || mode > highest[group]) return e;
+  const int number = first[group] + mode;
+  const bool whole = kept >= 144;
+  const bool sumRight = whole && Sum(b.data(), 143) == b[143];
+  int result = 0;
+  if (model.stored[static_cast<std::size_t>(number)]) {
+    if (!sumRight) return e;
+    result = 5;
+  } else if (!whole) {
+    result = 6;
+  } else if (!sumRight) {
+    result = 4;
   } else {
-    e.result = 1;
+    result = 1;
     e.stored = true;
-    e.group = static_cast<int>(group);
+    e.group = group;
+    model.stored[static_cast<std::size_t>(number)] = true;
   }
+  if (Weight(result) > Weight(model.result)) model.result = result;
+  e.result = model.result;
   return e;
 }
 
@@ -157,6 +160,7 @@ void Play(const std::uint8_t* data, std::size_t size) {
         if (length == 0) return;
         const Bytes delivery(data + at, data + at + length);
         at += length;
+        model.result = resultBefore;
         const Expected e = Receive(model, delivery.data(), delivery.size());
         rig.port.Deliver(delivery);
 
@@ -181,20 +185,37 @@ void Play(const std::uint8_t* data, std::size_t size) {
             FUZZ_CHECK(mode * 69 + j < 601, "a stored block reaches past its group's row");
             want[e.group * 601 + mode * 69 + j] = b[5 + 2 * j] * 256 + b[6 + 2 * j];
           }
-          if (e.group < 4) ++wantCounts[static_cast<std::size_t>(e.group)];
+          ++wantCounts[static_cast<std::size_t>(e.group)];
         }
         FUZZ_CHECK(rig.link.BlockCount == wantCounts, "BlockCount moved other than by one stored block");
+        rig.CheckCountsWithinTargets();
         FUZZ_CHECK(rig.port.written.size() == writtenBefore, "a delivery wrote a frame");
         break;
       }
-      case fuzz::ReceiveOp::DownloadTick:
+      case fuzz::ReceiveOp::DownloadTick: {
         if (!rig.download.IsActive()) continue;
-        if (resultBefore == 1) allowed = Command(0x03, 1);
-        else if (resultBefore >= 2) allowed = Command(0x03, 2);
+        // Stored or again: acknowledged; a wrong sum: asked for again once per awaited block;
+        // cut short: asked for again on the fifth tick unless the whole block came.
+        const auto askAgain = [&] {
+          model.cutTicks = -1;
+          if (!model.resendAsked) allowed = Command(0x03, 2);
+          model.resendAsked = true;
+        };
+        if (resultBefore == 1 || resultBefore == 5) {
+          allowed = Command(0x03, 1);
+          model.cutTicks = -1;
+          if (resultBefore == 1) model.resendAsked = false;
+        } else if (resultBefore == 4) {
+          askAgain();
+        } else if (resultBefore == 6 && model.cutTicks < 0) {
+          model.cutTicks = 0;
+        }
+        if (model.cutTicks >= 0 && ++model.cutTicks >= core::CutBlockWaitTicks) askAgain();
         mayWrite = !allowed.empty();
         rig.control.DownloadTick();
         FUZZ_CHECK(rig.link.LastBlockResult == core::BlockResult::None, "download tick left a block result");
         break;
+      }
       case fuzz::ReceiveOp::UploadTick: {
         if (!rig.upload.IsActive()) continue;
         int number = -1;
@@ -220,6 +241,8 @@ void Play(const std::uint8_t* data, std::size_t size) {
         allowed = Command(0x02, 1);
         mayWrite = true;
         rig.control.ConnectAction();
+        model.resendAsked = false;
+        model.cutTicks = -1;
         FUZZ_CHECK(rig.download.IsActive(), "connect starts the download");
         break;
       case fuzz::ReceiveOp::ProbeTick:
@@ -238,6 +261,8 @@ void Play(const std::uint8_t* data, std::size_t size) {
       // Counters are only ever cleared outside deliveries.
       const bool cleared = rig.link.BlockCount == core::BlockCounts{};
       FUZZ_CHECK(rig.link.BlockCount == countsBefore || cleared, "BlockCount changed without a block");
+      if (cleared) model.stored.fill(false);
+      FUZZ_CHECK(rig.link.BlockStored == model.stored, "the blocks stored differ from the counted ones");
     }
     if (Trace)
       std::fprintf(stderr, "op %d: result %d counts %d %d %d %d link %d upload %d/%d reply %d wrote %zu\n",
@@ -249,7 +274,7 @@ void Play(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(SameCells(rig.image, want), "the image differs from the stored blocks' data");
   }
   for (int i = WrittenRows * core::GroupRowSize; i < core::CellCount; ++i)
-    FUZZ_CHECK(rig.image[i] == initial[i], "a cell outside rows 0..4 changed");
+    FUZZ_CHECK(rig.image[i] == initial[i], "a cell outside rows 0..3 changed");
 }
 
 }  // namespace

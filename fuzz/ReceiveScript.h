@@ -26,15 +26,20 @@ constexpr std::size_t DeliveryLength(std::uint8_t high, std::uint8_t low) {
   return (static_cast<std::size_t>(high) << 8 | low) % MaxDelivery + 1;
 }
 
+// Two length bytes as DeliveryLength reads them, then the `count` (1..2048) bytes.
+inline void AppendWithLength(std::vector<std::uint8_t>& script, const std::uint8_t* data, std::size_t count) {
+  const std::size_t code = count - 1;
+  script.push_back(static_cast<std::uint8_t>(code >> 8));
+  script.push_back(static_cast<std::uint8_t>(code & 0xFF));
+  script.insert(script.end(), data, data + count);
+}
+
 class ReceiveScriptWriter {
  public:
   void Op(ReceiveOp op) { bytes_.push_back(static_cast<std::uint8_t>(op)); }
   void Deliver(const std::uint8_t* data, std::size_t count) {
     Op(ReceiveOp::Deliver);
-    const std::size_t code = count - 1;  // count is 1..2048
-    bytes_.push_back(static_cast<std::uint8_t>(code >> 8));
-    bytes_.push_back(static_cast<std::uint8_t>(code & 0xFF));
-    bytes_.insert(bytes_.end(), data, data + count);
+    AppendWithLength(bytes_, data, count);
   }
   template <typename Frame>
   void Deliver(const Frame& frame) { Deliver(frame.data(), frame.size()); }

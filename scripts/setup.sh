@@ -7,7 +7,10 @@ AEC_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock
               qt6-translations-l10n  # Qt's own texts (buttons, file dialog) in Chinese
               fonts-wqy-microhei     # a CJK font: without it the Chinese texts show as boxes,
                                      # and the tests measure and draw them in it
-              poppler-utils)         # pdfinfo and pdftotext read the report's PDF in the tests
+              libudev-dev)           # hot-plug events of serial adapters
+# Only for ./test.sh: a serial device server the tests put in front of the simulator, and
+# pdfinfo and pdftotext, which read the report's PDF.
+AEC_TEST_PACKAGES=(ser2net poppler-utils)
 # The fuzz build (./test.sh --fuzz): clang, its libFuzzer and sanitizer runtimes, and the
 # symbolizer that puts names into sanitizer reports.
 AEC_FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)

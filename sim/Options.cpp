@@ -63,6 +63,13 @@ microphone, 13-20 effect; each fault strikes once):
                            replies or probe answers, nothing stored) until the next
                            connection request
   --no-probe-replies       never answer a presence probe (every time, not once)
+  --junk-before K          send the first 20 bytes of block K 150 ms before block K
+  --junk-around-blocks     send junk before and right after every block (every time): in
+                           turn a 20-byte piece of the block, random bytes, 2048 bytes
+                           starting FC B0 FF FF FF, and a reply with a wrong checksum; the
+                           junk before a block comes 150 ms ahead of it
+  --slow-connect SECONDS   answer each connection request SECONDS late, each one with a
+                           download of its own (a request that came meanwhile included)
   --unplug-after SECONDS   close the device after SECONDS, as if the cable were pulled,
                            and exit
 
@@ -140,6 +147,19 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       ok = block(o.faults.rejectUpload);
     } else if (arg == "--no-probe-replies") {
       o.faults.noProbeReplies = true;
+    } else if (arg == "--junk-before") {
+      ok = block(o.faults.junkBefore);
+    } else if (arg == "--junk-around-blocks") {
+      o.faults.junkAroundBlocks = true;
+    } else if (arg == "--slow-connect") {
+      std::string text;
+      double seconds = 0;
+      ok = value(text);
+      if (ok && (!ToSeconds(text, seconds) || seconds > 60)) {
+        parsed.error = "--slow-connect: \"" + text + "\" is no number of seconds up to 60";
+        ok = false;
+      }
+      if (ok) o.faults.slowConnect = Time{static_cast<std::int64_t>(std::llround(seconds * 1e6))};
     } else if (arg == "--unplug-after") {
       std::string text;
       ok = value(text);

@@ -14,6 +14,36 @@ namespace {
 constexpr std::size_t BlockHeaderSize = 5;
 }  // namespace
 
+Bytes Junk(JunkKind kind, int number, const Bytes& block) {
+  // The same bytes every run: a fixed generator seeded by the block.
+  std::uint32_t state = 0x9E3779B9u ^ static_cast<std::uint32_t>(number * 7919);
+  const auto random = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>(state >> 24);
+  };
+  Bytes junk;
+  switch (kind) {
+    case JunkKind::BlockPiece:
+      junk.assign(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(std::min(BlockPieceSize, block.size())));
+      break;
+    case JunkKind::RandomBytes:
+      junk.resize(30 + static_cast<std::size_t>(number * 37 % 90));
+      for (auto& b : junk) b = random();
+      break;
+    case JunkKind::LongBurst:
+      junk = {core::FrameStart, core::BlockFromDevice, 0xFF, 0xFF, 0xFF};
+      while (junk.size() < LongBurstSize) junk.push_back(random());
+      break;
+    case JunkKind::BadReply: {
+      const core::CommandFrame reply = core::MakeCommandFrame(core::CmdWriteValue, core::FlowAddress, core::ReplyNext);
+      junk.assign(reply.begin(), reply.end());
+      junk.back() = static_cast<std::uint8_t>(junk.back() + 1);
+      break;
+    }
+  }
+  return junk;
+}
+
 Processor::Processor(core::ParamImage memory, core::ParamImage factory, Faults faults, int baud,
                      bool pace)
     : memory_(std::move(memory)),
@@ -69,11 +99,17 @@ std::optional<Time> Processor::NextWake() const {
   };
   if (!output_.empty()) consider(DueTime(output_.front(), output_.front().sent));
   if (resendAt_) consider(*resendAt_);
+  if (!slowStarts_.empty()) consider(slowStarts_.front());
   if (!input_.empty()) consider(lastInput_ + StaleInputTimeout);
   return wake;
 }
 
 void Processor::RunTimers(Time now) {
+  while (!slowStarts_.empty() && slowStarts_.front() <= now) {
+    const Time at = slowStarts_.front();
+    slowStarts_.pop_front();
+    StartDownload(at);
+  }
   if (resendAt_ && *resendAt_ <= now) {
     const Time at = *resendAt_;
     resendAt_.reset();
@@ -130,10 +166,13 @@ void Processor::HandleCommand(const std::uint8_t* frame, Time now) {
   const std::int32_t value = frame[4] << 8 | frame[5];
 
   if (address == core::ConnectAddress) {
-    if (value == 1) StartDownload(now);
+    // A slow processor answers each request on its own, however many came meanwhile.
+    if (value == 1 && faults_.slowConnect > Time{0}) slowStarts_.push_back(now + faults_.slowConnect);
+    else if (value == 1) StartDownload(now);
     if (value == 2) {  // disconnect notice: whatever was on offer is withdrawn
       offered_ = -1;
       resendAt_.reset();
+      slowStarts_.clear();
     }
     return;
   }
@@ -241,6 +280,15 @@ void Processor::OfferBlock(Time now) {
   if (offered_ == faults_.corruptBlock) {
     faults_.corruptBlock = -1;
     bytes.back() = static_cast<std::uint8_t>(bytes.back() + 1);
+  }
+  if (offered_ == faults_.junkBefore || faults_.junkAroundBlocks) {
+    const int number = offered_;
+    const auto kind = [number](int shift) { return static_cast<JunkKind>((number + shift) % JunkKinds); };
+    if (number == faults_.junkBefore) faults_.junkBefore = -1;
+    Queue(Junk(faults_.junkAroundBlocks ? kind(0) : JunkKind::BlockPiece, number, bytes), now);
+    QueueAfterPause(bytes, JunkLead);
+    if (faults_.junkAroundBlocks) QueueAfterPause(Junk(kind(2), number, bytes), Time{0});  // right behind it
+    return;
   }
   if (offered_ == faults_.splitBlock) {
     faults_.splitBlock = -1;

@@ -29,7 +29,22 @@ struct Faults {
   int rejectUpload = -1;       // answer "resend" to this uploaded block
   int silentAfterUploads = -1;  // after this many accepted blocks of an upload answer nothing at all
   bool noProbeReplies = false;  // never answer a presence probe (not once: always)
+  int junkBefore = -1;          // send a 20-byte piece of this block JunkLead before the block
+  bool junkAroundBlocks = false;  // junk of every kind before and right after every block (always)
+  Time slowConnect{0};          // each connection request starts its download this late
 };
+
+// How long before a block the junk of a fault goes out: longer than the PC's 100 ms of silence,
+// so that the junk reaches it as a delivery of its own.
+inline constexpr Time JunkLead{150'000};
+// The junk the processor sends around blocks, in turn.
+enum class JunkKind { BlockPiece, RandomBytes, LongBurst, BadReply };
+inline constexpr int JunkKinds = 4;
+inline constexpr std::size_t BlockPieceSize = 20;
+inline constexpr std::size_t LongBurstSize = 2048;
+// The junk of `kind` sent around block `number` (whose frame is `block`): the block's first 20
+// bytes; 30 to 119 random bytes; 2048 bytes starting FC B0 FF FF FF; a reply with a wrong sum.
+Bytes Junk(JunkKind kind, int number, const Bytes& block);
 
 // The block the processor offers again after it lost the acknowledgement, as a processor that
 // retries on its own would; the PC stores and counts it a second time.
@@ -118,6 +133,7 @@ class Processor {
   bool silent_ = false;             // the silence fault holds until the next connection request
   int uploadsAccepted_ = 0;         // uploaded blocks stored since start or the last connection request
   std::optional<Time> resendAt_;    // the block whose acknowledgement was lost goes out again
+  std::deque<Time> slowStarts_;     // downloads the slow connection requests start, in order
   int downloadsCompleted_ = 0;
   std::uint64_t revision_ = 0;
 };

@@ -268,4 +268,126 @@ TEST_F(LinkTest, OverlongDeliveryIsCutToTheBuffer) {
   EXPECT_EQ(link.Buffer[1000], 0x55);
 }
 
+// ---- a download's blocks among other deliveries ----
+
+Bytes Whole(const core::ReceiveBuffer& b) { return Bytes(b.begin(), b.begin() + 144); }
+
+TEST_F(LinkTest, EachBlockOfADownloadIsStoredAndCountedOnceAndNothingElseCounts) {
+  using R = core::BlockResult;
+  const Bytes music3 = Whole(DeviceBlock(3, 1));  // block 4
+  Bytes badSum = music3;
+  badSum.back() ^= 0x01;
+  Bytes cut(music3.begin(), music3.begin() + 100);
+  const struct {
+    const char* what;
+    Bytes delivery;
+    R result;        // None: left alone
+    int music;       // the music group's count after it
+  } steps[] = {
+      {"a piece of the block", cut, R::Cut, 0},
+      {"the block with a wrong sum", badSum, R::BadChecksum, 0},
+      {"the block", music3, R::Stored, 1},
+      {"the block again", music3, R::Repeated, 1},
+      {"the block again with a wrong sum", badSum, R::None, 1},
+      {"a piece of it again", cut, R::None, 1},
+      {"a spare mode of music", Whole(DeviceBlock(6, 1)), R::None, 1},
+      {"group 4", Whole(DeviceBlock(0, 4)), R::None, 1},
+      {"137 data bytes", Whole(DeviceBlock(2, 1, 137)), R::None, 1},
+  };
+  core::ParamImage before = image;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    link.LastBlockResult = R::None;
+    port.Deliver(step.delivery);
+    EXPECT_EQ(link.LastBlockResult, step.result);
+    EXPECT_EQ(link.BlockCount, (core::BlockCounts{0, step.music, 0, 0}));
+    if (step.result != R::Stored) {
+      EXPECT_TRUE(image == before) << "only the first whole copy is stored";
+    }
+    before = image;
+  }
+  // The next connection request starts a download of its own.
+  link.SendCommand(core::CmdWriteValue, core::ConnectAddress, 1);
+  port.Deliver(music3);
+  EXPECT_EQ(link.LastBlockResult, R::Stored);
+  EXPECT_EQ(link.BlockCount, (core::BlockCounts{0, 1, 0, 0}));
+}
+
+TEST_F(LinkTest, NoiseBeforeTheTickNeverHidesAStoredBlock) {
+  const Bytes block = Whole(DeviceBlock(0, 0));
+  Bytes badShaped = Whole(DeviceBlock(0, 2));
+  badShaped.back() ^= 0x01;
+  port.Deliver(block);
+  port.Deliver(badShaped);
+  port.Deliver(Bytes(block.begin(), block.begin() + 20));
+  EXPECT_EQ(link.LastBlockResult, core::BlockResult::Stored);
+}
+
+// ---- cutting the received bytes into deliveries ----
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST(ReceiveSplitter, FramesGoOnAtOnceAndNoiseNeverSwallowsThem) {
+  const Bytes block = Whole(DeviceBlock(3, 1));
+  const Bytes next = Whole(DeviceBlock(4, 1));
+  const Bytes reply{0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1};
+  const Bytes badReply{0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA2};
+  Bytes badBlock = block;
+  badBlock[60] ^= 0x10;
+  Bytes badBlockWithStartNearItsEnd = badBlock;
+  badBlockWithStartNearItsEnd[141] = 0xFC;  // a frame that may still be coming starts there
+  const Bytes piece(block.begin(), block.begin() + 20);
+  const Bytes noise{0x12, 0x34, 0x56};
+  const Bytes strayStart{0xFC, 0x12, 0x34};
+  Bytes burst{0xFC, 0xB0, 0xFF, 0xFF, 0xFF};  // announces 255 data bytes
+  burst.resize(600, 0x5A);
+  Bytes longNoise(5000);
+  for (std::size_t i = 0; i < longNoise.size(); ++i) longNoise[i] = static_cast<std::uint8_t>(i % 251);
+
+  const struct {
+    const char* what;
+    std::vector<Bytes> pieces;      // appended one after another, without a pause
+    std::vector<Bytes> atOnce;      // handed on as the bytes come in
+    std::vector<Bytes> atSilence;   // handed on when the line falls silent
+  } cases[] = {
+      {"a block alone", {block}, {block}, {}},
+      {"a block in two pieces", {Bytes(block.begin(), block.begin() + 70), Bytes(block.begin() + 70, block.end())},
+       {block}, {}},
+      {"a burst of frames, the last one too", {Concat({block, reply, next})}, {block, reply, next}, {}},
+      {"noise right before a block", {noise, block}, {noise, block}, {}},
+      {"a piece of a block right before the block", {piece, block}, {piece, block}, {}},
+      {"a stray start byte right before a block", {strayStart, block}, {strayStart, block}, {}},
+      {"a stray start byte right before a reply", {Concat({strayStart, reply})}, {strayStart, reply}, {}},
+      {"a block with a wrong sum goes on whole at once", {badBlock}, {badBlock}, {}},
+      {"a bad block in which a frame may still start waits", {badBlockWithStartNearItsEnd}, {},
+       {badBlockWithStartNearItsEnd}},
+      {"a bad reply", {badReply}, {badReply}, {}},
+      {"a piece of a block alone", {piece}, {}, {piece}},
+      {"noise after a block", {block, noise}, {block}, {noise}},
+      {"a burst announcing 255 data bytes, then a block", {burst, block},
+       {Bytes(burst.begin(), burst.begin() + 261), Bytes(burst.begin() + 261, burst.end()), block}, {}},
+      {"long noise in chunks of 2048", {longNoise},
+       {Bytes(longNoise.begin(), longNoise.begin() + 2048), Bytes(longNoise.begin() + 2048, longNoise.begin() + 4096)},
+       {Bytes(longNoise.begin() + 4096, longNoise.end())}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    core::ReceiveSplitter splitter;
+    std::vector<Bytes> atOnce, atSilence;
+    core::ReceiveSplitter::Chunk chunk;
+    for (const Bytes& piece : c.pieces) {
+      splitter.Append(piece.data(), piece.size());
+      while (splitter.Next(chunk)) atOnce.push_back(chunk);
+    }
+    while (splitter.Rest(chunk)) atSilence.push_back(chunk);
+    EXPECT_EQ(atOnce, c.atOnce);
+    EXPECT_EQ(atSilence, c.atSilence);
+    EXPECT_TRUE(splitter.Empty());
+  }
+}
+
 }  // namespace

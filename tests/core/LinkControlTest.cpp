@@ -60,13 +60,24 @@ class TestPort : public testing_support::FakeSerialPort {
     targets.push_back(CommName());
     log.push_back("write");
     if (echoing.contains(CommName())) Deliver(Bytes(bytes, bytes + count));  // a loop-back plug
+    if (failing.contains(CommName())) failPending = true;
     return true;
+  }
+  // A port of `failing` goes away once written to, as a pulled adapter does; the link hears of
+  // it after the write has returned.
+  void FailIfPending() {
+    if (!failPending) return;
+    failPending = false;
+    FakeSerialPort::ClosePort();
+    RaisePortFailed(CommName() + ": Input/output error");
   }
 
   bool restrictNames = false;
   std::set<std::string> present;
   std::map<std::string, core::OpenFailure> blocked;  // present, but the open fails so
   std::set<std::string> echoing;                     // ports that send every frame back
+  std::set<std::string> failing;                     // ports that go away once written to
+  bool failPending = false;
   std::vector<std::string> targets;  // port name of each entry of `written`
   std::vector<std::string> log;
 };
@@ -94,6 +105,9 @@ class Processor {
   core::ParamImage image;
   bool silent = false;
   std::set<int> corruptOnce;   // downloaded blocks first sent with a wrong checksum
+  std::set<int> cutOnce;       // downloaded blocks whose first copy loses its last 44 bytes
+  std::set<int> ackLostOnce;   // downloaded blocks sent again once after their acknowledgement
+  std::function<std::vector<Bytes>(int number, const Bytes& block)> junkBefore, junkAfter;  // noise around blocks
   int silentAfterBlocks = -1;  // falls silent after sending this many block frames
   std::set<int> rejectOnce;    // uploaded blocks answered "send again" the first time
   std::vector<int> uploaded;   // numbers of the uploaded blocks received, in order
@@ -104,6 +118,7 @@ class Processor {
       const int address = f[2] * 256 + f[3];
       const int value = f[5];
       if (address == core::ConnectAddress && value == 1) SendBlock(next_ = 0);
+      else if (address == core::FlowAddress && value == 1 && ackLostOnce.erase(next_)) SendBlock(next_);
       else if (address == core::FlowAddress && value == 1 && ++next_ < core::BlockTotal) SendBlock(next_);
       else if (address == core::FlowAddress && value == 2) SendBlock(next_);
       else if (address == core::FlowAddress && value == 3) port_.Deliver(Reply(core::ReplyPresent));
@@ -117,9 +132,15 @@ class Processor {
   void SendBlock(int number) {
     if (silentAfterBlocks == 0) return;
     if (silentAfterBlocks > 0) --silentAfterBlocks;
-    Bytes block = DeviceBlock(image, number);
+    const Bytes whole = DeviceBlock(image, number);
+    Bytes block = whole;
     if (corruptOnce.erase(number)) block.back() ^= 0x5A;
+    if (cutOnce.erase(number)) block.resize(100);
+    if (junkBefore)
+      for (const Bytes& junk : junkBefore(number, whole)) port_.Deliver(junk);
     port_.Deliver(block);
+    if (junkAfter)
+      for (const Bytes& junk : junkAfter(number, whole)) port_.Deliver(junk);
   }
 
   TestPort& port_;
@@ -662,6 +683,7 @@ TEST(StatusTexts, ActivityAndResultInBothLanguages) {
       {LinkActivity::CheckingPorts, 0, "正在检查端口", "checking ports"},
       {LinkActivity::Reading, 12, "正在读取 12/21", "reading 12/21"},
       {LinkActivity::Writing, 5, "正在写入 5/21", "writing 5/21"},
+      {LinkActivity::NoAnswer, 15, "15 秒无应答", "no answer for 15 s"},
   };
   for (const auto& a : activities) {
     EXPECT_EQ(core::LinkActivityText(a.activity, a.blocks, false), a.zh);
@@ -738,6 +760,7 @@ struct PortCheckCase {
   std::string processorOn;  // empty: no processor
   std::vector<int> bars;    // when each port that opened heard the request
   std::string reasons;      // after "Not Find Device!" when no processor answers
+  std::set<std::string> failing = {};  // ports that go away once the request is written
 };
 
 TEST_F(LinkControlTest, PortCheckTriesTheFirstPortAtOnceThenOnePortPerTick) {
@@ -759,6 +782,9 @@ TEST_F(LinkControlTest, PortCheckTriesTheFirstPortAtOnceThenOnePortPerTick) {
        "COM2: 没有权限：请把用户加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录\n"
        "COM3: 无应答\nCOM5: 被其他程序占用"},
       {"processor behind an echoing port", {"COM1", "COM3"}, {}, {"COM1"}, "COM3", {0, 50}, ""},
+      // A port that goes away while it waits for its answer is named with that reason.
+      {"a port that fails during the check", {"COM1", "COM2"}, {}, {}, "", {0, 50},
+       "\n\nCOM1: 端口已断开\nCOM2: 无应答", {"COM1"}},
   };
   for (const PortCheckCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -767,6 +793,7 @@ TEST_F(LinkControlTest, PortCheckTriesTheFirstPortAtOnceThenOnePortPerTick) {
     machine.present = c.present;
     machine.blocked = c.blocked;
     machine.echoing = c.echoing;
+    machine.failing = c.failing;
     core::ParamImage pcImage;
     core::Link pcLink(pcImage, machine, probe);
     core::Params pcParams(pcImage, pcLink);
@@ -774,6 +801,7 @@ TEST_F(LinkControlTest, PortCheckTriesTheFirstPortAtOnceThenOnePortPerTick) {
     for (int n = 1; n <= 20; ++n) pcView.candidates.push_back("COM" + std::to_string(n));
     LinkControl pc(pcLink, pcParams, {download, upload, portCheck, probe}, pcView);
     machine.SetOnReceiveData([&](const std::uint8_t* b, std::uint16_t n) { pc.ReceiveData(b, n); });
+    machine.SetOnPortFailed([&](const std::string& reason) { pc.OnPortFailed(reason); });
     Processor device(machine, c.processorOn);
 
     std::vector<int> bars;
@@ -786,6 +814,7 @@ TEST_F(LinkControlTest, PortCheckTriesTheFirstPortAtOnceThenOnePortPerTick) {
         labels.push_back(pcView.label);
         EXPECT_EQ(machine.targets[before], pcView.portText);
       }
+      machine.FailIfPending();
       device.Answer();  // the processor answers at once; the whole download follows
     };
 
@@ -846,9 +875,10 @@ TEST_F(LinkControlTest, BadBaudTextDoesNotStopThePortCheck) {
 // ---- presence probe ----
 
 TEST_F(LinkControlTest, ProbeGoesOfflineOnTheEighthSilentTick) {
-  struct Case { const char* name; int editAfterSilentTicks; int silentTicksToOffline; };
-  // Every edit sent clears the miss count, so the eight silent ticks start over from it.
-  for (const Case& c : {Case{"no edits", -1, 8}, Case{"an edit after 4 ticks", 4, 12}}) {
+  struct Case { const char* name; int editEveryTicks; int silentTicksToOffline; };
+  // The processor never answers an edit, so edits sent meanwhile change nothing: with an edit
+  // every 10 s (every second tick) the silence is told after the same 40 s.
+  for (const Case& c : {Case{"no edits", -1, 8}, Case{"an edit every 10 s", 2, 8}}) {
     SCOPED_TRACE(c.name);
     port.written.clear();
     port.targets.clear();
@@ -859,6 +889,7 @@ TEST_F(LinkControlTest, ProbeGoesOfflineOnTheEighthSilentTick) {
     view.ShowWindow(ChildWindow::Parameter);
     view.messages.clear();
     view.events.clear();
+    view.activity.clear();
 
     for (int tick = 0; tick < 3; ++tick) {  // the processor answers every probe
       control.PresenceProbeTick();
@@ -869,6 +900,7 @@ TEST_F(LinkControlTest, ProbeGoesOfflineOnTheEighthSilentTick) {
     EXPECT_EQ(link.ProbeMisses, 0);
     EXPECT_FALSE(link.PresenceAnswer);
     EXPECT_EQ(port.written.back(), Probe);
+    EXPECT_TRUE(view.activity.empty()) << "every probe so far was answered";
 
     int silent = 0;
     while (view.messages.empty() && silent < 50) {
@@ -877,16 +909,19 @@ TEST_F(LinkControlTest, ProbeGoesOfflineOnTheEighthSilentTick) {
       ++silent;
       if (view.messages.empty()) {
         EXPECT_EQ(WrittenSince(before), std::vector<Bytes>{Probe}) << silent;
+        // The status bar tells the silence from the first probe that went unanswered.
+        EXPECT_EQ(view.activity.back(), "no answer for " + std::to_string(5 * silent) + " s");
       } else {
         EXPECT_TRUE(WrittenSince(before).empty());
       }
-      if (silent == c.editAfterSilentTicks) params.SendParam(0x0120, 300);
+      if (c.editEveryTicks > 0 && silent % c.editEveryTicks == 0) params.SendParam(0x0120, 300 + silent);
     }
     EXPECT_EQ(silent, c.silentTicksToOffline);
     EXPECT_EQ(view.events.front(), "message Device Off-line! / Error (link) [---- state 2]");
     EXPECT_EQ(link.LinkState, core::LinkOffline);
     EXPECT_TRUE(view.Visible(ChildWindow::Parameter)) << "editing goes on off-line";
     EXPECT_EQ(view.caption, "[Off-line]");
+    EXPECT_EQ(view.activity.back(), "off-line");
     EXPECT_EQ(Timers(), "----");
     port.ClosePort();
   }
@@ -944,6 +979,77 @@ TEST_F(DeliveryTest, DownloadAndUploadRunOnDeliveryAloneWithTheSameFrames) {
   EXPECT_EQ(view.messages.size(), 1u);
 }
 
+// Noise as the serial port hands it on, each piece a delivery of its own.
+std::vector<Bytes> EveryKindOfNoise(int number, const Bytes& block) {
+  Bytes random(50);
+  for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<std::uint8_t>(i * 97 + number * 31 + 7);
+  Bytes burst{0xFC, 0xB0, 0xFF, 0xFF, 0xFF};
+  burst.resize(261, 0x33);
+  Bytes badReply = Reply(core::ReplyNext);
+  badReply.back() ^= 0x04;
+  const Bytes spareMode = ToBytes(core::MakeBlockFrame(core::BlockFromDevice, core::ParamImage{}, core::MusicGroup, 6));
+  return {Bytes(block.begin(), block.begin() + 20), random, burst, badReply, spareMode};
+}
+
+TEST_F(LinkControlTest, NoiseAroundBlocksIsNeverAnsweredAndTheDownloadCompletes) {
+  using Noise = std::function<std::vector<Bytes>(int, const Bytes&)>;
+  const auto only = [](int at) -> Noise {
+    return [at](int number, const Bytes& block) { return number == at ? EveryKindOfNoise(number, block) : std::vector<Bytes>{}; };
+  };
+  const auto badBlockBefore5 = [](int number, const Bytes& block) {
+    Bytes bad = block;
+    bad[30] ^= 0x01;
+    return number == 5 ? std::vector<Bytes>{bad} : std::vector<Bytes>{};
+  };
+  struct Case {
+    const char* what;
+    Noise before, after;
+    std::set<int> cut, ackLost;
+    int resends, acknowledgements;  // answered on delivery; the ticks answer the latest result only
+    int tickResends, tickAcknowledgements;
+  };
+  const std::vector<Case> cases{
+      {"noise before block 0", only(0), {}, {}, {}, 0, 21, 0, 21},
+      {"noise before block 5", only(5), {}, {}, {}, 0, 21, 0, 21},
+      {"noise before and after every block", EveryKindOfNoise, EveryKindOfNoise, {}, {}, 0, 21, 0, 21},
+      // A whole block with a wrong sum is asked for again, once: the block then comes twice,
+      // and its second copy is acknowledged but not counted.
+      {"a bad block-shaped delivery before block 5", badBlockBefore5, {}, {}, {}, 1, 22, 0, 21},
+      {"block 3 sent twice after a lost acknowledgement", {}, {}, {}, {3}, 0, 22, 0, 22},
+      // Bytes lost from block 9: asked for again once its whole copy has not followed.
+      {"block 9 cut short", {}, {}, {9}, {}, 1, 21, 1, 21},
+  };
+  for (const Case& c : cases) {
+    for (const bool onDelivery : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (onDelivery ? ", answered on delivery" : ", answered by the ticks"));
+      port.written.clear();
+      port.targets.clear();
+      view.messages.clear();
+      image = core::ParamImage{};
+      port.SetOnReceiveData([&](const std::uint8_t* b, std::uint16_t n) {
+        onDelivery ? control.ReceiveData(b, n) : link.ReceiveData(b, n);
+      });
+      Processor device(port, "COM1");
+      device.junkBefore = c.before;
+      device.junkAfter = c.after;
+      device.cutOnce = c.cut;
+      device.ackLostOnce = c.ackLost;
+      control.ConnectAction();
+      device.Answer();
+      RunDownload(device);
+
+      EXPECT_EQ(view.messages, std::vector<std::string>{"Connection is successful!"});
+      EXPECT_EQ(link.BlockCount, core::FullDownload);
+      EXPECT_EQ(image, device.image);
+      EXPECT_EQ(std::count(port.written.begin(), port.written.end(), AskResend), onDelivery ? c.resends : c.tickResends);
+      EXPECT_EQ(std::count(port.written.begin(), port.written.end(), AckNext),
+                onDelivery ? c.acknowledgements : c.tickAcknowledgements);
+      probe.Stop();
+      port.ClosePort();
+    }
+  }
+}
+
 TEST_F(DeliveryTest, BadBlockIsAskedForAgainOnDeliveryAndTheTicksOnlyMeasureTime) {
   Processor device(port, "COM1");
   device.corruptOnce = {2};
@@ -978,13 +1084,34 @@ TEST_F(DeliveryTest, AnEchoIsNoAnswerButTheProcessorsOwnRepliesStillCount) {
   EXPECT_TRUE(link.PresenceAnswer);
 }
 
+TEST_F(DeliveryTest, AnAnswerAfterMissedProbesIsShownAtOnceAndRestartsTheCount) {
+  GoOnline();
+  control.ShowLinkStatus(core::StatusUploadDone);
+  for (int tick = 0; tick < 3; ++tick) control.PresenceProbeTick();  // the first probe, then two missed
+  EXPECT_EQ(view.activity.back(), "no answer for 10 s");
+  EXPECT_EQ(link.ProbeMisses, 3);
+
+  port.Deliver(Reply(core::ReplyPresent));
+  EXPECT_EQ(view.activity.back(), "on-line") << "told on the answer, not on the next tick";
+  control.PresenceProbeTick();
+  EXPECT_EQ(link.ProbeMisses, 0);
+  EXPECT_EQ(view.activity.back(), "on-line");
+  control.PresenceProbeTick();
+  EXPECT_EQ(view.activity.back(), "no answer for 5 s");
+}
+
 // ---- the port going away, another port chosen ----
 
 TEST_F(DeliveryTest, APortFailureGoesOfflineAtOnceWithOneMessage) {
   GoOnline();
   view.ShowWindow(ChildWindow::Parameter);
+  view.results = {{core::TransferOutcome::DownloadDone, "COM1"}};
   control.OnPortFailed("COM1: Input/output error");
   EXPECT_EQ(view.messages, std::vector<std::string>{"连接中断：COM1: Input/output error"});
+  // The status bar tells the loss, not the download before it.
+  EXPECT_EQ(view.results.back(),
+            (core::TransferResult{core::TransferOutcome::PortLost, "COM1", "", "COM1: Input/output error"}));
+  EXPECT_EQ(view.activity.back(), "off-line");
   EXPECT_EQ(link.LinkState, core::LinkOffline);
   EXPECT_EQ(view.caption, "[Off-line]");
   EXPECT_EQ(Timers(), "----");

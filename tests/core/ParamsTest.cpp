@@ -65,15 +65,13 @@ TEST_F(ParamsTest, StoresInTheCurrentModeAndSendsOnlyWhenOnline) {
   params.SendParam(0x0100, 120);
   ASSERT_EQ(port.written.size(), 1u);
   EXPECT_EQ(port.written[0], (Bytes{0xFC, 0xA1, 0x01, 0x00, 0x00, 0x78, 0x16}));
-  EXPECT_EQ(link.ProbeMisses, 0);
+  EXPECT_EQ(link.ProbeMisses, 2) << "the processor never answers an edit: no sign of life";
 
   // Held after an upload's time-out: on-line, yet only stored.
   params.EditsHeld = true;
-  link.ProbeMisses = 2;
   params.SendParam(0x0100, 121);
   EXPECT_EQ(image[601 + 207], 121);
   EXPECT_EQ(port.written.size(), 1u);
-  EXPECT_EQ(link.ProbeMisses, 2);
 }
 
 TEST_F(ParamsTest, WhereEachAddressLands) {

@@ -154,6 +154,13 @@ inline const std::vector<std::uint8_t> Acknowledgement = Frame(core::FlowAddress
 inline int Count(const std::vector<LoggedFrame>& log, const std::string& kind, const std::vector<std::uint8_t>& bytes) {
   return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const LoggedFrame& f) { return f.kind == kind && f.bytes == bytes; }));
 }
+// The simulator's log once it holds `count` acknowledgements (or after a generous wait): the
+// caption turns on-line as the last one is written, before the simulator has read and logged it.
+inline std::vector<LoggedFrame> LogWithAcknowledgements(const SimProcess& sim, int count) {
+  QTest::qWaitFor([&] { return Count(sim.Log(), "rx", Acknowledgement) >= count; }, 10000);
+  return sim.Log();
+}
+
 // The block frames one side sent: "tx" from the processor, "rx" uploaded by the PC.
 inline std::vector<LoggedFrame> Blocks(const std::vector<LoggedFrame>& log, const std::string& kind) {
   std::vector<LoggedFrame> blocks;
@@ -213,8 +220,16 @@ struct Session {
 
   // The processor's memory as it saves it after every change, read back.
   core::ParamImage Memory() const {
-    core::ParamImage memory = sim::FactorySettings();
-    EXPECT_EQ(sim::LoadStateFile(state, memory), "");
+    // The simulator rewrites the file after every change: a reading that met a rewrite is
+    // refused and taken again.
+    core::ParamImage memory;
+    std::string error;
+    (void)QTest::qWaitFor([&] {
+      memory = sim::FactorySettings();
+      error = sim::LoadStateFile(state, memory);
+      return error.empty();
+    }, 5000);
+    EXPECT_EQ(error, "");
     return memory;
   }
 

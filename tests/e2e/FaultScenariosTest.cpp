@@ -30,7 +30,7 @@ TEST(FaultScenarios, CorruptedBlockIsAskedForAgainAndTheDownloadCompletes) {
   s.ExpectOnlyProcessorValues();
 
   // Block 4 came twice, the bad copy answered by the one resend request, the good one acknowledged.
-  const auto log = s.sim.Log();
+  const auto log = LogWithAcknowledgements(s.sim, core::BlockTotal);
   const auto sent = Blocks(log, "tx");
   ASSERT_EQ(sent.size(), 22u);
   EXPECT_EQ(sent[4].bytes[3], 1) << "music";
@@ -45,43 +45,76 @@ TEST(FaultScenarios, CorruptedBlockIsAskedForAgainAndTheDownloadCompletes) {
   ExpectResponsive(s.beat, "corrupted block");
 }
 
-TEST(FaultScenarios, ConnectWhileTheStartUpCheckAwaitsItsAnswerDownloadsEveryBlockOnce) {
-  SimProcess sim;
-  ASSERT_TRUE(sim.Started()) << sim.Error();
-  ProgramOnPort pc({sim.LinkPath()});  // the start-up check tries the simulator
-  const auto connectRequest = Frame(core::ConnectAddress, 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(sim.Log(), "rx", connectRequest) == 1; }, 10000));
-  pc.ConnectTo(sim.LinkPath());  // the system page's connect, while that exchange is under way
-  ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Caption().endsWith("[On-line]"); }, 30000)) << pc.Caption().toStdString();
-  EXPECT_EQ(pc.Messages(), QStringList{"Connection is successful!"});
-  ui::Program& p = *pc.program;
-  EXPECT_EQ(p.link.BlockCount, core::FullDownload);
-  ExpectSameBlocks(p.image, sim::FactorySettings(), "image");
-  const auto log = sim.Log();
-  EXPECT_EQ(Count(log, "rx", connectRequest), 2);
-  EXPECT_EQ(Count(log, "rx", ResendRequest), 0);
-  // What the first request started was dropped with its input; the second download is whole.
-  EXPECT_GE(Count(log, "rx", Acknowledgement), 21);
-  EXPECT_LE(Count(log, "rx", Acknowledgement), 22);
+TEST(FaultScenarios, NoiseAroundBlocksNeverFailsTheDownload) {
+  const struct {
+    const char* what;
+    std::vector<std::string> faults;
+  } cases[] = {
+      {"a piece of block 0 before it", {"--junk-before", "0"}},
+      {"a piece of block 5 before it", {"--junk-before", "5"}},
+      // A piece of a block, random bytes, a 2048-byte burst starting FC B0 FF FF FF and a bad
+      // reply, in turn before and right after every block.
+      {"junk around every block", {"--junk-around-blocks", "--no-pace"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s(c.faults);
+    ASSERT_TRUE(s.Start()) << s.sim.Error();
+    ASSERT_TRUE(s.WaitOnline()) << s.pc->Caption().toStdString();
+    EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"});
+    EXPECT_EQ(s.P().link.BlockCount, core::FullDownload);
+    ExpectSameBlocks(s.P().image, s.factory, "image");
+    s.ExpectOnlyProcessorValues();
+    // The noise was never answered: each block went out once and was acknowledged once.
+    const auto log = LogWithAcknowledgements(s.sim, core::BlockTotal);
+    EXPECT_EQ(Blocks(log, "tx").size(), 21u);
+    EXPECT_EQ(Count(log, "rx", ResendRequest), 0);
+    ExpectResponsive(s.beat, c.what);
+  }
 }
 
-TEST(FaultScenarios, LostAcknowledgementCountsABlockTwiceAndTheDownloadFails) {
+TEST(FaultScenarios, ConnectWhileTheStartUpCheckAwaitsItsAnswerDownloadsEveryBlockOnce) {
+  // A processor that answers at once, and slow ones that answer within the second a port is
+  // given: "Connect" is pressed after the check's request went out, before its answer.
+  // A slow processor answers each request: blocks the first one brought come again and are
+  // acknowledged again, but counted once.
+  const struct {
+    const char* delay;
+    int mostAcknowledgements;
+  } cases[] = {{"0", 22}, {"0.3", 2 * core::BlockTotal}, {"0.8", 2 * core::BlockTotal}};
+  for (const auto& [delay, mostAcknowledgements] : cases) {
+    SCOPED_TRACE(std::string("answering after ") + delay + " s");
+    SimProcess sim({"--slow-connect", delay});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    ProgramOnPort pc({sim.LinkPath()});  // the start-up check tries the simulator
+    const auto connectRequest = Frame(core::ConnectAddress, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Count(sim.Log(), "rx", connectRequest) == 1; }, 10000));
+    pc.ConnectTo(sim.LinkPath());  // the system page's connect, while that exchange is under way
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Caption().endsWith("[On-line]"); }, 30000)) << pc.Caption().toStdString();
+    EXPECT_EQ(pc.Messages(), QStringList{"Connection is successful!"});
+    ui::Program& p = *pc.program;
+    EXPECT_EQ(p.link.BlockCount, core::FullDownload) << "every block counted once";
+    ExpectSameBlocks(p.image, sim::FactorySettings(), "image");
+    // Every block the processor sent for either request is in its log before it is read.
+    const auto log = LogWithAcknowledgements(sim, core::BlockTotal);
+    EXPECT_EQ(Count(log, "rx", connectRequest), 2);
+    EXPECT_EQ(Count(log, "rx", ResendRequest), 0);
+    EXPECT_LE(Count(log, "rx", Acknowledgement), mostAcknowledgements);
+    EXPECT_GE(Blocks(log, "tx").size(), 21u);
+  }
+}
+
+TEST(FaultScenarios, LostAcknowledgementIsAnsweredAgainAndTheDownloadCompletes) {
   Session s({"--drop-ack", "3"});
   ASSERT_TRUE(s.Start()) << s.sim.Error();
-  ASSERT_TRUE(s.WaitMessage());
-  EXPECT_EQ(s.pc->Messages(), QStringList{"Connect Error!"});
-  EXPECT_EQ(s.pc->dialogs.script.messages[0].title, "Error");
-  EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
-  EXPECT_EQ(s.P().link.LinkState, core::LinkOffline);
-  EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Link));
-  EXPECT_TRUE(s.P().mainFrame->IsShown(core::ChildWindow::Parameter)) << "the settings stay in view off-line";
-  EXPECT_FALSE(s.P().downloadTimer.IsActive());
-  EXPECT_FALSE(s.P().presenceTimer.IsActive());
-  // Every block arrived and was acknowledged, block 3 twice: music counted one too many.
-  EXPECT_EQ(s.P().link.BlockCount, (core::BlockCounts{1, 7, 6, 8}));
-  const auto log = s.sim.Log();
-  EXPECT_EQ(Blocks(log, "tx").size(), 22u);
-  EXPECT_EQ(Count(log, "rx", Acknowledgement), 22);
+  ASSERT_TRUE(s.WaitOnline()) << s.pc->Caption().toStdString();
+  EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"});
+  EXPECT_EQ(s.P().link.BlockCount, core::FullDownload) << "block 3 stored and counted once";
+  // Block 3 came twice; its second copy was acknowledged again, so the processor went on.
+  const auto log = LogWithAcknowledgements(s.sim, core::BlockTotal + 1);
+  const auto sent = Blocks(log, "tx");
+  ASSERT_EQ(sent.size(), 22u);
+  EXPECT_EQ(sent[3].bytes, sent[4].bytes);
   EXPECT_EQ(Count(log, "rx", ResendRequest), 0);
   ExpectSameBlocks(s.P().image, s.factory, "image");
   s.ExpectOnlyProcessorValues();
@@ -95,7 +128,7 @@ TEST(FaultScenarios, BlockSplitOverTwoDeliveriesIsAskedForAgainAndTheDownloadCom
   EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"});
   ExpectSameBlocks(s.P().image, s.factory, "image");
   s.ExpectOnlyProcessorValues();
-  const auto log = s.sim.Log();
+  const auto log = LogWithAcknowledgements(s.sim, core::BlockTotal);
   EXPECT_EQ(Count(log, "rx", ResendRequest), 1) << "the first part is refused, the second ignored";
   EXPECT_EQ(Count(log, "rx", Acknowledgement), 21);
   EXPECT_EQ(Blocks(log, "tx").size(), 21u) << "the split block's parts are logged as two writes";
@@ -213,6 +246,33 @@ TEST(FaultScenarios, ProcessorFallingSilentMidUploadGivesTimeOutOnTheFiftyFirstT
   QTest::qWait(300);
   EXPECT_EQ(Count(s.sim.Log(), "rx", Frame(0x0010, 77)), 0);
   ExpectResponsive(s.beat, "silent upload");
+}
+
+// --- A silent processor ---------------------------------------------------------------------
+
+TEST(FaultScenarios, SilentProcessorIsToldWithin45SecondsWhileTheUserEdits) {
+  Session s({"--no-probe-replies"});
+  ASSERT_TRUE(s.Start()) << s.sim.Error();
+  ASSERT_TRUE(s.WaitOnline());
+  s.P().presenceTimer.Stop();  // its 5 s ticks are driven here
+  int seconds = 0;
+  while (s.pc->Messages().size() == 1 && seconds < 120) {
+    s.P().linkControl->PresenceProbeTick();
+    seconds += core::ProbeIntervalSeconds;
+    QCoreApplication::processEvents();
+    // The status bar counts the silence from the first probe that went unanswered.
+    if (s.pc->Messages().size() == 1 && seconds > core::ProbeIntervalSeconds)
+      EXPECT_EQ(s.P().mainFrame->StatusLinkText(),
+                QString::fromStdString(std::to_string(seconds - core::ProbeIntervalSeconds) + " 秒无应答"));
+    if (seconds % 10 == 0) s.P().params.SendParam(0x0010, 60 + seconds);  // an edit every 10 s
+  }
+  EXPECT_LE(seconds, 45);
+  EXPECT_EQ(s.pc->Messages(), (QStringList{"Connection is successful!", "Device Off-line!"}));
+  EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
+  EXPECT_EQ(s.P().link.LinkState, core::LinkOffline);
+  // The edits reached the processor all along: it is only deaf to the probe.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(s.sim.Log(), "rx", Frame(0x0010, 60 + 30)) == 1; }, 5000));
+  ExpectResponsive(s.beat, "silent processor");
 }
 
 // --- The processor unplugged ---------------------------------------------------------------

@@ -25,7 +25,8 @@ class QuickPc {
       ++deliveries_;
       const core::BlockResult result = link_.LastBlockResult;
       link_.LastBlockResult = core::BlockResult::None;
-      if (result == core::BlockResult::Stored) link_.SendCommand(core::CmdWriteValue, core::FlowAddress, 1);
+      if (result == core::BlockResult::Stored || result == core::BlockResult::Repeated)
+        link_.SendCommand(core::CmdWriteValue, core::FlowAddress, 1);
       else if (result != core::BlockResult::None) link_.SendCommand(core::CmdWriteValue, core::FlowAddress, 2);
     });
   }

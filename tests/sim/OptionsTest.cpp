@@ -9,7 +9,8 @@ TEST(Options, EveryOptionParses) {
   const sim::ParsedOptions p = sim::ParseOptions(
       {"--link", "/tmp/ds521", "--state", "s.txt", "--log", "l.txt", "--baud", "115200", "--no-pace",
        "--corrupt-block", "3", "--drop-ack", "0", "--split-block", "20", "--silent-after-blocks", "21",
-       "--reject-upload", "7", "--silent-after-upload", "4", "--no-probe-replies", "--unplug-after", "2.5"});
+       "--reject-upload", "7", "--silent-after-upload", "4", "--no-probe-replies", "--unplug-after", "2.5",
+       "--junk-before", "5", "--junk-around-blocks", "--slow-connect", "0.8"});
   ASSERT_EQ(p.error, "");
   const sim::Options& o = p.options;
   EXPECT_EQ(o.link, "/tmp/ds521");
@@ -25,6 +26,9 @@ TEST(Options, EveryOptionParses) {
   EXPECT_EQ(o.faults.silentAfterUploads, 4);
   EXPECT_TRUE(o.faults.noProbeReplies);
   EXPECT_DOUBLE_EQ(o.unplugAfter, 2.5);
+  EXPECT_EQ(o.faults.junkBefore, 5);
+  EXPECT_TRUE(o.faults.junkAroundBlocks);
+  EXPECT_EQ(o.faults.slowConnect, sim::Time{800'000});
   EXPECT_FALSE(o.help);
 
   const sim::ParsedOptions defaults = sim::ParseOptions({});
@@ -32,6 +36,9 @@ TEST(Options, EveryOptionParses) {
   EXPECT_TRUE(defaults.options.pace);
   EXPECT_EQ(defaults.options.faults.corruptBlock, -1);
   EXPECT_EQ(defaults.options.faults.silentAfterUploads, -1);
+  EXPECT_EQ(defaults.options.faults.junkBefore, -1);
+  EXPECT_FALSE(defaults.options.faults.junkAroundBlocks);
+  EXPECT_EQ(defaults.options.faults.slowConnect, sim::Time{0});
   EXPECT_LT(defaults.options.unplugAfter, 0);
   EXPECT_EQ(sim::ParseOptions({"--device", "/dev/ttyUSB0"}).options.device, "/dev/ttyUSB0");
 }
@@ -41,7 +48,8 @@ TEST(Options, BadArgumentsAreRefusedWithTheOptionNamed) {
       {"--corrupt-block", "21"}, {"--drop-ack", "-1"},     {"--split-block", "x"},
       {"--reject-upload"},       {"--silent-after-blocks", "22"}, {"--baud", "fast"},
       {"--unplug-after", "-2"},  {"--frobnicate"},          {"--link", "a", "--device", "b"},
-      {"--silent-after-upload", "21"},
+      {"--silent-after-upload", "21"}, {"--junk-before", "21"}, {"--slow-connect", "-1"},
+      {"--slow-connect", "61"},
   };
   for (const auto& args : bad) {
     const std::string error = sim::ParseOptions(args).error;
@@ -55,7 +63,8 @@ TEST(Options, HelpDocumentsEveryOption) {
   for (const char* option : {"--link PATH", "--device PATH", "--baud N", "--no-pace", "--state FILE",
                              "--log FILE", "--corrupt-block K", "--drop-ack K", "--split-block K",
                              "--silent-after-blocks K", "--reject-upload K", "--silent-after-upload K", "--no-probe-replies",
-                             "--unplug-after SECONDS", "--help"})
+                             "--unplug-after SECONDS", "--junk-before K", "--junk-around-blocks",
+                             "--slow-connect SECONDS", "--help"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_TRUE(sim::ParseOptions({"--help"}).options.help);
 }

@@ -302,6 +302,90 @@ TEST_F(ProcessorTest, AnswerToARequestDuringTheSplitPauseKeepsItsDistance) {
   EXPECT_EQ(P().TakeOutput(sim::SplitPause + sim::FrameGap), BlockOf(factory_, 0));
 }
 
+// What one write of the processor held, from its log.
+std::vector<Bytes> SentWrites(const std::vector<sim::LogEntry>& log) {
+  std::vector<Bytes> writes;
+  for (const auto& e : log)
+    if (e.kind == sim::LogKind::Sent) writes.push_back(e.bytes);
+  return writes;
+}
+
+TEST_F(ProcessorTest, JunkGoesOutAroundBlocksAndNeverChangesWhatTheBlocksHold) {
+  const Bytes block0 = BlockOf(factory_, 0);
+  const Bytes piece0(block0.begin(), block0.begin() + sim::BlockPieceSize);
+  {  // one piece of block 5, 150 ms ahead of it
+    sim::Faults faults;
+    faults.junkBefore = 5;
+    Make(faults, false);
+    Send(ConnectRequest);
+    for (int number = 0; number < 5; ++number) {
+      EXPECT_EQ(Drain(), BlockOf(factory_, number));
+      Send(Ack);
+    }
+    const Bytes block5 = BlockOf(factory_, 5);
+    EXPECT_EQ(P().TakeOutput(now_ + sim::JunkLead - 1us), Bytes(block5.begin(), block5.begin() + 20));
+    EXPECT_EQ(P().TakeOutput(now_ + sim::JunkLead), block5);
+    Send(Ack);
+    EXPECT_EQ(Drain(), BlockOf(factory_, 6)) << "once";
+  }
+  log_.clear();
+  {  // every kind in turn, before and right behind every block
+    sim::Faults faults;
+    faults.junkAroundBlocks = true;
+    Make(faults, false);
+    Send(ConnectRequest);
+    for (int number = 0; number < 4; ++number) {
+      Drain();
+      Send(Ack);
+    }
+    const std::vector<Bytes> writes = SentWrites(log_);
+    ASSERT_EQ(writes.size(), 12u);
+    for (int number = 0; number < 4; ++number) {
+      const Bytes block = BlockOf(factory_, number);
+      EXPECT_EQ(writes[3 * number + 1], block) << number;
+      for (const int at : {3 * number, 3 * number + 2}) {
+        const auto kind = static_cast<sim::JunkKind>((number + (at % 3) ) % sim::JunkKinds);
+        EXPECT_EQ(writes[at], sim::Junk(kind, number, block)) << number;
+      }
+    }
+    EXPECT_EQ(writes[0], piece0);
+  }
+  // The kinds themselves.
+  const Bytes piece = sim::Junk(sim::JunkKind::BlockPiece, 0, block0);
+  const Bytes random = sim::Junk(sim::JunkKind::RandomBytes, 3, block0);
+  const Bytes burst = sim::Junk(sim::JunkKind::LongBurst, 2, block0);
+  const Bytes reply = sim::Junk(sim::JunkKind::BadReply, 1, block0);
+  EXPECT_EQ(piece, piece0);
+  EXPECT_GE(random.size(), 30u);
+  EXPECT_LT(random.size(), core::BlockFrameSize);
+  EXPECT_EQ(random, sim::Junk(sim::JunkKind::RandomBytes, 3, block0)) << "the same every run";
+  ASSERT_EQ(burst.size(), sim::LongBurstSize);
+  EXPECT_EQ(Bytes(burst.begin(), burst.begin() + 5), (Bytes{0xFC, 0xB0, 0xFF, 0xFF, 0xFF}));
+  ASSERT_EQ(reply.size(), core::CommandFrameSize);
+  EXPECT_FALSE(core::FrameChecksOut(reply.data(), reply.size()));
+}
+
+TEST_F(ProcessorTest, ASlowProcessorAnswersEveryConnectionRequestLate) {
+  sim::Faults faults;
+  faults.slowConnect = 300ms;
+  Make(faults, false);
+  Send(ConnectRequest);
+  now_ += 100ms;
+  Send(ConnectRequest);  // a second request before the first is answered
+  EXPECT_TRUE(P().TakeOutput(300ms - 1us).empty());
+  EXPECT_EQ(P().TakeOutput(300ms), BlockOf(factory_, 0));
+  now_ = 300ms;
+  Send(Ack);
+  EXPECT_EQ(P().TakeOutput(now_), BlockOf(factory_, 1));
+  EXPECT_EQ(P().TakeOutput(400ms), BlockOf(factory_, 0)) << "the second request starts a download of its own";
+
+  // A disconnect notice withdraws what is still to come.
+  now_ = 1s;
+  Send(ConnectRequest);
+  Send(Command(core::ConnectAddress, 2));
+  EXPECT_TRUE(Drain(2s).empty());
+}
+
 TEST_F(ProcessorTest, DroppedAckMakesTheBlockComeTwice) {
   sim::Faults faults;
   faults.dropAck = 2;

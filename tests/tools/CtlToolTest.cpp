@@ -21,6 +21,7 @@
 
 #include "../core/FakeSerialPort.h"
 #include "../core/ScratchFolder.h"
+#include "Ser2netProcess.h"
 #include "SimProcess.h"
 #include "core/Catalogue.h"
 #include "core/CellDiff.h"
@@ -402,6 +403,79 @@ TEST_F(CtlTool, WatchStaysOnlineUntilToldOrUntilTheProcessorGoes) {
   sim.Stop();  // the processor's line goes away
   EXPECT_EQ(watch.Wait(), 8);
   EXPECT_NE(watch.Output().find("\"kind\":\"lost\""), std::string::npos) << watch.Output();
+}
+
+// ser2net in front of the simulator's pseudo-terminal, as a serial device server would be.
+struct ServedSim {
+  explicit ServedSim(bool rfc2217, std::vector<std::string> simOptions = {})
+      : sim(std::move(simOptions)), server(sim.DevicePath(), {rfc2217, true}) {}
+  ::testing::AssertionResult Ready() const {
+    if (!sim.Started()) return ::testing::AssertionFailure() << sim.Error();
+    if (!server.Started()) return ::testing::AssertionFailure() << server.Error();
+    return ::testing::AssertionSuccess();
+  }
+  e2e::SimProcess sim;
+  e2e::Ser2netProcess server;
+};
+
+bool HasFrameWithFF(const std::vector<e2e::LoggedFrame>& log, const char* kind) {
+  return std::any_of(log.begin(), log.end(), [&](const e2e::LoggedFrame& f) {
+    return f.kind == kind && std::find(f.bytes.begin(), f.bytes.end(), 0xFF) != f.bytes.end();
+  });
+}
+
+TEST_F(CtlTool, ThroughSer2netRawTcpAndRfc2217PullAndPushWithFramesHoldingFF) {
+  for (const bool rfc2217 : {false, true}) {
+    SCOPED_TRACE(rfc2217 ? "rfc2217" : "raw TCP");
+    const std::string state = File(rfc2217 ? "rfc.txt" : "raw.txt");
+    ServedSim served(rfc2217, {"--state", state});
+    ASSERT_TRUE(served.Ready());
+    const std::string name = served.server.PortName();
+
+    // Every block holds 0xFF bytes: values 255 (00 FF) and 511 (01 FF); written first, then
+    // read back.
+    core::ParamImage room = sim::FactorySettings();
+    for (int g = 0; g < core::GroupCount; ++g)
+      for (int m = 0; m <= core::HighestMode[static_cast<std::size_t>(g)]; ++m) {
+        room[core::CellIndex(g, m, 30)] = 255;
+        room[core::CellIndex(g, m, 31)] = 511;
+      }
+    ASSERT_TRUE(core::SavePresetFile(File("room.dat"), room).ok);
+    const CtlRun push = Ctl("--port " + Quoted(name) + " push " + Quoted(File("room.dat")));
+    ASSERT_EQ(push.exit, 0) << push.err << served.server.Output();
+
+    const CtlRun pull = Ctl("--port " + Quoted(name) + " pull " + Quoted(File("pulled.dat")));
+    ASSERT_EQ(pull.exit, 0) << pull.err << served.server.Output();
+    EXPECT_EQ(pull.out, File("pulled.dat") + ": 21 blocks read from " + name + "\n");
+    core::ParamImage saved;
+    ASSERT_TRUE(core::ReadPresetFile(File("pulled.dat"), saved).ok());
+    EXPECT_TRUE(SameBlocks(saved, room));
+
+    const std::vector<e2e::LoggedFrame> log = served.sim.Log();
+    EXPECT_TRUE(HasFrameWithFF(log, "tx")) << "no frame from the processor held 0xFF";
+    EXPECT_TRUE(HasFrameWithFF(log, "rx")) << "no frame to the processor held 0xFF";
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const e2e::LoggedFrame& f) { return f.kind == "rx-junk"; }))
+        << "bytes that made no frame reached the processor";
+    EXPECT_TRUE(SameBlocks(Memory(served.sim, state), room));
+  }
+}
+
+TEST_F(CtlTool, OverRfc2217TheBaudChosenIsTheDevicesAndAStoppedServerIsToldAtOnce) {
+  for (const char* baud : {"19200", "115200"}) {
+    SCOPED_TRACE(baud);
+    ServedSim served(true);
+    ASSERT_TRUE(served.Ready());
+    const std::string name = served.server.PortName();
+    Running watch({"--port", name, "--baud", baud, "--json", "watch"}, dir / (std::string(baud) + ".json"));
+    ASSERT_TRUE(watch.WaitForOutput("\"event\":\"online\"")) << watch.Output() << served.server.Output();
+    EXPECT_EQ(e2e::Ser2netProcess::DeviceBaud(served.sim.DevicePath()), std::stoi(baud));
+    served.server.Stop();
+    // Told by the closed connection, not by the presence probe 40 s later.
+    EXPECT_EQ(watch.Wait(), 8) << watch.Output() << served.server.Output();
+    EXPECT_NE(watch.Output().find("\"kind\":\"lost\""), std::string::npos) << watch.Output();
+    EXPECT_NE(watch.Output().find(name + ": The remote host closed the connection"), std::string::npos)
+        << watch.Output();
+  }
 }
 
 TEST_F(CtlTool, HelpAndTheLibrariesItNeeds) {

@@ -281,7 +281,7 @@ TEST_F(EditHistoryTest, EditMenuNamesTheStepAndIsGreyWhenThereIsNothing) {
   EXPECT_TRUE(f.redoItem->isEnabled());
   EXPECT_EQ(f.redoItem->text(), QStringLiteral("重做 Music-PEQ 第 3 段 增益"));
   f.SwitchLanguage(f.englishItem);
-  EXPECT_EQ(f.editMenu->title(), "Edit");
+  EXPECT_EQ(f.editMenu->title(), "&Edit");
   EXPECT_EQ(f.redoItem->text(), "Redo Music-PEQ band 3 gain");
   f.redoItem->trigger();
   EXPECT_EQ(Stored(0x0106), 180);

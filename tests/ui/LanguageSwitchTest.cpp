@@ -59,11 +59,12 @@ TEST_F(LanguageSwitchTest, SwitchingToEnglishAndBackRestoresEveryText) {
   const auto chinese = Texts(*program);
   frame().SwitchLanguage(frame().englishItem);
   EXPECT_TRUE(program->EnglishMode);
-  EXPECT_EQ(frame().deviceMenu->title(), "Device");
-  EXPECT_EQ(frame().controlMenu->title(), "Control");
-  EXPECT_EQ(frame().helpMenu->title(), "Help");
-  EXPECT_EQ(frame().connectItem->text(), "Connect");
-  EXPECT_EQ(frame().controllerItem->text(), "Device.Control");
+  // Each with its access key.
+  EXPECT_EQ(frame().deviceMenu->title(), "&Device");
+  EXPECT_EQ(frame().controlMenu->title(), "&Control");
+  EXPECT_EQ(frame().helpMenu->title(), "&Help");
+  EXPECT_EQ(frame().connectItem->text(), "&Connect");
+  EXPECT_EQ(frame().controllerItem->text(), "Device.Con&trol");
   EXPECT_EQ(Button("RzButton11"), "Download");
   EXPECT_EQ(Button("RzButton12"), "Save to");
   EXPECT_EQ(Button("RzButton13"), "Connect");
@@ -121,7 +122,8 @@ TEST_F(LanguageSwitchTest, StartUpFollowsOnlyAnExactLetter) {
     WriteLanguage(c.contents);
     Start();
     EXPECT_EQ(program->EnglishMode, c.english);
-    EXPECT_EQ(frame().deviceMenu->title(), c.english ? "Device" : QStringLiteral("设备"));
+    EXPECT_EQ(frame().deviceMenu->title(), c.english ? "&Device" : QStringLiteral("设备(&D)"));
+    EXPECT_TRUE((c.english ? frame().englishItem : frame().chineseItem)->isChecked());
     EXPECT_EQ(program->linkWindow->waitLabel->text().startsWith("Please wait"), c.english);
     EXPECT_TRUE(program->mainFrame->IsShown(core::ChildWindow::Link)) << "the port check runs in either language";
   }

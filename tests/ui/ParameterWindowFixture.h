@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTest>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -56,6 +57,13 @@ class ParameterWindowTest : public ::testing::Test {
     window->BindControlAddresses();
     params.RefreshView(0);
     curveUpdates.clear();
+  }
+
+  // The window shown and active, so that it takes the keyboard focus.
+  void ShowActive() {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   }
 
   void GoOnline() {

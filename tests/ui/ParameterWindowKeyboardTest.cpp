@@ -24,9 +24,7 @@ class KeyboardWalk : public ParameterWindowTest, public ::testing::WithParamInte
  protected:
   void SetUp() override {
     ParameterWindowTest::SetUp();
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ShowActive();
     window->channelTabs->setCurrentIndex(GetParam());
     QApplication::processEvents();
   }
@@ -231,6 +229,152 @@ TEST_F(ParameterWindowTest, EveryKindOfControlShowsItsFocus) {
   W<QWidget>("UpDown42")->setFocus(Qt::TabFocusReason);
   QApplication::processEvents();
   EXPECT_NE(parking->grab().toImage(), focused) << "the tab row looks the same with the focus";
+}
+
+}  // namespace
+
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QToolButton>
+
+#include "ProgramFixture.h"
+#include "ui/windows/EditHistory.h"
+#include "ui/windows/SystemWindow.h"
+
+namespace {
+
+using testing_support::ProgramFixture;
+
+// The whole program, its parameter window shown in the frame and the frame active.
+class ProgramKeyboard : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    Start();
+    frame().ShowWindow(core::ChildWindow::Parameter);
+    frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+    window = program->parameterWindow;
+  }
+  // Stops from the tab row with the key until the walk is back there.
+  std::vector<QWidget*> Walk(bool forward) {
+    QWidget* start = window->channelTabs->tabBar();
+    start->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> stops;
+    for (int i = 0; i < 400; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                      forward ? Qt::NoModifier : Qt::ShiftModifier);
+      QWidget* now = QApplication::focusWidget();
+      if (now == start) return stops;
+      stops.push_back(now);
+    }
+    ADD_FAILURE() << "never back at the tab row";
+    return stops;
+  }
+  ui::ParameterWindow* window = nullptr;
+};
+
+// Shift+Tab visits Tab's stops in the opposite order on every page, the tab row included, and
+// every stop is a control of the window (no stop on the sub-window's frame or elsewhere).
+TEST_F(ProgramKeyboard, ShiftTabWalksTabsStopsBackwardsOnEveryPage) {
+  for (int page = 0; page < 4; ++page) {
+    SCOPED_TRACE(page);
+    window->channelTabs->setCurrentIndex(page);
+    QApplication::processEvents();
+    const std::vector<QWidget*> forward = Walk(true);
+    std::vector<QWidget*> backward = Walk(false);
+    std::reverse(backward.begin(), backward.end());
+    ASSERT_GT(forward.size(), 10u);
+    EXPECT_EQ(forward, backward);
+    for (QWidget* stop : forward) {
+      ASSERT_NE(stop, nullptr);
+      EXPECT_TRUE(window->isAncestorOf(stop) && IsEditingControl(stop)) << Describe(stop).toStdString();
+    }
+  }
+}
+
+TEST_F(ProgramKeyboard, CtrlPageDownAndUpSwitchPagesLikeCtrlTab) {
+  QWidget* focus = window->Control("UpDown42");
+  focus->setFocus();
+  QTest::keyClick(focus, Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(window->channelTabs->currentIndex(), 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(window->channelTabs->currentIndex(), 3);
+}
+
+// After a preset load, undo and redo, A/B, and the window's being disabled for a while (as during a
+// transfer), the focus is where the user left it.
+TEST_F(ProgramKeyboard, TheFocusComesBackToTheControlTheUserLeft) {
+  auto* stepper = window->Control<ui::Stepper>("UpDown42");
+  const QString preset = scratch.filePath("focus.dat");
+  dialogs.files = {preset};
+  program->systemWindow->SavePreset();
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"step then undo", [&] { stepper->ArrowClick(ui::StepDirection::Up); frame().undoItem->trigger(); }},
+      {"redo", [&] { frame().redoItem->trigger(); }},
+      {"A/B", [&] { frame().switchSlotItem->trigger(); }},
+      {"copy A to B", [&] { frame().copySlotItem->trigger(); }},
+      {"preset load",
+       [&] {
+         dialogs.files = {preset};
+         dialogs.answers = {true};
+         frame().loadPresetItem->trigger();
+       }},
+      {"window disabled and enabled again",
+       [&] {
+         window->setEnabled(false);
+         QApplication::processEvents();
+         window->setEnabled(true);
+       }},
+      // The toolkit left the focus on the status bar's "A" meanwhile (as when the window was
+      // disabled); a dialog comes and goes.
+      {"frame active again after a dialog",
+       [&] {
+         frame().slotAButton->setFocus(Qt::OtherFocusReason);
+         QApplication::setActiveWindow(nullptr);
+         QApplication::processEvents();
+         QApplication::setActiveWindow(&frame());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    stepper->setFocus(Qt::TabFocusReason);
+    c.act();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == stepper; }, 5000))
+        << "focus on " << Describe(QApplication::focusWidget()).toStdString();
+  }
+  EXPECT_EQ(frame().copySlotItem->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
+}
+
+// F10 opens the menu bar's first menu; the menus answer their access keys in both languages.
+TEST_F(ProgramKeyboard, F10AndTheAccessKeysOpenTheMenus) {
+  window->Control("UpDown42")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return frame().deviceMenu->isVisible(); }, 5000));
+  QTest::keyClick(frame().deviceMenu, Qt::Key_Escape);
+  if (QApplication::focusWidget() == frame().mainMenu) QTest::keyClick(frame().mainMenu, Qt::Key_Escape);
+  for (bool english : {false, true}) {
+    frame().SwitchLanguage(english ? frame().englishItem : frame().chineseItem);
+    const struct {
+      QMenu* menu;
+      Qt::Key key;
+    } menus[] = {{frame().deviceMenu, Qt::Key_D}, {frame().editMenu, Qt::Key_E},
+                 {frame().controlMenu, Qt::Key_C}, {frame().helpMenu, Qt::Key_H}};
+    for (const auto& m : menus) {
+      SCOPED_TRACE(m.menu->title().toStdString());
+      EXPECT_EQ(QKeySequence::mnemonic(m.menu->title()), QKeySequence(Qt::ALT | m.key));
+      window->Control("UpDown42")->setFocus();
+      QTest::keyClick(QApplication::focusWidget(), m.key, Qt::AltModifier);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return m.menu->isVisible(); }, 5000));
+      // Escape closes the menu and leaves the menu bar.
+      QTest::keyClick(m.menu, Qt::Key_Escape);
+      if (QApplication::focusWidget() == frame().mainMenu) QTest::keyClick(frame().mainMenu, Qt::Key_Escape);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !m.menu->isVisible(); }, 5000));
+    }
+  }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ bool Inside(const QWidget* w, const char* ancestor) {
 
 TEST_F(ParameterWindowTest, WindowAreasStandWhereTheyBelong) {
   EXPECT_EQ(window->objectName(), "Form2");
-  EXPECT_EQ(window->windowTitle(), "Main Window");
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("主窗口"));  // "Main Window" in English
   EXPECT_EQ(window->size(), QSize(1032, 619));
   EXPECT_EQ(window->heldArrowTimer.interval(), 1000);
   EXPECT_FALSE(window->heldArrowTimer.isActive());
@@ -320,6 +320,31 @@ TEST_F(ParameterWindowTest, TheSystemTabCoversChartStripAndButtonsAndTheOtherTab
   EXPECT_EQ(window->functionPages->currentWidget()->objectName(), "TabSheet5");
   EXPECT_EQ(window->WheelTarget, 0);
   EXPECT_EQ(curveUpdates, std::vector<int>{1});
+}
+
+}  // namespace
+
+namespace {
+
+// Every control a user points at is a target of at least 24 x 24 pixels, except where the rows
+// leave no room: the steppers' two arrows share a 21-pixel row, the equaliser value edits stand
+// 22 pixels apart, the three equaliser buttons share the 54-pixel strip, and a phase button is
+// 25 x 17 as laid out.
+using TargetSize = testing_support::ParameterWindowTest;
+TEST_F(TargetSize, IsAtLeast24PixelsWhereTheRowsLeaveRoom) {
+  const QStringList tooSmall{"RzButton7", "RzButton22", "RzButton23", "RzButton3", "RzButton4",
+                             "RzButton5", "RzButton1",  "RzButton2",  "RzButton6"};
+  int checked = 0;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!testing_support::IsEditingControl(w) || w->size().isEmpty() || qobject_cast<ui::Stepper*>(w) ||
+        tooSmall.contains(w->objectName()))
+      continue;
+    if (auto* edit = qobject_cast<ui::HintEdit*>(w); edit && !edit->hint().isEmpty()) continue;  // value edits
+    EXPECT_GE(std::min(w->width(), w->height()), 24) << w->objectName().toStdString() << " " << w->width() << "x"
+                                                     << w->height();
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // closed, and a vanished line reported once.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../core/Unprivileged.h"
 #include "core/Frames.h"
 #include "core/ParamImage.h"
 #include "ui/platform/QtSerialPort.h"
@@ -83,6 +85,8 @@ class QtSerialPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(far_.path().empty());
+    silence_ = comm_.findChild<QTimer*>(QStringLiteral("silence"));
+    ASSERT_NE(silence_, nullptr);
     comm_.SetCommName(far_.path());
     comm_.SetOnReceiveData([this](const std::uint8_t* buffer, std::uint16_t length) {
       deliveries_.emplace_back(buffer, buffer + length);
@@ -101,6 +105,7 @@ class QtSerialPortTest : public ::testing::Test {
 
   FarEnd far_;
   ui::QtSerialPort comm_;
+  QTimer* silence_ = nullptr;  // ends what is no frame after 100 ms without a byte
   std::vector<Bytes> deliveries_;
 };
 
@@ -146,9 +151,21 @@ TEST_F(QtSerialPortTest, FramesGoOnAsSoonAsCompleteAndFramesBackToBackStayApart)
   Bytes burst = block;
   burst.insert(burst.end(), reply.begin(), reply.end());
   burst.insert(burst.end(), next.begin(), next.end());
+  QSignalSpy silenceEnded(silence_, &QTimer::timeout);
   far_.Write(burst);
   WaitForDeliveries(3);
   EXPECT_EQ(deliveries_, (std::vector<Bytes>{block, reply, next}));
+  EXPECT_EQ(silenceEnded.count(), 0) << "the last frame of the burst waited for the silence";
+
+  // Noise right in front of a frame goes on by itself, at once, and the frame whole after it.
+  deliveries_.clear();
+  const Bytes noise{0x12, 0xFC, 0x34, 0x00, 0xFC, 0xB0, 0x01};
+  Bytes noisy = noise;
+  noisy.insert(noisy.end(), block.begin(), block.end());
+  far_.Write(noisy);
+  WaitForDeliveries(2);
+  EXPECT_EQ(deliveries_, (std::vector<Bytes>{noise, block}));
+  EXPECT_EQ(silenceEnded.count(), 0);
 
   // A frame followed by a stream of other bytes that never falls silent for 100 ms: the frame
   // does not wait for the silence, the rest does.
@@ -267,24 +284,33 @@ TEST_F(QtSerialPortTest, OpenFailsWithAReason) {
   EXPECT_NE(again.reason.find("already open"), std::string::npos) << again.reason;
   EXPECT_TRUE(comm_.IsOpen()) << "a failed second open leaves the port as it was";
 
+  // A device the user may not open: the test suite runs as root, so that row runs in a child
+  // that gave up root.
+  FarEnd locked;
+  ASSERT_EQ(::chmod(locked.path().c_str(), 0), 0);
   const struct {
     std::string name;
     std::string reason;
     core::OpenFailure kind;
+    bool unprivileged = false;
   } cases[] = {
       {"/dev/ds521-no-such-port", "no such port", core::OpenFailure::NotFound},
       {"COM7", "no such port", core::OpenFailure::NotFound},
       {"/dev/null", "not a serial device", core::OpenFailure::NotSerial},
+      {locked.path(), "permission denied", core::OpenFailure::PermissionDenied, true},
   };
   for (const auto& c : cases) {
-    ui::QtSerialPort other;
-    other.SetCommName(c.name);
-    const core::OpenResult r = other.OpenPort();
-    EXPECT_FALSE(r.ok) << c.name;
-    EXPECT_EQ(r.kind, c.kind) << c.name;
-    EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.name << ": " << r.reason;
-    EXPECT_NE(r.reason.find(c.name), std::string::npos) << r.reason;
-    EXPECT_FALSE(other.IsOpen());
+    // Kind, whether the port is open, then the reason.
+    const auto attempt = [&c] {
+      ui::QtSerialPort other;
+      other.SetCommName(c.name);
+      const core::OpenResult r = other.OpenPort();
+      return std::to_string(static_cast<int>(r.kind)) + (r.ok || other.IsOpen() ? " open " : " closed ") + r.reason;
+    };
+    const std::string told = c.unprivileged ? test_support::RunUnprivileged(attempt) : attempt();
+    EXPECT_EQ(told.rfind(std::to_string(static_cast<int>(c.kind)) + " closed ", 0), 0u) << c.name << ": " << told;
+    EXPECT_NE(told.find(c.reason), std::string::npos) << c.name << ": " << told;
+    EXPECT_NE(told.find(c.name), std::string::npos) << told;
   }
 
   // The same device in use by another component.

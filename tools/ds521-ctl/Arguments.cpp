@@ -122,8 +122,9 @@ channel in front where two share a name ("mic:Comp Ratio"), or addresses (0x0105
 written as the program shows them: "+2.0dB", "OFF", "159ms", "Music 3", "L:20 R:80".
 
 Options:
-  --port P     try this port (a name or a device path); may be repeated. Without it every
-               serial port the system lists is tried in turn.
+  --port P     try this port (a name or a device path; tcp:HOST:PORT or rfc2217:HOST:PORT
+               for a serial device server); may be repeated. Without it every serial port
+               the system lists is tried in turn.
   --baud B     the line speed (57600)
   --json       print the result as JSON
   --verbose    print the link's messages on standard error as they come

@@ -14,7 +14,7 @@
 #include "core/Catalogue.h"
 #include "core/Preset.h"
 #include "core/session/Session.h"
-#include "ui/platform/QtSerialPort.h"
+#include "ui/platform/AnyPort.h"
 #include "ui/platform/QtTimer.h"
 
 namespace ctl {
@@ -57,7 +57,7 @@ class Controller : public QObject, public core::ISessionObserver {
   void RunReport();
 
   Arguments args_;
-  ui::QtSerialPort port_;
+  ui::AnyPort port_;
   ui::QtTimer download_{"Timer1", 100};
   ui::QtTimer upload_{"Timer2", 300};
   ui::QtTimer portCheck_{"Timer1", 1000};

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <limits>
 
-#include "core/Frames.h"
 
 namespace ui {
 
@@ -49,10 +48,10 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
-  silence_.setSingleShot(true);
-  silence_.setInterval(SilenceMs);
-  connect(&silence_, &QTimer::timeout, this, &QtSerialPort::DeliverRest);
+QtSerialPort::QtSerialPort(QObject* parent)
+    : QObject(parent),
+      delivery_([this](const std::uint8_t* b, std::uint16_t n) { RaiseReceiveData(b, n); },
+                [this] { return port_.isOpen(); }, this) {
   connect(&port_, &QSerialPort::readyRead, this, &QtSerialPort::OnReadyRead);
   connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::OnError);
 }
@@ -100,13 +99,12 @@ core::OpenResult QtSerialPort::OpenPort() {
   // kept while the port was closed belong to an exchange that is over.
   port_.clear(QSerialPort::Input);
   port_.clearError();
-  gathered_.clear();
+  delivery_.Clear();
   return core::OpenResult::Success();
 }
 
 void QtSerialPort::ClosePort() {
-  silence_.stop();
-  gathered_.clear();
+  delivery_.Clear();
   if (!port_.isOpen()) return;
   // Bytes written just before closing (a disconnect notice) still go out, as they would from
   // a writer thread; the wait is bounded like a write time-out.
@@ -126,43 +124,14 @@ bool QtSerialPort::WriteBytes(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void QtSerialPort::DiscardInput() {
-  silence_.stop();
-  gathered_.clear();
+  delivery_.Clear();
   if (!port_.isOpen()) return;
   port_.clear(QSerialPort::Input);
   port_.readAll();  // anything Qt had already taken from the system
   port_.clearError();
 }
 
-void QtSerialPort::OnReadyRead() {
-  gathered_.append(port_.readAll());
-  // A frame goes on as soon as its last byte is in; only what is no frame waits for silence.
-  while (!gathered_.isEmpty()) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(gathered_.constData());
-    const std::size_t length = core::FrameLengthAt(bytes, static_cast<std::size_t>(gathered_.size()));
-    if (length == 0 || length > static_cast<std::size_t>(gathered_.size())) break;
-    Deliver(static_cast<qsizetype>(length));
-    if (!port_.isOpen()) return;  // the handler closed the port; what is left is gone with it
-  }
-  while (gathered_.size() >= static_cast<qsizetype>(MaxChunk)) Deliver(static_cast<qsizetype>(MaxChunk));
-  if (gathered_.isEmpty()) {
-    silence_.stop();
-  } else {
-    silence_.start();  // restarts: the chunk ends after 100 ms without a byte
-  }
-}
-
-void QtSerialPort::DeliverRest() {
-  if (!gathered_.isEmpty()) Deliver(gathered_.size());
-}
-
-void QtSerialPort::Deliver(qsizetype count) {
-  // Taken out first: the handler may close the port or write, and so change gathered_.
-  const QByteArray chunk = gathered_.left(count);
-  gathered_.remove(0, count);
-  RaiseReceiveData(reinterpret_cast<const std::uint8_t*>(chunk.constData()),
-                   static_cast<std::uint16_t>(chunk.size()));
-}
+void QtSerialPort::OnReadyRead() { delivery_.Append(port_.readAll()); }
 
 void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
   if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError &&
@@ -170,8 +139,7 @@ void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
     return;
   if (!port_.isOpen()) return;
   const QString reason = port_.errorString();
-  silence_.stop();
-  gathered_.clear();
+  delivery_.Clear();
   port_.close();
   port_.clearError();
   const QString text = QString::fromStdString(commName_) + ": " + reason;

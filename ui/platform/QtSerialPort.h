@@ -1,17 +1,17 @@
 // The serial component over QSerialPort: 8N1, no flow control, DTR and RTS on. Received bytes
-// are handed on frame by frame as soon as a frame is complete; anything else after 100 ms of
-// line silence or at 2048 bytes.
+// are handed on frame by frame as soon as a frame is complete, noise in front of a frame apart
+// from it; anything else after 100 ms of line silence or at 2048 bytes.
 #pragma once
 
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
-#include <QTimer>
 
 #include <string>
 #include <vector>
 
 #include "core/SerialPort.h"
+#include "ui/platform/FrameDelivery.h"
 
 namespace ui {
 
@@ -21,7 +21,7 @@ class QtSerialPort : public QObject, public core::ISerialPort {
   Q_OBJECT
 
  public:
-  static constexpr int SilenceMs = 100;
+  static constexpr int SilenceMs = FrameDelivery::SilenceMs;
 
   explicit QtSerialPort(QObject* parent = nullptr);
   ~QtSerialPort() override;
@@ -56,12 +56,9 @@ class QtSerialPort : public QObject, public core::ISerialPort {
  private:
   void OnReadyRead();
   void OnError(QSerialPort::SerialPortError error);
-  void Deliver(qsizetype count);
-  void DeliverRest();
 
   QSerialPort port_;
-  QTimer silence_;
-  QByteArray gathered_;
+  FrameDelivery delivery_;
   std::string commName_ = "COM1";
   int baudRate_ = 57600;
 };

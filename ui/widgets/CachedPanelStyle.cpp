@@ -8,6 +8,8 @@
 #include <QPixmapCache>
 #include <QStyleOption>
 
+#include "ui/widgets/ProgramStyle.h"
+
 namespace ui {
 
 namespace {
@@ -75,12 +77,21 @@ void CachedPanelStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
                                      const QWidget* widget) const {
   if (!Cacheable(element)) {
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+    DrawFocusRingAfter(element, option, painter, widget);
     return;
   }
   int lineWidth = 0;
   if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) lineWidth = frame->lineWidth;
   const QString key = QStringLiteral("aec-pe%1-%2-").arg(int(element)).arg(lineWidth) + OptionKey(option);
   DrawCached(painter, option->rect, key, [&](QPainter* p) { QProxyStyle::drawPrimitive(element, option, p, widget); });
+  DrawFocusRingAfter(element, option, painter, widget);
+}
+
+void CachedPanelStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                   const QWidget* widget) const {
+  QProxyStyle::drawControl(element, option, painter, widget);
+  if (element == CE_PushButton) DrawLitMark(option, painter, widget);
+  DrawFocusRingAfter(element, option, painter);
 }
 
 // The slider's groove and handle are copies of kept pixmaps at whole-pixel offsets too: without
@@ -89,12 +100,14 @@ void CachedPanelStyle::drawComplexControl(ComplexControl control, const QStyleOp
                                           const QWidget* widget) const {
   if (control != CC_Slider || painter->transform().type() > QTransform::TxTranslate) {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
+    DrawFocusRingAfter(control, option, painter);
     return;
   }
   painter->save();
   painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
   QProxyStyle::drawComplexControl(control, option, painter, widget);
   painter->restore();
+  DrawFocusRingAfter(control, option, painter);
 }
 
 }  // namespace ui

@@ -448,6 +448,13 @@ void ColorButton::SetColor(const QColor& color) {
   pal.setColor(QPalette::Button, color);
   pal.setColor(QPalette::ButtonText, Qt::black);
   setPalette(pal);
+  emit shownStateChanged();
+}
+
+void ColorButton::setHint(const QString& hint) {
+  if (hint == hint_) return;
+  hint_ = hint;
+  emit shownStateChanged();
 }
 
 // --- Texts with a hint ------------------------------------------------------------------------

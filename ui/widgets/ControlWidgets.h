@@ -150,9 +150,13 @@ class ColorButton : public QPushButton {
   bool IsLime() const { return color_ == Lime(); }
 
   QString hint() const { return hint_; }
-  void setHint(const QString& hint) { hint_ = hint; }
+  void setHint(const QString& hint);
   int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
+
+ signals:
+  // Its colour or hint changed: what it shows of a state (lit, phase, bypass) may have changed.
+  void shownStateChanged();
 
  private:
   QColor color_;

@@ -46,6 +46,8 @@ void ProgramStyle::drawControl(ControlElement element, const QStyleOption* optio
                                const QWidget* widget) const {
   if (element != CE_ProgressBarGroove || !StripsLookTheSame(painter)) {
     QProxyStyle::drawControl(element, option, painter, widget);
+    if (element == CE_PushButton) DrawLitMark(option, painter, widget);
+    DrawFocusRingAfter(element, option, painter);
     return;
   }
   const QRect area = option->rect.adjusted(-GrooveReach, -GrooveReach, GrooveReach, GrooveReach);
@@ -59,6 +61,74 @@ void ProgramStyle::drawControl(ControlElement element, const QStyleOption* optio
 }
 
 int ProgramStyle::IconsMade() { return iconsMade; }
+
+void ProgramStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                      const QWidget* widget) const {
+  QProxyStyle::drawComplexControl(control, option, painter, widget);
+  DrawFocusRingAfter(control, option, painter);
+}
+
+void ProgramStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                 const QWidget* widget) const {
+  QProxyStyle::drawPrimitive(element, option, painter, widget);
+  DrawFocusRingAfter(element, option, painter, widget);
+}
+
+// --- focus ring and lit mark -----------------------------------------------------------------
+
+QColor FocusRingColor() { return Qt::black; }
+
+void DrawFocusRing(QPainter* painter, const QRect& rect) {
+  if (rect.width() < 4 || rect.height() < 4) return;
+  constexpr int Width = 2;
+  const QColor colour = FocusRingColor();
+  painter->fillRect(QRect(rect.left(), rect.top(), rect.width(), Width), colour);
+  painter->fillRect(QRect(rect.left(), rect.bottom() - Width + 1, rect.width(), Width), colour);
+  painter->fillRect(QRect(rect.left(), rect.top() + Width, Width, rect.height() - 2 * Width), colour);
+  painter->fillRect(QRect(rect.right() - Width + 1, rect.top() + Width, Width, rect.height() - 2 * Width), colour);
+}
+
+namespace {
+bool Focused(const QStyleOption* option) { return option && (option->state & QStyle::State_HasFocus); }
+void RingIfFocused(const QStyleOption* option, QPainter* painter) {
+  if (Focused(option)) DrawFocusRing(painter, option->rect);
+}
+}  // namespace
+
+void DrawFocusRingAfter(QStyle::ControlElement element, const QStyleOption* option, QPainter* painter) {
+  if (element == QStyle::CE_PushButton || element == QStyle::CE_CheckBox || element == QStyle::CE_RadioButton)
+    RingIfFocused(option, painter);
+}
+
+void DrawFocusRingAfter(QStyle::ComplexControl control, const QStyleOption* option, QPainter* painter) {
+  if (control == QStyle::CC_Slider || control == QStyle::CC_ComboBox || control == QStyle::CC_ToolButton)
+    RingIfFocused(option, painter);
+}
+
+void DrawFocusRingAfter(QStyle::PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                        const QWidget*) {
+  if (!Focused(option)) return;
+  if (element == QStyle::PE_PanelButtonBevel) {
+    // The stepper's two arrows, each ringed.
+    DrawFocusRing(painter, option->rect);
+  } else if (element == QStyle::PE_PanelLineEdit) {
+    // A combo box's own edit has no frame: the combo box draws the ring.
+    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    if (frame && frame->lineWidth > 0) DrawFocusRing(painter, option->rect);
+  }
+}
+
+void DrawLitMark(const QStyleOption* option, QPainter* painter, const QWidget* widget) {
+  if (!widget || !widget->property(LitProperty).toBool()) return;
+  const QRect r = option->rect;
+  const int side = std::clamp(r.height() - 10, 4, 7);
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(Qt::black);
+  painter->drawEllipse(QRectF(r.left() + 5, r.top() + (r.height() - side) / 2.0, side, side));
+  painter->restore();
+}
 
 void UseProgramStyle() {
   if (!qobject_cast<ProgramStyle*>(QApplication::style()))

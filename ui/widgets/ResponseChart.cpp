@@ -95,7 +95,8 @@ ResponseChartSeries SetUpResponseChart(ChartWidget& chart) {
   s.scaleLabels->SetLabelStyle(ArialFace(11, false), Silver, 0);
 
   s.secondCurve = &chart.AddSeries("MusicSeries12", SeriesKind::FastLine);
-  s.secondCurve->SetColor(QColor(0, 0, 255));
+  // A light blue: pure blue stands only 2.4 : 1 on the black ground, its smoothed edges less.
+  s.secondCurve->SetColor(QColor(100, 160, 255));
   s.secondCurve->SetLineWidth(2);
   s.secondCurve->Reserve(256);
 

@@ -92,6 +92,7 @@ void SwapCaptionsAndHints(QWidget* window) {
 
 void MainFrame::SwitchLanguage(QAction* item) {
   const bool english = item == englishItem;
+  (english ? englishItem : chineseItem)->setChecked(true);  // also when chosen from the language file
   if (english == program_.EnglishMode) return;
 
   if (program_.parameterWindow) TranslateWorkingWindows(english);  // else as they are built

@@ -1,6 +1,7 @@
 // The frame window: menu, closing, the link's view of the windows, and the start-up actions.
 #include "ui/windows/MainFrame.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
@@ -153,28 +155,39 @@ QIcon MainFrame::ProgramIcon() {
 void MainFrame::BuildMenu() {
   mainMenu = menuBar();
   mainMenu->setObjectName("MainMenu1");
-  deviceMenu = MakeMenu(mainMenu, "Link1", QStringLiteral("设备"), QStringLiteral("Device"));
-  connectItem = MakeItem(deviceMenu, "Connect1", QStringLiteral("连接"), QStringLiteral("Connect"));
-  disconnectItem = MakeItem(deviceMenu, "Disconnect1", QStringLiteral("断开"), QStringLiteral("Disconnect"));
+  // Every menu and item has its access key in both languages: "设备(&D)" and "&Device".
+  deviceMenu = MakeMenu(mainMenu, "Link1", QStringLiteral("设备(&D)"), QStringLiteral("&Device"));
+  connectItem = MakeItem(deviceMenu, "Connect1", QStringLiteral("连接(&C)"), QStringLiteral("&Connect"));
+  disconnectItem = MakeItem(deviceMenu, "Disconnect1", QStringLiteral("断开(&D)"), QStringLiteral("&Disconnect"));
   deviceMenu->addSeparator()->setObjectName("N1");
-  controllerItem = MakeItem(deviceMenu, "N2", QStringLiteral("设备.控制器"), QStringLiteral("Device.Control"));
+  controllerItem =
+      MakeItem(deviceMenu, "N2", QStringLiteral("设备.控制器(&T)"), QStringLiteral("Device.Con&trol"));
   deviceMenu->addSeparator()->setObjectName("N7");
-  quitItem = MakeItem(deviceMenu, "N3", QStringLiteral("退出"), QStringLiteral("Quit"));
-  controlMenu = MakeMenu(mainMenu, "Open1", QStringLiteral("控制"), QStringLiteral("Control"));
-  languageMenu = MakeMenu(controlMenu, "N4", QStringLiteral("语言"), QStringLiteral("Language"));
+  quitItem = MakeItem(deviceMenu, "N3", QStringLiteral("退出(&Q)"), QStringLiteral("&Quit"));
+  controlMenu = MakeMenu(mainMenu, "Open1", QStringLiteral("控制(&C)"), QStringLiteral("&Control"));
+  languageMenu = MakeMenu(controlMenu, "N4", QStringLiteral("语言(&L)"), QStringLiteral("&Language"));
   controlMenu->addMenu(languageMenu);
-  chineseItem = MakeItem(languageMenu, "N5", QStringLiteral("中文"), QStringLiteral("中文"));
-  englishItem = MakeItem(languageMenu, "English1", QStringLiteral("English"), QStringLiteral("English"));
-  helpMenu = MakeMenu(mainMenu, "help1", QStringLiteral("帮助"), QStringLiteral("Help"));
-  aboutItem = MakeItem(helpMenu, "aborat1", QStringLiteral("关于"), QStringLiteral("About"));
+  chineseItem = MakeItem(languageMenu, "N5", QStringLiteral("中文(&Z)"), QStringLiteral("中文(&Z)"));
+  englishItem = MakeItem(languageMenu, "English1", QStringLiteral("&English"), QStringLiteral("&English"));
+  // The language shown is the checked one.
+  auto* languages = new QActionGroup(languageMenu);
+  for (QAction* item : {chineseItem, englishItem}) {
+    item->setCheckable(true);
+    languages->addAction(item);
+  }
+  chineseItem->setChecked(true);
+  helpMenu = MakeMenu(mainMenu, "help1", QStringLiteral("帮助(&H)"), QStringLiteral("&Help"));
+  aboutItem = MakeItem(helpMenu, "aborat1", QStringLiteral("关于(&A)"), QStringLiteral("&About"));
   controlMenu->addSeparator();
-  loadPresetItem = MakeItem(controlMenu, "LoadPresetItem", QStringLiteral("导入预设…"), QStringLiteral("Load preset…"));
-  savePresetItem = MakeItem(controlMenu, "SavePresetItem", QStringLiteral("保存预设…"), QStringLiteral("Save preset…"));
+  loadPresetItem =
+      MakeItem(controlMenu, "LoadPresetItem", QStringLiteral("导入预设(&O)…"), QStringLiteral("Load &preset…"));
+  savePresetItem =
+      MakeItem(controlMenu, "SavePresetItem", QStringLiteral("保存预设(&S)…"), QStringLiteral("&Save preset…"));
   loadPresetItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   savePresetItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   aboutItem->setShortcut(QKeySequence(Qt::Key_F1));
-  editMenu = MakeMenu(mainMenu, "EditMenu", QStringLiteral("编辑"), QStringLiteral("Edit"));
+  editMenu = MakeMenu(mainMenu, "EditMenu", QStringLiteral("编辑(&E)"), QStringLiteral("&Edit"));
   // Their texts follow the history and the language; no hint to exchange.
   const auto editItem = [this](const char* name) {
     QAction* a = editMenu->addAction(QString());
@@ -189,10 +202,18 @@ void MainFrame::BuildMenu() {
   undoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   redoItem->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
   switchSlotItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
-  connect(undoItem, &QAction::triggered, this, [this] { program_.editHistory->Undo(); });
-  connect(redoItem, &QAction::triggered, this, [this] { program_.editHistory->Redo(); });
-  connect(switchSlotItem, &QAction::triggered, this, [this] { program_.editHistory->SwitchSlots(); });
-  connect(copySlotItem, &QAction::triggered, this, [this] { program_.editHistory->CopyLiveToOther(); });
+  copySlotItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
+  // The focus stays on the control the user was on, whatever the step changed.
+  const auto thenBack = [this](auto step) {
+    return [this, step] {
+      step();
+      if (program_.parameterWindow) program_.parameterWindow->ReturnFocus();
+    };
+  };
+  connect(undoItem, &QAction::triggered, this, thenBack([this] { program_.editHistory->Undo(); }));
+  connect(redoItem, &QAction::triggered, this, thenBack([this] { program_.editHistory->Redo(); }));
+  connect(switchSlotItem, &QAction::triggered, this, thenBack([this] { program_.editHistory->SwitchSlots(); }));
+  connect(copySlotItem, &QAction::triggered, this, thenBack([this] { program_.editHistory->CopyLiveToOther(); }));
   // The texts are right whenever the menu opens, also for a step still being gathered.
   connect(editMenu, &QMenu::aboutToShow, this, &MainFrame::RefreshEditCommands);
 
@@ -200,19 +221,25 @@ void MainFrame::BuildMenu() {
   mainMenu->addMenu(editMenu);
   mainMenu->addMenu(controlMenu);
   mainMenu->addMenu(helpMenu);
+  // F10 opens the first menu, as on other desktops.
+  auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this, [this] {
+    mainMenu->setFocus(Qt::MenuBarFocusReason);
+    mainMenu->setActiveAction(deviceMenu->menuAction());
+  });
+  menuKey->setObjectName("MenuBarKey");
 
   for (QAction* item : {connectItem, disconnectItem, quitItem})
     connect(item, &QAction::triggered, this, [this, item] { OnDeviceMenuItem(item); });
   connect(controllerItem, &QAction::triggered, this, &MainFrame::ShowController);
   connect(aboutItem, &QAction::triggered, this, &MainFrame::ShowAbout);
-  connect(loadPresetItem, &QAction::triggered, this, [this] {
-    program_.BuildWorkingWindows();
-    program_.systemWindow->LoadPreset();
-  });
-  connect(savePresetItem, &QAction::triggered, this, [this] {
-    program_.BuildWorkingWindows();
-    program_.systemWindow->SavePreset();
-  });
+  connect(loadPresetItem, &QAction::triggered, this, thenBack([this] {
+            program_.BuildWorkingWindows();
+            program_.systemWindow->LoadPreset();
+          }));
+  connect(savePresetItem, &QAction::triggered, this, thenBack([this] {
+            program_.BuildWorkingWindows();
+            program_.systemWindow->SavePreset();
+          }));
   connect(chineseItem, &QAction::triggered, this, [this] { SwitchLanguage(chineseItem); });
   connect(englishItem, &QAction::triggered, this, [this] { SwitchLanguage(englishItem); });
   BuildPresetItems();
@@ -395,6 +422,7 @@ void MainFrame::ShowLinkActivity(core::LinkActivity activity, int blocks, int to
 
 void MainFrame::ShowTransferResult(const core::TransferResult& result) {
   lastResult_ = result;
+  program_.replug.OnTransferResult(result);
   // The port and rate that reached the processor are the ones to try first next time.
   const auto& transient = program_.options.transientPorts;
   if (result.outcome == core::TransferOutcome::DownloadDone &&

@@ -30,7 +30,7 @@ ParameterWindow::ParameterWindow(core::Params& params, QWidget* parent) : QWidge
   SetUpValueTexts();
   SetUpEqualiser();
   SetUpKeyboard();
-  TieLabelsToControls();
+  SetUpAccessibility();
   ApplyAccessibleTexts(false);
 
   ShownEq = channelTabs->currentIndex() < 3 ? channelTabs->currentIndex() : 0;

@@ -47,6 +47,17 @@ class ParameterWindow : public QWidget, public core::IParamView {
 
   // Accessible names, descriptions and tooltips of the editing controls in the language shown.
   void ApplyAccessibleTexts(bool english);
+  // A control's accessible description: its out-of-range mark, if any, then what it is for
+  // (the "plainDescription" property) (ParameterWindowAccessibility.cpp).
+  static constexpr const char* PlainDescriptionProperty = "plainDescription";
+  QString DescriptionWithMark(const QWidget* control) const;
+  // The mark of a focused control in the frame's status bar.
+  void ShowMarkInStatusBar(QWidget* control);
+  // The chart in words: the equaliser, the band last edited and the curve's range.
+  static QString ChartDescription(const ParameterWindow& window, bool english);
+  // The focus back on the control the user was on, after something else took it
+  // (ParameterWindowKeyboard.cpp).
+  void ReturnFocus();
 
   // Gives every editing control its parameter address; run once before the first refresh.
   void BindControlAddresses();
@@ -172,6 +183,9 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void SetUpKeyboard();
   // Every row label the buddy of its control (ParameterWindowAccessibility.cpp).
   void TieLabelsToControls();
+  // The labels tied, the state buttons, the chart and the marks followed for assistive tools.
+  void SetUpAccessibility();
+  bool englishTexts_ = false;
 
   // Helpers of the handlers (ParameterWindowEditors.cpp).
   const Binding* BindingOf(QObject* control) const;

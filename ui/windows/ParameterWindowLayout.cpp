@@ -14,6 +14,7 @@
 #include "ui/widgets/CachedPanelStyle.h"
 #include "ui/widgets/KeyScale.h"
 #include "ui/widgets/PortComboBox.h"
+#include "ui/widgets/ProgramStyle.h"
 #include "ui/windows/ParameterWindow.h"
 
 namespace ui {
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int RowHeight = 21;
 constexpr int StepperWidth = 17;
+// Sliders and boxes are at least this high (a vertical slider this wide): a target of 24 pixels.
+constexpr int TargetSide = 24;
 
 const core::ParamDef& Def(std::uint16_t address) {
   const core::ParamDef* def = core::FindParam(address);
@@ -98,6 +101,31 @@ class TabSheet : public QWidget {
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
   }
+};
+
+// The channel tab row with the focus ring round its current tab: its style sheet draws the tabs
+// without the application's style, so the ring is drawn here.
+class RingTabBar : public QTabBar {
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QTabBar::paintEvent(event);
+    if (!hasFocus() || currentIndex() < 0) return;
+    QPainter painter(this);
+    DrawFocusRing(&painter, tabRect(currentIndex()));
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QTabBar::focusInEvent(event);
+    update();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QTabBar::focusOutEvent(event);
+    update();
+  }
+};
+
+class ChannelTabs : public QTabWidget {
+ public:
+  explicit ChannelTabs(QWidget* parent) : QTabWidget(parent) { setTabBar(new RingTabBar); }
 };
 
 }  // namespace
@@ -204,7 +232,7 @@ void ParameterWindow::BuildCompressorRow(QWidget* box, std::uint16_t address, in
   const int row = (def.offset() - (def.group() == core::MusicGroup ? 31 : 46)) % 4;
   auto* value = Register(new QLabel(DesignTexts[row], box), def.displays.front());
   value->setGeometry(x + labelWidth + 4, y, width - labelWidth - 4, 15);
-  AddSlider(box, def, QRect(x, y + 15, width, 22), 0);
+  AddSlider(box, def, QRect(x, y + 15, width, TargetSide), 0);
 }
 
 void ParameterWindow::BuildOnOffRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth) {
@@ -220,7 +248,7 @@ void ParameterWindow::BuildOnOffRow(QWidget* box, std::uint16_t address, int x, 
 void ParameterWindow::BuildVolumeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth) {
   const core::ParamDef& def = Def(address);
   AddRowLabel(box, def, x, y, labelWidth);
-  AddSlider(box, def, QRect(x + labelWidth, y, 170, 22), 0);
+  AddSlider(box, def, QRect(x + labelWidth, y - 1, 170, TargetSide), 0);
   AddEdit(box, def.displays.front(), "0", QRect(x + labelWidth + 176, y, 40, RowHeight), true);
 }
 
@@ -250,7 +278,7 @@ void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int ba
     HintEdit* gain = AddEdit(box, band.gainEdit, "0.0dB", QRect(x, EqGainEditY, EqEditWidth, 20), false);
     gain->setHint("1");
     auto* slider = Register(new TrackBar(Qt::Vertical, box), band.gainSlider);
-    slider->setGeometry(x + (EqEditWidth - 22) / 2, EqSliderY, 22, EqSliderHeight);
+    slider->setGeometry(x + (EqEditWidth - TargetSide) / 2, EqSliderY, TargetSide, EqSliderHeight);
     slider->setRange(0, core::GainMax);
     slider->setTickInterval(30);
     slider->setTickPosition(QSlider::TicksLeft);
@@ -260,7 +288,7 @@ void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int ba
     HintEdit* q = AddEdit(box, band.qEdit, "1.0", QRect(x, EqQEditY, EqEditWidth, 20), false);
     q->setHint("3");
     auto* bypass = Register(new HintCheckBox(Q(band.bypassCaption), box), band.bypassBox);
-    bypass->setGeometry(x + 2, EqBypassY, EqColumnWidth - 2, 20);
+    bypass->setGeometry(x + 2, EqBypassY - 2, EqColumnWidth - 2, TargetSide);
     bypass->setHint("0");
 
     BandGainSliders[e][slot] = slider;
@@ -290,7 +318,7 @@ void ParameterWindow::BuildTabRow() {
     HintEdit* name = AddEdit(this, c.nameBox, c.caption, QRect(x, 2, 38, RowHeight), true);
     name->setHint(c.hint);
     const core::ParamDef& def = Def(c.volume);
-    AddSlider(this, def, QRect(x + 40, 2, 108, 22), 0);
+    AddSlider(this, def, QRect(x + 40, 1, 108, TargetSide), 0);
     AddEdit(this, def.displays.front(), "0", QRect(x + 150, 2, 30, RowHeight), true);
     x += 196;
   }
@@ -308,7 +336,7 @@ void ParameterWindow::BuildMusicPage(QWidget* page) {
   Register(new QLabel("50", top), balance.displays[0])->setGeometry(94, 37, 30, 16);
   AddLabel(top, "R:", "R:", 214, 37);
   Register(new QLabel("50", top), balance.displays[1])->setGeometry(228, 37, 30, 16);
-  AddSlider(top, balance, QRect(4, 56, 262, 22), 50);
+  AddSlider(top, balance, QRect(4, 55, 262, TargetSide), 50);
 
   HintGroupBox* outs = AddBox(page, "RzGroupBox7", {}, {}, QRect(588, 88, 272, 78));
   static const char* const Columns[][2] = {{"低音", "Bass"}, {"中音", "Mid"}, {"高音", "Treble"}};
@@ -466,7 +494,7 @@ void ParameterWindow::BuildFunctionStrip() {
   for (int i = 0; i < 4; ++i) {
     auto* radio = Register(new HintRadioButton(core::InputNames[static_cast<std::size_t>(i)], input),
                            inputDef.controls[static_cast<std::size_t>(i)]);
-    radio->setGeometry(6 + 60 * i, 24, 58, 20);
+    radio->setGeometry(6 + 60 * i, 22, 58, TargetSide);
     radio->setTag(inputDef.address);  // the form's own binding of the input buttons
     inputButtons_[static_cast<std::size_t>(i)] = radio;
   }
@@ -518,7 +546,7 @@ void ParameterWindow::BuildFunctionStrip() {
 }
 
 void ParameterWindow::BuildLayout() {
-  channelTabs = Register(new QTabWidget(this), "RzPageControl1");
+  channelTabs = Register(new ChannelTabs(this), "RzPageControl1");
   channelTabs->setStyle(CachedPanelStyle::Shared());
   channelTabs->setGeometry(0, 0, ClientWidth, 305);
   new StableTabLayout(channelTabs);

@@ -56,6 +56,7 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
 
   serialPort.SetOnReceiveData([this](const std::uint8_t* b, std::uint16_t n) { OnSerialData(b, n); });
   serialPort.SetOnPortFailed([this](const std::string& reason) { linkControl->OnPortFailed(reason); });
+  if (this->options.hotPlug) WatchHotPlug(*this->options.hotPlug);
 }
 
 void Program::BuildWorkingWindows() {

@@ -14,6 +14,7 @@
 #include "core/LinkControl.h"
 #include "core/ParamImage.h"
 #include "core/Params.h"
+#include "core/Replug.h"
 #include "core/SerialPort.h"
 #include "ui/platform/Dialogs.h"
 #include "ui/platform/QtTimer.h"
@@ -29,6 +30,7 @@ class MainFrame;
 class SystemWindow;
 class LinkWindow;
 class BackgroundWrite;
+class HotPlugMonitor;
 
 struct ProgramOptions {
   // Ports tried first by the port check and listed first (names or full device paths).
@@ -48,6 +50,9 @@ struct ProgramOptions {
   // Ports that must not be remembered as the last one (the simulated processor's terminal,
   // whose name is another program's the next time).
   std::vector<std::string> transientPorts;
+  // Adapters plugged in and pulled out: a new one joins the port list, the one whose link was
+  // lost is connected again by itself. nullptr for none.
+  HotPlugMonitor* hotPlug = nullptr;
 };
 
 class Program {
@@ -82,6 +87,10 @@ class Program {
 
   // The receive handler of the serial component.
   void OnSerialData(const std::uint8_t* buffer, std::uint16_t length);
+
+  // Follows the adapters `monitor` announces (options.hotPlug).
+  void WatchHotPlug(HotPlugMonitor& monitor);
+  core::ReplugTracker replug;  // told every transfer result by the frame
 
   core::ISerialPort& serialPort;
   IDialogs& dialogs;

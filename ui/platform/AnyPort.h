@@ -1,0 +1,53 @@
+// The port the program and ds521-ctl talk through: a local serial port, or a serial line on
+// the network ("tcp:HOST:PORT", "rfc2217:HOST:PORT"), picked by the name at each open.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+#include "core/SerialPort.h"
+#include "ui/platform/NetworkPort.h"
+#include "ui/platform/QtSerialPort.h"
+
+namespace ui {
+
+class AnyPort : public QObject, public core::ISerialPort {
+  Q_OBJECT
+
+ public:
+  explicit AnyPort(QObject* parent = nullptr);
+  ~AnyPort() override;
+
+  void SetCommName(const std::string& name) override { commName_ = name; }
+  std::string CommName() const override { return commName_; }
+  void SetBaudRate(int baud) override { baudRate_ = baud; }
+  int BaudRate() const override { return baudRate_; }
+
+  core::OpenResult OpenPort() override;
+  void ClosePort() override;
+  bool IsOpen() const override { return active_->IsOpen(); }
+  bool WriteBytes(const std::uint8_t* bytes, std::size_t count) override { return active_->WriteBytes(bytes, count); }
+  void DiscardInput() override { active_->DiscardInput(); }
+
+  // The local serial ports the system lists (network ports are named by the user).
+  static std::vector<std::string> PortNames() { return QtSerialPort::PortNames(); }
+  static bool IsNetworkName(const std::string& name);
+
+  QtSerialPort& local() { return local_; }
+  NetworkPort& network() { return network_; }
+
+ signals:
+  void PortFailed(const QString& reason);
+
+ private:
+  QtSerialPort local_;
+  NetworkPort network_;
+  core::ISerialPort* active_ = &local_;
+  std::string commName_ = "COM1";
+  int baudRate_ = 57600;
+};
+
+}  // namespace ui

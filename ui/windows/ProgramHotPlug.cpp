@@ -1,0 +1,30 @@
+// The program following serial adapters as they are plugged in and pulled out.
+#include <QComboBox>
+
+#include "ui/platform/HotPlug.h"
+#include "ui/windows/MainFrame.h"
+#include "ui/windows/Program.h"
+
+namespace ui {
+
+void Program::WatchHotPlug(HotPlugMonitor& monitor) {
+  // A pulled adapter needs nothing here: its port fails at once and the link goes off-line.
+  QObject::connect(&monitor, &HotPlugMonitor::AdapterRemoved, mainFrame.get(),
+                   [this](const core::AdapterEvent& adapter) { replug.OnRemoved(adapter); });
+  QObject::connect(&monitor, &HotPlugMonitor::AdapterAdded, mainFrame.get(), [this](const core::AdapterEvent& adapter) {
+    const std::string again = replug.OnAdded(adapter);
+    QComboBox* box = PortBox();
+    const QString name = QString::fromStdString(again.empty() ? adapter.device : again);
+    if (box->findText(name) < 0) box->addItem(name);
+    // Only when nothing else uses the link: a port check, a transfer or another link on-line
+    // goes on undisturbed.
+    const bool busy = link.LinkState == core::LinkOnline || downloadTimer.IsActive() || uploadTimer.IsActive() ||
+                      portCheckTimer.IsActive();
+    if (again.empty() || busy) return;
+    box->setCurrentIndex(box->findText(name));
+    linkControl->ConnectAction();  // the download, and the off-line edits' question, as for any connect
+    mainFrame->RefreshStatusBar();
+  });
+}
+
+}  // namespace ui
