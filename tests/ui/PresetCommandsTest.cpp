@@ -135,6 +135,37 @@ TEST_F(PresetCommandsTest, OnlineImportUploadsTheBlocksInOrder) {
   EXPECT_EQ(port.written.size(), 21u) << "the final refresh sends nothing";
 }
 
+TEST_F(PresetCommandsTest, OnlineImportOfAFileThatDiffersInOneBlockWritesThatBlock) {
+  Start();
+  MarkImage();
+  core::ParamImage file = program->image;
+  file[core::CellIndex(2, 4, 50)] += 3;  // MIC 5, Noise Gate
+  const QString path = Folder() + "/one.dat";
+  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), file).ok);
+  ASSERT_TRUE(port.IsOpen() || port.OpenPort());
+  program->portCheckTimer.Stop();
+  program->link.LinkState = core::LinkOnline;
+  port.written.clear();
+
+  dialogs.files = {path};
+  dialogs.answers = {true};
+  program->EnglishMode = true;
+  program->systemWindow->LoadPreset();
+  ASSERT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_TRUE(dialogs.questions[0].text.endsWith("It changes 1 value:\n  MIC 5 · Noise Gate: -90.0dB → -87.0dB"))
+      << dialogs.questions[0].text.toStdString();
+  ASSERT_EQ(port.written.size(), 1u);
+  const auto id = core::UploadBlockId(core::UploadBlockNumber({2, 4}));
+  EXPECT_EQ(Block(0).size(), core::BlockFrameSize);
+  EXPECT_EQ(Block(0)[3], id.group);
+  EXPECT_EQ(Block(0)[2], id.mode);
+  port.Deliver({0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1});
+  program->linkControl->UploadTick();
+  EXPECT_FALSE(program->uploadTimer.IsActive());
+  EXPECT_EQ(port.written.size(), 1u) << "one block, and the end of the upload sends nothing";
+  EXPECT_EQ(program->image, file);
+}
+
 TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
   Start();
   MarkImage();
