@@ -644,16 +644,15 @@ void MainFrame::BuildPresetItems() {
   importEqItem = MakeItem(controlMenu, "ImportEqItem", QStringLiteral("导入均衡(&I)…"), QStringLiteral("&Import equaliser…"));
   exportEqItem = MakeItem(controlMenu, "ExportEqItem", QStringLiteral("导出均衡(&X)…"), QStringLiteral("E&xport equaliser…"));
   reportItem = MakeItem(controlMenu, "ReportItem", QStringLiteral("报告(&R)…"), QStringLiteral("&Report…"));
-  const auto onSystemWindow = [this](void (SystemWindow::*command)()) {
-    return [this, command] {
-      program_.BuildWorkingWindows();
-      (program_.systemWindow->*command)();
-    };
+  // The commands live in the system window, built at its first use.
+  const auto system = [this]() -> SystemWindow& {
+    program_.BuildWorkingWindows();
+    return *program_.systemWindow;
   };
-  connect(copyModeItem, &QAction::triggered, this, onSystemWindow(&SystemWindow::ShowCopyDialog));
-  connect(importEqItem, &QAction::triggered, this, onSystemWindow(&SystemWindow::ImportEq));
-  connect(exportEqItem, &QAction::triggered, this, onSystemWindow(&SystemWindow::ExportEq));
-  connect(reportItem, &QAction::triggered, this, onSystemWindow(&SystemWindow::WriteReport));
+  connect(copyModeItem, &QAction::triggered, this, [system] { system().ShowCopyDialog(); });
+  connect(importEqItem, &QAction::triggered, this, [system] { system().ImportEq(); });
+  connect(exportEqItem, &QAction::triggered, this, [system] { system().ExportEq(); });
+  connect(reportItem, &QAction::triggered, this, [system] { system().WriteReport(); });
   connect(recentMenu, &QMenu::aboutToShow, this, &MainFrame::RefreshRecentMenu);
   RefreshRecentMenu();
 }
