@@ -12,6 +12,8 @@
 
 #include "DownloadScript.h"
 #include "ReceiveScript.h"
+#include "core/Catalogue.h"
+#include "core/EqExchange.h"
 #include "core/Frames.h"
 #include "core/LanguageFile.h"
 #include "core/ParamImage.h"
@@ -268,6 +270,24 @@ void TelnetSeeds(const fs::path& dir) {
   Write(dir / "cut-short", std::vector<std::uint8_t>{7, IAC, SB, OptComPort, 101, 0, IAC, 241, 0xFC, IAC, IAC, IAC});
 }
 
+// The first byte picks the equaliser and mode (see EqExchangeFuzzer.cpp), the text follows.
+void EqSeeds(const fs::path& dir) {
+  core::ParamImage image;
+  core::WriteEqDefaults(image);
+  for (int group = 1; group <= 3; ++group)
+    Write(dir / ("export-" + std::to_string(group)),
+          std::string(1, static_cast<char>(group - 1)) + core::ExportEqText(image, group, 0));
+  Write(dir / "rew", std::string(1, '\3') +
+                         "Filter Settings file\r\nEqualiser: Generic\r\n"
+                         "Filter  1: ON  PK       Fc   63.0 Hz  Gain  -4.50 dB  Q  2.500\r\n"
+                         "Filter  2: ON  LS       Fc   80.0 Hz  Gain   3.00 dB\r\n"
+                         "Filter  3: OFF PK       Fc  250 Hz    Gain  13.0 dB   Q  0.71\r\n"
+                         "Filter  4: ON  None\r\n");
+  Write(dir / "apo", std::string(1, '\4') +
+                         "Preamp: -5 dB\nFilter: ON PK Fc 120 Hz Gain -3 dB Q 1.41\n"
+                         "Filter: ON HPQ Fc 30 Hz Q 0.7\nFilter: ON PK Fc 9000Hz Gain 2dB Q 4\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -276,11 +296,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  for (const char* t : {"receive", "download", "preset", "language", "telnet"}) fs::create_directories(root / t);
+  for (const char* t : {"receive", "download", "preset", "language", "telnet", "eq"}) fs::create_directories(root / t);
   ReceiveSeeds(root / "receive");
   DownloadSeeds(root / "download");
   PresetSeeds(root / "preset");
   LanguageSeeds(root / "language");
   TelnetSeeds(root / "telnet");
+  EqSeeds(root / "eq");
   return 0;
 }

@@ -10,8 +10,9 @@ AEC_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock
               libudev-dev            # hot-plug events of serial adapters
               xvfb libx11-dev libxtst-dev libxdamage-dev)  # the screen benchmarks: an X server,
                                      # input through XTest, changed pixels through X Damage
-# Only for ./test.sh: a serial device server the tests put in front of the simulator.
-AEC_TEST_PACKAGES=(ser2net)
+# Only for ./test.sh: a serial device server the tests put in front of the simulator, and
+# pdfinfo and pdftotext, which read the report's PDF.
+AEC_TEST_PACKAGES=(ser2net poppler-utils)
 # The fuzz build (./test.sh --fuzz): clang, its libFuzzer and sanitizer runtimes, and the
 # symbolizer that puts names into sanitizer reports.
 AEC_FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)

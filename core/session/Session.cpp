@@ -7,6 +7,8 @@
 
 #include "core/Catalogue.h"
 #include "core/CellDiff.h"
+#include "core/PresetDiff.h"
+#include "core/SafeFile.h"
 
 namespace core {
 
@@ -301,7 +303,19 @@ bool Session::LoadPreset(const std::string& path) {
     Notify(NoticeKind::Error, NoticeSubject::PresetRefused, path + "\n" + header.message, PresetCaption, header.status);
     return false;
   }
-  Ask(QuestionKind::LoadPreset, "是否下载这个文件：" + path, PresetCaption,
+  // The question names what would change; a file that changes nothing is not asked about.
+  std::vector<PresetEntry> entries;
+  ParamImage after = image_;
+  const bool sound = ParsePresetData(decoded.lines, entries).ok();  // else refused once answered
+  if (sound) StorePresetEntries(entries, after);
+  const CellDiff diff = CellDiff::Between(image_, after);
+  if (sound && diff.empty()) {
+    image_ = after;  // the spare cells a file may hold beside its blocks
+    Notify(NoticeKind::Information, NoticeSubject::NothingChanged, NothingChangesText(path, Online(), english_),
+           PresetCaption);
+    return true;
+  }
+  Ask(QuestionKind::LoadPreset, LoadQuestionText(path, diff, english_), PresetCaption,
       [this, path, decoded = std::move(decoded)](bool yes) {
         if (yes) ApplyLoadedPreset(path, decoded);
       });
@@ -322,13 +336,80 @@ void Session::ApplyLoadedPreset(const std::string& path, const DecodedPreset& de
            applied.status);
     return;
   }
-  // One step, so that undo puts the room's settings back.
+  // One step, so that undo puts the room's settings back; only the blocks it changed are
+  // written (the image may have moved on since the question).
   const std::string name = FileName(path);
-  history_.PushDone({"preset '" + name + "'", "预设“" + name + "”"}, CellDiff::Between(before, image_));
-  if (Online())
-    control_.StartUpload(name);
+  const CellDiff diff = CellDiff::Between(before, image_);
+  history_.PushDone({"preset '" + name + "'", "预设“" + name + "”"}, diff);
+  const std::vector<int> blocks = ChangedBlocks(diff);
+  if (Online() && !blocks.empty())
+    control_.StartUpload(name, blocks);
   else
     params_.RefreshView(0);
+}
+
+void Session::ApplyStep(const StepName& name, CellDiff diff) {
+  diff.WriteInto(image_, DiffSide::After);
+  history_.PushDone(name, diff);
+  history_.ShowAndSend(diff, DiffSide::After);
+}
+
+std::string Session::CopyMode(const ModePart& from, const ModePart& to) {
+  if (std::string refusal = CopyRefusal(from, to); !refusal.empty()) return refusal;
+  CellDiff diff = CopyDiff(image_, from, to);
+  const std::string en = ModePartName(from, true) + " → " + ModePartName(to, true);
+  const std::string zh = ModePartName(from, false) + " → " + ModePartName(to, false);
+  if (diff.empty()) {
+    Notify(NoticeKind::Note, NoticeSubject::NothingChanged,
+           english_ ? en + ": the two hold the same values already; nothing changed." : zh + "：两者的值已相同，没有任何改变。",
+           "Information");
+    return "";
+  }
+  ApplyStep({"copy " + en, "复制 " + zh}, std::move(diff));
+  return "";
+}
+
+EqImportPlan Session::ImportEq(const std::string& text, int group, int mode, const std::string& name) {
+  EqImportPlan plan = PlanEqImport(image_, group, mode, text);
+  const ModePart part{plan.group, plan.mode, true};
+  const std::string what = ModePartName(part, english_);
+  const StepName step{"equaliser " + (name.empty() ? std::string("import") : "'" + name + "'") + " into " +
+                          ModePartName(part, true),
+                      "均衡器导入 " + ModePartName(part, false)};
+  const auto apply = [this, step, what, diff = plan.diff]() {
+    if (diff.empty()) {
+      Notify(NoticeKind::Note, NoticeSubject::NothingChanged,
+             english_ ? what + " holds these filters already; nothing changed." : what + " 已是这些滤波器，没有任何改变。",
+             "Information");
+      return;
+    }
+    ApplyStep(step, diff);
+  };
+  if (!plan.NeedsConfirmation()) {
+    apply();
+    return plan;
+  }
+  std::string question = english_ ? "Import into " + what + "? Not everything can be taken as it stands:"
+                                  : "导入到 " + what + "？以下内容无法照原样采用：";
+  for (const std::string& r : plan.Reports(english_)) question += "\n  " + r;
+  question += english_ ? "\nApply the rest?" : "\n是否采用其余内容？";
+  Ask(QuestionKind::ImportEq, question, "Information", [apply](bool yes) {
+    if (yes) apply();
+  });
+  return plan;
+}
+
+bool Session::ExportEq(int group, int mode, const std::string& path) {
+  const std::string text = ExportEqText(image_, group, mode);
+  const FileOutcome written = ReplaceFile(PathFromUtf8(path), text);
+  if (!written.ok()) {
+    Notify(NoticeKind::Error, NoticeSubject::EqNotExported,
+           (english_ ? "Could not write " : "无法写入 ") + path + "\n" + written.error, "Information");
+    return false;
+  }
+  Notify(NoticeKind::Note, NoticeSubject::EqExported, (english_ ? "Filters written to " : "滤波器已写入 ") + path,
+         "Information");
+  return true;
 }
 
 PresetSaveOutcome Session::SavePreset(const std::string& path) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/Catalogue.h"
+#include "core/EqExchange.h"
+#include "core/ModeCopy.h"
 #include "core/Link.h"
 #include "core/LinkControl.h"
 #include "core/ParamImage.h"
@@ -110,6 +112,17 @@ class Session {
   // Whether the file would be taken by LoadPreset, without asking or storing: the same checks.
   static PresetReadResult CheckPresetFile(const std::string& path);
 
+  // --- copies and equaliser exchange -----------------------------------------------------------
+  // One mode (or its equaliser) onto another mode of the channel, as one step; on-line the
+  // processor gets the frames or blocks that change. Returns why not ("" when done).
+  std::string CopyMode(const ModePart& from, const ModePart& to);
+  // Peaking-filter text into the equaliser of a mode. When values were kept to range or lines
+  // left out, the reports are asked about first (QuestionKind::ImportEq) and nothing is applied
+  // before Yes; otherwise it is applied at once, as one step. Returns the plan.
+  EqImportPlan ImportEq(const std::string& text, int group, int mode, const std::string& name = {});
+  // The equaliser of a mode as filter text, to a file replaced only once complete.
+  bool ExportEq(int group, int mode, const std::string& path);
+
   // The answer to a question asked by QuestionAsked; an id no longer asked is ignored.
   void Answer(int questionId, bool yes);
 
@@ -146,6 +159,8 @@ class Session {
 
   int Ask(QuestionKind kind, std::string text, std::string title, std::function<void(bool)> action);
   void ApplyLoadedPreset(const std::string& path, const DecodedPreset& decoded);
+  // A change made here, not by SendParam: written, kept as one step, shown and sent.
+  void ApplyStep(const StepName& name, CellDiff diff);
   void Notify(NoticeKind kind, NoticeSubject subject, std::string text, std::string title,
               PresetStatus preset = PresetStatus::Ok);
   void StoreWithLimits(const ParamDef* def, std::uint16_t address, std::int32_t value);

@@ -24,6 +24,9 @@ enum class NoticeSubject {
   PresetSaved,     // "预设成功保存在" and the path
   PresetNotSaved,  // the file could not be written; the old one is untouched
   PresetRefused,   // the file was not loaded: wrong format, damaged, unreadable
+  NothingChanged,  // a preset, copy or equaliser import would change no value: nothing done
+  EqExported,      // an equaliser's filters written to a file
+  EqNotExported,   // the file could not be written
 };
 
 struct Notice {
@@ -38,6 +41,7 @@ struct Notice {
 enum class QuestionKind {
   LoadPreset,        // "是否下载这个文件：" and the path; Yes stores the file
   SendOfflineEdits,  // a download replaced values edited off-line; Yes sends the edits
+  ImportEq,          // an equaliser import whose values were kept to range or lines left out
 };
 
 // A Yes/No question. The session goes on without waiting; the answer comes later through

@@ -45,7 +45,10 @@ TEST_F(SessionPresets, OfflineLoadAsksThenShowsTheFileAsOneStep) {
 
   ASSERT_TRUE(S().LoadPreset(path));
   ASSERT_EQ(recorder.questions.size(), 1u);
-  EXPECT_EQ(recorder.questions[0].text, "是否下载这个文件：" + path);
+  // The question's first line as always, then what the file would change.
+  const std::string& question = recorder.questions[0].text;
+  EXPECT_EQ(question.substr(0, question.find('\n')), "是否下载这个文件：" + path);
+  EXPECT_NE(question.find("\n  Music 2 · 低切频率: OFF → 37.0Hz\n  Music 2：22 个其他值"), std::string::npos) << question;
   EXPECT_EQ(recorder.questions[0].title, "information");
   EXPECT_EQ(S().image(), start) << "nothing is stored before the answer";
 
@@ -67,7 +70,7 @@ TEST_F(SessionPresets, OnlineLoadUploadsAndItsUndoWritesBackTheBlocksItChanged) 
   ASSERT_TRUE(S().LoadPreset(WriteRoom("room.dat")));
   EXPECT_TRUE(upload.IsActive());
   RunUpload();
-  EXPECT_EQ(device.uploaded.size(), 21u);
+  EXPECT_EQ(device.uploaded, (std::vector<int>{2})) << "only the block the file changes is written";
   EXPECT_EQ(recorder.results.back().outcome, core::TransferOutcome::UploadDone);
   EXPECT_EQ(recorder.results.back().name, "room.dat");
   EXPECT_EQ(device.image[core::CellIndex(1, 1, 40)], 47);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <thread>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,10 @@
 #include "core/Catalogue.h"
 #include "core/CellDiff.h"
 #include "core/Params.h"
+#include "core/EqExchange.h"
 #include "core/Preset.h"
+#include "core/SafeFile.h"
+#include "core/PresetDiff.h"
 #include "sim/Factory.h"
 #include "sim/StateFile.h"
 
@@ -186,9 +190,63 @@ TEST_F(CtlTool, PushLeavesTheProcessorHoldingTheFile) {
   const CtlRun push = Ctl(On(sim) + "--json push " + Quoted(File("room.dat")));
   ASSERT_EQ(push.exit, 0) << push.err;
   const QJsonObject result = QJsonDocument::fromJson(QByteArray::fromStdString(push.out)).object();
-  EXPECT_EQ(result["blocks"].toInt(), 21);
+  // Only the blocks whose cells differ from the processor's are written.
+  const auto differing = core::ChangedBlocks(core::CellDiff::Between(sim::FactorySettings(), room));
+  ASSERT_GT(differing.size(), 15u);
+  EXPECT_EQ(result["blocks"].toInt(), static_cast<int>(differing.size()));
   EXPECT_EQ(result["file"].toString().toStdString(), File("room.dat"));
   EXPECT_TRUE(SameBlocks(Memory(sim, state), room));
+}
+
+TEST_F(CtlTool, CopyAndTheEqualiserExchangeReachTheProcessor) {
+  const std::string state = File("state.txt");
+  e2e::SimProcess sim({"--state", state});
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  const core::ParamImage factory = sim::FactorySettings();
+
+  const CtlRun copy = Ctl(On(sim) + "copy music:2 music:4");
+  ASSERT_EQ(copy.exit, 0) << copy.err;
+  EXPECT_EQ(copy.out, "Music 2 copied onto Music 4\n");
+  testing_support::WriteAll(dir / "rew.txt",
+                            "Filter Settings file\r\nFilter 1: ON PK Fc 63 Hz Gain -4.5 dB Q 2.5\r\n"
+                            "Filter 2: ON PK Fc 12.5 Hz Gain 1.0 dB Q 1.0\r\n");
+  const CtlRun import = Ctl(On(sim) + "--yes eq-import " + Quoted(File("rew.txt")) + " music:4/eq");
+  ASSERT_EQ(import.exit, 0) << import.err;
+  EXPECT_NE(import.err.find("band 2: frequency 12.5 Hz → 20Hz"), std::string::npos) << import.err;
+  const CtlRun exported = Ctl(On(sim) + "eq-export music:4 " + Quoted(File("out.txt")));
+  ASSERT_EQ(exported.exit, 0) << exported.err;
+  // Copying onto itself again changes nothing, and says so.
+  const CtlRun again = Ctl(On(sim) + "copy music:4/eq music:4/eq");
+  EXPECT_EQ(again.exit, 7);
+
+  const core::ParamImage memory = Memory(sim, state);
+  // Music 4 is Music 2 of the factory, with the two filters in bands 1 and 2 and the other
+  // bands at 0 dB.
+  std::map<int, std::int32_t> expected;
+  for (int o = 0; o < core::ModeBlockSize; ++o) expected[o] = factory[core::CellIndex(1, 1, o)];
+  for (int b = 2; b < 10; ++b) expected[3 * b] = 120;
+  for (const auto& [o, v] : std::map<int, std::int32_t>{{0, 75}, {1, 25}, {2, 63}, {54, 0}, {3, 130}, {4, 10}, {5, 20}, {55, 0}})
+    expected[o] = v;
+  for (const auto& [o, v] : expected) EXPECT_EQ(memory[core::CellIndex(1, 3, o)], v) << "Music 4 offset " << o;
+  std::string text;
+  ASSERT_TRUE(core::ReadBoundedFile(File("out.txt"), 1 << 16, text).ok());
+  EXPECT_TRUE(core::PlanEqImport(memory, 1, 3, text).diff.empty()) << text;
+  EXPECT_EQ(text.substr(0, text.find('\n')), "# Music 4 · Music-PEQ");
+}
+
+TEST_F(CtlTool, ReportWritesEveryModeAsAPage) {
+  e2e::SimProcess sim;
+  ASSERT_TRUE(sim.Started()) << sim.Error();
+  const CtlRun run = Ctl(On(sim) + "report " + Quoted(File("venue.pdf")));
+  ASSERT_EQ(run.exit, 0) << run.err;
+  const std::string info = "pdfinfo " + Quoted(File("venue.pdf")) + " > " + Quoted(File("info.txt"));
+  ASSERT_EQ(std::system(info.c_str()), 0);
+  EXPECT_NE(testing_support::ReadAll(dir / "info.txt").find("Pages:           21"), std::string::npos);
+  const std::string text = "pdftotext -f 9 -l 9 " + Quoted(File("venue.pdf")) + " " + Quoted(File("page.txt"));
+  ASSERT_EQ(std::system(text.c_str()), 0);
+  const std::string page = testing_support::ReadAll(dir / "page.txt");
+  EXPECT_NE(page.find("MIC 2"), std::string::npos) << page;  // page 9: system, six music modes, MIC 1, MIC 2
+  EXPECT_NE(page.find("Mic-EQ"), std::string::npos) << page;
 }
 
 TEST_F(CtlTool, GetPrintsTheCurrentModesValuesAsShown) {
@@ -217,6 +275,7 @@ TEST_F(CtlTool, EachFailureHasItsExitCodeAndReason) {
   damaged.erase(damaged.begin() + 100);
   ASSERT_TRUE(core::WritePresetFile(File("damaged.dat"), damaged).ok);
   testing_support::WriteAll(dir / "other.dat", "this is no preset\r\n");
+  testing_support::WriteAll(dir / "rew.txt", "Filter 1: ON PK Fc 100 Hz Gain 15.0 dB Q 1.0\nFilter 2: ON LS Fc 80 Hz Gain 3.0 dB\n");
 
   struct Case {
     const char* what;
@@ -235,6 +294,12 @@ TEST_F(CtlTool, EachFailureHasItsExitCodeAndReason) {
       {"bad value", On(sim) + "set LOCK=maybe", 7, "\"maybe\" is no value of LOCK (OFF, ON)"},
       {"out of range", On(sim) + "set 'L/R out, Bass=+12.5dB'", 7, "(-12.0dB .. +12.0dB)"},
       {"usage", "frobnicate", 2, "unknown command \"frobnicate\""},
+      {"copy usage", "copy music:2", 2, "copy takes two MODEs: FROM TO"},
+      {"copy to another channel", On(sim) + "copy music:2 mic:2", 7, "a mode is copied onto a mode of its own channel"},
+      {"no such mode", On(sim) + "copy music:9 music:2", 7, "the music channel has modes 1 to 6"},
+      // Both findings are told and nothing is applied without --yes.
+      {"eq-import kept and left out", On(sim) + "eq-import " + Quoted(File("rew.txt")) + " music:2", 7,
+       "band 1: gain 15 dB → +12.0dB (-12.0 to +12.0 dB in 0.1 dB steps)\n  line 2: LS filters are not supported"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -416,7 +481,8 @@ TEST_F(CtlTool, OverRfc2217TheBaudChosenIsTheDevicesAndAStoppedServerIsToldAtOnc
 TEST_F(CtlTool, HelpAndTheLibrariesItNeeds) {
   const CtlRun help = Ctl("--help");
   EXPECT_EQ(help.exit, 0);
-  for (const char* command : {"pull FILE", "push FILE", "get NAME", "set NAME=VALUE", "diff FILE", "watch"})
+  for (const char* command : {"pull FILE", "push FILE", "get NAME", "set NAME=VALUE", "diff FILE", "watch", "copy FROM TO",
+                              "eq-import FILE MODE", "eq-export MODE FILE", "report FILE.pdf"})
     EXPECT_NE(help.out.find(command), std::string::npos) << command;
   // No window library: the tool runs where no display is.
   const std::string ldd = "ldd " + Quoted(DS521_CTL_PATH) + " > " + Quoted(File("ldd.txt"));

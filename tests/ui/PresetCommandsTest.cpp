@@ -86,7 +86,8 @@ TEST_F(PresetCommandsTest, SavedFileLoadsBackOfflineAndIsShown) {
   program->systemWindow->LoadPreset();
   EXPECT_FALSE(program->systemWindow->PresetAborted);
   ASSERT_EQ(dialogs.questions.size(), 1u);
-  EXPECT_EQ(dialogs.questions[0].text, QStringLiteral("是否下载这个文件：") + path + ".dat");
+  // The question's first line as always; what would change follows it.
+  EXPECT_EQ(dialogs.questions[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("是否下载这个文件：") + path + ".dat");
   for (int number = 0; number < core::BlockTotal; ++number) {
     const auto id = core::UploadBlockId(number);
     for (int j = 0; j < core::ModeBlockSize; ++j) {
@@ -104,6 +105,11 @@ TEST_F(PresetCommandsTest, OnlineImportUploadsTheBlocksInOrder) {
   MarkImage();
   const QString path = Folder() + "/online.dat";
   ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), program->image).ok);
+  // The processor differs from the file in every block: every block is written.
+  for (int number = 0; number < core::BlockTotal; ++number) {
+    const auto id = core::UploadBlockId(number);
+    program->image[core::CellIndex(id.group, id.mode, 38)] += 1;
+  }
   ASSERT_TRUE(port.IsOpen() || port.OpenPort());
   program->portCheckTimer.Stop();  // on-line as after a download: the start-up check is over
   program->link.LinkState = core::LinkOnline;
@@ -129,12 +135,47 @@ TEST_F(PresetCommandsTest, OnlineImportUploadsTheBlocksInOrder) {
   EXPECT_EQ(port.written.size(), 21u) << "the final refresh sends nothing";
 }
 
+TEST_F(PresetCommandsTest, OnlineImportOfAFileThatDiffersInOneBlockWritesThatBlock) {
+  Start();
+  MarkImage();
+  core::ParamImage file = program->image;
+  file[core::CellIndex(2, 4, 50)] += 3;  // MIC 5, Noise Gate
+  const QString path = Folder() + "/one.dat";
+  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), file).ok);
+  ASSERT_TRUE(port.IsOpen() || port.OpenPort());
+  program->portCheckTimer.Stop();
+  program->link.LinkState = core::LinkOnline;
+  port.written.clear();
+
+  dialogs.files = {path};
+  dialogs.answers = {true};
+  program->EnglishMode = true;
+  program->systemWindow->LoadPreset();
+  ASSERT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_TRUE(dialogs.questions[0].text.endsWith("It changes 1 value:\n  MIC 5 · Noise Gate: -90.0dB → -87.0dB"))
+      << dialogs.questions[0].text.toStdString();
+  ASSERT_EQ(port.written.size(), 1u);
+  const auto id = core::UploadBlockId(core::UploadBlockNumber({2, 4}));
+  EXPECT_EQ(Block(0).size(), core::BlockFrameSize);
+  EXPECT_EQ(Block(0)[3], id.group);
+  EXPECT_EQ(Block(0)[2], id.mode);
+  port.Deliver({0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1});
+  program->linkControl->UploadTick();
+  EXPECT_FALSE(program->uploadTimer.IsActive());
+  EXPECT_EQ(port.written.size(), 1u) << "one block, and the end of the upload sends nothing";
+  EXPECT_EQ(program->image, file);
+}
+
 TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
   Start();
   MarkImage();
   const core::ParamImage before = program->image;
   const QString good = Folder() + "/good.dat";
   ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(good.toStdString()), program->image).ok);
+  core::ParamImage changed = before;
+  changed[core::CellIndex(1, 2, 40)] += 1;
+  const QString other = Folder() + "/other.dat";
+  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(other.toStdString()), changed).ok);
 
   // A wrong header, refused before the question.
   std::vector<std::string> lines = core::BuildPresetLines(before);
@@ -169,7 +210,11 @@ TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
   } cases[] = {
       {"cancel", {}, true, false, {}, 0},
       {"wrong header", wrong, true, false, {QStringLiteral(" 文件格式错误")}, 0, "header numbers"},
-      {"answered No", good, false, false, {}, 1},
+      {"answered No", other, false, false, {}, 1},
+      // The processor holds the file already: nothing to ask about, nothing written.
+      {"the same settings", good, true, false, {good + QStringLiteral("\n处理器已是这些设置，未写入任何内容。")}, 0},
+      {"the same settings, in English", good, true, true,
+       {good + "\nThe processor already holds these settings: nothing was written."}, 0},
       // Read and checked whole before the question.
       {"damaged", damaged, true, false, {QStringLiteral("数据文件损坏!")}, 0, "the last line counts 1455"},
       {"damaged, in English", damaged, true, true, {"Data file is corrupted!"}, 0, "the last line counts 1455"},

@@ -11,9 +11,18 @@ struct CommandName {
   const char* name;
   Command command;
   int operands;  // -1: one or more
+  const char* usage = "the command takes one FILE";
 };
-constexpr CommandName Commands[] = {{"pull", Command::Pull, 1}, {"push", Command::Push, 1}, {"get", Command::Get, -1},
-                                    {"set", Command::Set, -1},   {"diff", Command::Diff, 1}, {"watch", Command::Watch, 0}};
+constexpr CommandName Commands[] = {{"pull", Command::Pull, 1},
+                                    {"push", Command::Push, 1},
+                                    {"get", Command::Get, -1},
+                                    {"set", Command::Set, -1},
+                                    {"diff", Command::Diff, 1},
+                                    {"watch", Command::Watch, 0, "watch takes no operands"},
+                                    {"copy", Command::Copy, 2, "copy takes two MODEs: FROM TO"},
+                                    {"eq-import", Command::EqImport, 2, "eq-import takes FILE MODE"},
+                                    {"eq-export", Command::EqExport, 2, "eq-export takes MODE FILE"},
+                                    {"report", Command::Report, 1, "report takes one FILE.pdf"}};
 
 }  // namespace
 
@@ -21,6 +30,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   ParsedArguments parsed;
   Arguments& a = parsed.arguments;
   int expected = 0;
+  const char* usage = "";
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const auto value = [&](const char* option) -> const std::string* {
@@ -33,6 +43,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
         a.help = true;
       } else if (arg == "--json") {
         a.json = true;
+      } else if (arg == "--yes" || arg == "-y") {
+        a.yes = true;
       } else if (arg == "--verbose" || arg == "-v") {
         a.verbose = true;
       } else if (arg == "--port") {
@@ -58,6 +70,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
         if (arg == c.name) {
           a.command = c.command;
           expected = c.operands;
+          usage = c.usage;
         }
       if (a.command == Command::None) {
         parsed.error = "unknown command \"" + arg + "\"";
@@ -71,7 +84,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   if (a.command == Command::None) {
     parsed.error = "no command given";
   } else if (expected >= 0 && static_cast<int>(a.operands.size()) != expected) {
-    parsed.error = expected == 0 ? "watch takes no operands" : "the command takes one FILE";
+    parsed.error = usage;
   } else if (expected < 0 && a.operands.empty()) {
     parsed.error = a.command == Command::Get ? "get needs at least one NAME" : "set needs at least one NAME=VALUE";
   }
@@ -94,6 +107,15 @@ Commands:
   set NAME=VALUE...    change parameters of the current modes, one frame each
   diff FILE            list where the processor differs from a preset file (every mode)
   watch                stay connected and print what the link does, until Ctrl+C
+  copy FROM TO         copy a mode onto another mode of its channel (music:2 music:4), or only
+                       its equaliser (music:2/eq music:4/eq); writes what changes
+  eq-import FILE MODE  read REW / Equalizer APO peaking filters into the equaliser of MODE
+                       (music:2, mic:1, effect:EFF2). Values the bands cannot take and lines
+                       that are no peaking filter are listed, and nothing is applied unless
+                       --yes is given
+  eq-export MODE FILE  write the equaliser of MODE as the same filter text
+  report FILE.pdf      every parameter of every mode with the equaliser curves, as a PDF
+                       (made by ds521-report, installed beside this program)
 
 Names are the parameters' English or Chinese names ("ECHO-A Repeat", "面板锁"), with the
 channel in front where two share a name ("mic:Comp Ratio"), or addresses (0x0105). Values are
@@ -106,11 +128,13 @@ Options:
   --baud B     the line speed (57600)
   --json       print the result as JSON
   --verbose    print the link's messages on standard error as they come
+  --yes        eq-import: apply the rest although values were kept to range or lines left out
   --help       print this help
 
 Exit codes: 0 done; 1 diff found differences; 2 wrong command line; 3 no processor found;
-4 permission denied on every port; 5 the processor stopped answering; 6 preset file refused
-or not written; 7 unknown name or value; 8 the link was lost. The reason goes to standard error.
+4 permission denied on every port; 5 the processor stopped answering; 6 preset, filter or
+report file refused or not written; 7 unknown name, mode or value, or an equaliser import
+that needs --yes; 8 the link was lost. The reason goes to standard error.
 )";
 }
 

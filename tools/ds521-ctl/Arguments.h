@@ -20,7 +20,7 @@ enum Exit : int {
   ExitLost = 8,        // the link went away while it was in use
 };
 
-enum class Command { None, Pull, Push, Get, Set, Diff, Watch };
+enum class Command { None, Pull, Push, Get, Set, Diff, Watch, Copy, EqImport, EqExport, Report };
 
 struct Arguments {
   std::vector<std::string> ports;  // --port, in order; empty: every port the system lists
@@ -28,8 +28,9 @@ struct Arguments {
   bool json = false;
   bool verbose = false;
   bool help = false;
+  bool yes = false;  // eq-import: apply the rest although values were kept to range or lines left out
   Command command = Command::None;
-  std::vector<std::string> operands;  // FILE, NAMEs or NAME=VALUEs
+  std::vector<std::string> operands;  // FILE, NAMEs, NAME=VALUEs or MODEs
 };
 
 struct ParsedArguments {

@@ -4,6 +4,10 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -11,6 +15,7 @@
 #include <filesystem>
 
 #include "core/CellDiff.h"
+#include "core/SafeFile.h"
 #include "core/session/ValueText.h"
 
 namespace ctl {
@@ -94,6 +99,52 @@ void Controller::Start() {
       if (args_.command == Command::Diff) core::DecodePresetFile(core::PathFromUtf8(path), file_);
       break;
     }
+    case Command::Copy:
+    case Command::EqImport:
+    case Command::EqExport: {
+      // MODE operands: both of copy, the second of eq-import, the first of eq-export.
+      const bool copy = args_.command == Command::Copy;
+      std::vector<std::string> modes;
+      if (copy || args_.command == Command::EqExport) modes.push_back(args_.operands[0]);
+      if (copy || args_.command == Command::EqImport) modes.push_back(args_.operands[1]);
+      std::vector<core::ModePart> parts;
+      for (const std::string& text : modes) {
+        const core::ModePartParse parsed = core::ParseModePart(text);
+        if (!parsed.part) return Fail(ExitBadValue, parsed.error);
+        // eq-import and eq-export act on the equaliser whether or not "/eq" is written.
+        parts.push_back({parsed.part->group, parsed.part->mode, copy ? parsed.part->eqOnly : true});
+      }
+      if (copy) {
+        from_ = parts[0];
+        to_ = parts[1];
+        if (const std::string refusal = core::CopyRefusal(from_, to_); !refusal.empty()) return Fail(ExitBadValue, refusal);
+      } else {
+        to_ = parts[0];
+      }
+      if (args_.command == Command::EqImport) {
+        // Read and judged before any port is opened: what the bands cannot take is told, and
+        // nothing is applied without --yes.
+        const std::string path = args_.operands[0];
+        if (const core::FileOutcome read = core::ReadBoundedFile(core::PathFromUtf8(path), 1 << 20, filterText_); !read.ok())
+          return Fail(ExitRefusedFile, path + ": " + read.error);
+        core::ParamImage start;
+        core::WriteEqDefaults(start);
+        const core::EqImportPlan plan = core::PlanEqImport(start, to_.group, to_.mode, filterText_);
+        if (plan.NeedsConfirmation()) {
+          std::string reports;
+          for (const std::string& r : plan.Reports(true)) reports += "\n  " + r;
+          if (!args_.yes) return Fail(ExitBadValue, path + ":" + reports + "\nnothing was applied; --yes applies the rest");
+          std::fprintf(stderr, "ds521-ctl: %s:%s\n", path.c_str(), reports.c_str());
+        }
+        if (plan.filtersUsed == 0) return Fail(ExitRefusedFile, path + ": no peaking filter in the file");
+      }
+      break;
+    }
+    case Command::Report: {
+      const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ds521-report"));
+      if (!QFileInfo(tool).isExecutable()) return Fail(ExitRefusedFile, "ds521-report is not installed beside ds521-ctl");
+      break;
+    }
     default: break;
   }
   session_->CheckPorts();
@@ -171,7 +222,13 @@ void Controller::NoticeShown(const core::Notice& notice) {
       break;
     case core::NoticeSubject::PresetRefused:
     case core::NoticeSubject::PresetNotSaved:
+    case core::NoticeSubject::EqNotExported:
       Fail(ExitRefusedFile, notice.text);
+      break;
+    case core::NoticeSubject::NothingChanged:
+      Print({{"port", Q(port_.CommName())}, {"changed", false}, {"note", Q(notice.text)}}, notice.text + "\n");
+      if (args_.command == Command::Push) Finish(ExitOk);
+      changeText_.clear();  // said already
       break;
     default: break;
   }
@@ -185,7 +242,9 @@ void Controller::PauseAsked(int ms) {
 
 void Controller::QuestionAsked(const core::Question& question) {
   // Naming the file on the command line was the confirmation; nothing was edited off-line.
-  const bool yes = question.kind == core::QuestionKind::LoadPreset;
+  // An equaliser import asks only when values were kept or lines left out: --yes was given, or
+  // the run had ended before the port was opened.
+  const bool yes = question.kind == core::QuestionKind::LoadPreset || (question.kind == core::QuestionKind::ImportEq && args_.yes);
   const int id = question.id;
   QTimer::singleShot(0, this, [this, id, yes] { session_->Answer(id, yes); });
 }
@@ -216,6 +275,10 @@ void Controller::TransferEnded(const core::TransferResult& result) {
         Print({{"port", Q(result.port)}, {"file", Q(file)}, {"blocks", result.blocks}},
               file + ": " + std::to_string(result.blocks) + " blocks written to " + result.port + "\n");
         Finish(ExitOk);
+      }
+      if (waitingForUpload_) {
+        waitingForUpload_ = false;
+        ReportChange();
       }
       return;
     default: return;
@@ -261,11 +324,65 @@ void Controller::OnOnline() {
       return Finish(ExitOk);
     }
     case Command::Diff: return RunDiff();
+    case Command::Copy:
+      changeText_ = core::ModePartName(from_, true) + " copied onto " + core::ModePartName(to_, true);
+      session_->CopyMode(from_, to_);
+      return AfterChange();
+    case Command::EqImport: {
+      const std::string name = core::PathToUtf8(core::PathFromUtf8(args_.operands[0]).filename());
+      changeText_ = "filters of " + name + " read into " + core::ModePartName(to_, true);
+      session_->ImportEq(filterText_, to_.group, to_.mode, name);
+      return AfterChange();
+    }
+    case Command::EqExport: {
+      const std::string file = Absolute(args_.operands[1]);
+      if (!session_->ExportEq(to_.group, to_.mode, file)) return;  // told by the notice
+      Print({{"port", Q(port)}, {"file", Q(file)}, {"mode", Q(core::ModePartName(to_, true))}},
+            core::ModePartName(to_, true) + " written to " + file + "\n");
+      return Finish(ExitOk);
+    }
+    case Command::Report: return RunReport();
     case Command::Watch:
       Print({{"event", "online"}, {"port", Q(port)}}, "on-line on " + port + "\n");
       return;
     case Command::None: return Finish(ExitUsage);
   }
+}
+
+void Controller::AfterChange() {
+  // The question of an import is answered on the next turn of the loop; the change is made then.
+  QTimer::singleShot(0, this, [this] {
+    if (done_) return;
+    if (session_->Busy()) {
+      waitingForUpload_ = true;  // TransferEnded finishes
+      return;
+    }
+    ReportChange();
+  });
+}
+
+void Controller::ReportChange() {
+  if (!changeText_.empty())
+    Print({{"port", Q(port_.CommName())}, {"changed", true}, {"note", Q(changeText_)}}, changeText_ + "\n");
+  Finish(ExitOk);
+}
+
+void Controller::RunReport() {
+  // The PDF needs QtGui, which this tool does not load: ds521-report makes it from a preset
+  // of the settings just read.
+  QTemporaryDir temporary;
+  const std::string preset = temporary.filePath(QStringLiteral("settings.dat")).toStdString();
+  if (!temporary.isValid() || !core::SavePresetFile(core::PathFromUtf8(preset), session_->image()).ok)
+    return Fail(ExitRefusedFile, "cannot write the settings for the report");
+  const std::string file = Absolute(args_.operands.front());
+  QProcess tool;
+  tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  tool.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ds521-report")),
+             {QStringLiteral("--english"), Q(preset), Q(file)});
+  if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    return Fail(ExitRefusedFile, "ds521-report could not write " + file);
+  Print({{"port", Q(port_.CommName())}, {"file", Q(file)}}, file + ": report of the settings of " + port_.CommName() + "\n");
+  Finish(ExitOk);
 }
 
 void Controller::RunDiff() {

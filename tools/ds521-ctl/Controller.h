@@ -51,6 +51,10 @@ class Controller : public QObject, public core::ISessionObserver {
   QJsonObject Described(const core::ParamDef& def) const;
   std::string ModeText(int group) const;
   void RunDiff();
+  // copy, eq-import: the change is made; once its frames are out or its upload is done, the end.
+  void AfterChange();
+  void ReportChange();
+  void RunReport();
 
   Arguments args_;
   ui::AnyPort port_;
@@ -64,6 +68,10 @@ class Controller : public QObject, public core::ISessionObserver {
   std::vector<const core::ParamDef*> names_;  // get
   std::vector<Edit> edits_;                   // set
   core::DecodedPreset file_;                  // diff
+  core::ModePart from_, to_;                  // copy from, to; eq-import and eq-export: to_
+  std::string filterText_;                    // eq-import
+  std::string changeText_;                    // copy, eq-import: what was done, as printed
+  bool waitingForUpload_ = false;
   std::string lastLinkError_;                 // the link's latest error message
   std::string lastStatus_;                    // watch: the status printed last
   bool online_ = false;

@@ -73,3 +73,36 @@ QString ProgramSettings::PresetFolder() const {
 void ProgramSettings::SetPresetFolder(const QString& folder) { SetValue("presets/folder", folder); }
 
 }  // namespace ui
+
+namespace ui {
+
+QStringList ProgramSettings::RecentPresets() const {
+  if (!settings_) return recent_;
+  // Only plain, absolute paths, each once: a hand-edited file may hold anything.
+  QStringList paths;
+  for (const QString& p : Value("presets/recent").toStringList()) {
+    const bool plain = std::none_of(p.begin(), p.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (plain && QFileInfo(p).isAbsolute() && !paths.contains(p) && paths.size() < RecentLimit) paths << p;
+  }
+  return paths;
+}
+
+void ProgramSettings::SetRecent(const QStringList& paths) {
+  recent_ = paths.mid(0, RecentLimit);
+  if (settings_) SetValue("presets/recent", recent_);
+}
+
+void ProgramSettings::RememberPreset(const QString& path) {
+  QStringList paths = RecentPresets();
+  paths.removeAll(path);
+  paths.prepend(path);
+  SetRecent(paths);
+}
+
+void ProgramSettings::ForgetPreset(const QString& path) {
+  QStringList paths = RecentPresets();
+  paths.removeAll(path);
+  SetRecent(paths);
+}
+
+}  // namespace ui

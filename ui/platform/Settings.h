@@ -1,10 +1,12 @@
 // The user's choices remembered between runs: the port and baud rate that last reached the
-// processor, the frame's size and place, and the folder of the last preset file.
+// processor, the frame's size and place, the folder of the last preset file and the last
+// presets loaded or saved.
 #pragma once
 
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace ui {
@@ -27,10 +29,19 @@ class ProgramSettings {
   QString PresetFolder() const;
   void SetPresetFolder(const QString& folder);
 
+  // The last presets loaded or saved, the newest first, at most RecentLimit; kept for this run
+  // also without a settings file.
+  static constexpr int RecentLimit = 8;
+  QStringList RecentPresets() const;
+  void RememberPreset(const QString& path);  // to the front, once
+  void ForgetPreset(const QString& path);
+
  private:
   QVariant Value(const char* key) const;
   void SetValue(const char* key, const QVariant& value);
+  void SetRecent(const QStringList& paths);
   std::unique_ptr<QSettings> settings_;
+  QStringList recent_;  // the list when there is no file
 };
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLinearGradient>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QShortcut>
@@ -244,6 +245,7 @@ void MainFrame::BuildMenu() {
           }));
   connect(chineseItem, &QAction::triggered, this, [this] { SwitchLanguage(chineseItem); });
   connect(englishItem, &QAction::triggered, this, [this] { SwitchLanguage(englishItem); });
+  BuildPresetItems();
 }
 
 QMdiSubWindow* MainFrame::AddChild(QWidget* window, bool closeBox) {
@@ -650,5 +652,51 @@ void MainFrame::ReportBadBaud(const std::string& text, int keptRate) {
 void MainFrame::Pause(int ms) { program_.dialogs.Pause(ms); }
 
 bool MainFrame::EnglishTexts() const { return program_.EnglishMode; }
+
+}  // namespace ui
+
+namespace ui {
+
+void MainFrame::BuildPresetItems() {
+  recentMenu = MakeMenu(controlMenu, "RecentPresetsMenu", QStringLiteral("最近的预设(&E)"), QStringLiteral("R&ecent presets"));
+  controlMenu->addMenu(recentMenu);
+  controlMenu->addSeparator();
+  copyModeItem = MakeItem(controlMenu, "CopyModeItem", QStringLiteral("复制模式(&M)…"), QStringLiteral("Copy &mode…"));
+  importEqItem = MakeItem(controlMenu, "ImportEqItem", QStringLiteral("导入均衡(&I)…"), QStringLiteral("&Import equaliser…"));
+  exportEqItem = MakeItem(controlMenu, "ExportEqItem", QStringLiteral("导出均衡(&X)…"), QStringLiteral("E&xport equaliser…"));
+  reportItem = MakeItem(controlMenu, "ReportItem", QStringLiteral("报告(&R)…"), QStringLiteral("&Report…"));
+  // The commands live in the system window, built at its first use.
+  const auto system = [this]() -> SystemWindow& {
+    program_.BuildWorkingWindows();
+    return *program_.systemWindow;
+  };
+  connect(copyModeItem, &QAction::triggered, this, [system] { system().ShowCopyDialog(); });
+  connect(importEqItem, &QAction::triggered, this, [system] { system().ImportEq(); });
+  connect(exportEqItem, &QAction::triggered, this, [system] { system().ExportEq(); });
+  connect(reportItem, &QAction::triggered, this, [system] { system().WriteReport(); });
+  connect(recentMenu, &QMenu::aboutToShow, this, &MainFrame::RefreshRecentMenu);
+  RefreshRecentMenu();
+}
+
+void MainFrame::RefreshRecentMenu() {
+  recentMenu->clear();
+  const QStringList paths = program_.settings->RecentPresets();
+  if (paths.isEmpty()) {
+    recentMenu->addAction(program_.EnglishMode ? QStringLiteral("(none)") : QStringLiteral("（无）"))->setEnabled(false);
+    return;
+  }
+  for (int i = 0; i < paths.size(); ++i) {
+    const QString path = paths[i];
+    QAction* item = recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+    item->setObjectName(QStringLiteral("RecentPreset%1").arg(i + 1));
+    item->setStatusTip(path);
+    item->setData(path);
+    connect(item, &QAction::triggered, this, [this, path] {
+      program_.BuildWorkingWindows();
+      program_.systemWindow->LoadPresetFile(path);
+      RefreshRecentMenu();
+    });
+  }
+}
 
 }  // namespace ui

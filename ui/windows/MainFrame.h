@@ -102,6 +102,13 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   QAction* aboutItem;       // "关于"
   QAction* loadPresetItem;  // "导入预设…" in "控制", Ctrl+O
   QAction* savePresetItem;  // "保存预设…" in "控制", Ctrl+S
+  QMenu* recentMenu;        // "最近的预设" in "控制": the last eight presets loaded or saved
+  QAction* copyModeItem;    // "复制模式…"
+  QAction* importEqItem;    // "导入均衡…": filter text into the equaliser shown
+  QAction* exportEqItem;    // "导出均衡…"
+  QAction* reportItem;      // "报告…": the PDF for the venue
+  // The recent list's items from the remembered list (also each time the menu opens).
+  void RefreshRecentMenu();
   QMenu* editMenu;          // "编辑"
   QAction* undoItem;        // "撤销 …", Ctrl+Z; its text names the step
   QAction* redoItem;        // "重做 …", Ctrl+Y and Ctrl+Shift+Z
@@ -121,6 +128,7 @@ class MainFrame : public QMainWindow, public core::ILinkView {
  private:
   QMetaObject::Connection focusFollower_;  // the area scrolls to the focus; cut before teardown
   void BuildMenu();
+  void BuildPresetItems();  // the recent list, copy, equaliser exchange and report in "控制"
   void OnFirstShow();
   void SetWaitText(bool english);
   void TranslateWorkingWindows(bool english);

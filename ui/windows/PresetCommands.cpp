@@ -1,9 +1,19 @@
-// The preset commands of the system window: saving the image and importing a file.
+// The preset commands of the system window: saving the image and importing a file, copies
+// between modes, the equaliser's filter text, and the report.
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QStringList>
 
+#include "Report.h"
 #include "core/CellDiff.h"
+#include "core/EqExchange.h"
+#include "core/PresetDiff.h"
 #include "core/Preset.h"
+#include "core/SafeFile.h"
+#include "ui/windows/ParameterWindow.h"
 #include "ui/windows/EditHistory.h"
 #include "ui/windows/Program.h"
 #include "ui/windows/SystemWindow.h"
@@ -55,13 +65,17 @@ void SystemWindow::SavePreset() {
     return;
   }
   ShowPresetMessage(QStringLiteral("预设成功保存在") + path);
+  Remember(path);
 }
 
-bool SystemWindow::ReadPresetIntoImage() {
+void SystemWindow::Remember(const QString& path) {
+  program_.settings->RememberPreset(QFileInfo(path).absoluteFilePath());
+  emit RecentPresetsChanged();
+}
+
+bool SystemWindow::ReadPresetIntoImage(const QString& path, core::CellDiff& diff) {
   presetLines->clear();
-  const QString path = program_.dialogs.OpenFileName(this, PresetFilter);
   chosenPresetPath_ = path;
-  if (path.isEmpty()) return false;
 
   // Read and checked whole before anything is asked; a refusal says so in the user's words,
   // with the reader's own finding behind "Show Details".
@@ -101,24 +115,225 @@ bool SystemWindow::ReadPresetIntoImage() {
       return false;
     }
   }
-  if (!program_.dialogs.AskYesNo(this, QStringLiteral("是否下载这个文件：") + path, PresetCaption)) return false;
-  core::StorePresetEntries(entries, program_.image);
+  // The question says what would change; a file that changes nothing is not asked about.
+  core::ParamImage after = program_.image;
+  core::StorePresetEntries(entries, after);
+  diff = core::CellDiff::Between(program_.image, after);
+  const bool english = program_.EnglishMode;
+  if (diff.empty()) {
+    program_.image = after;  // the spare cells a file may hold beside its blocks
+    ShowPresetMessage(Q(core::NothingChangesText(path.toStdString(), program_.params.SendsEdits(), english)));
+    Remember(path);
+    return false;
+  }
+  if (!program_.dialogs.AskYesNo(this, Q(core::LoadQuestionText(path.toStdString(), diff, english)), PresetCaption))
+    return false;
+  program_.image = after;
   return true;
 }
 
 void SystemWindow::LoadPreset() {
-  const core::ParamImage before = program_.image;
-  PresetAborted = !ReadPresetIntoImage();
+  const QString path = program_.dialogs.OpenFileName(this, PresetFilter);
+  if (path.isEmpty()) {
+    chosenPresetPath_.clear();
+    PresetAborted = true;
+    return;
+  }
+  LoadPresetFile(path);
+}
+
+void SystemWindow::LoadPresetFile(const QString& path) {
+  if (!QFileInfo::exists(path)) {
+    // A file of the recent list that has gone: said, and taken off the list.
+    PresetAborted = true;
+    program_.dialogs.Message(this,
+                             program_.EnglishMode ? QStringLiteral("The preset is no longer there:\n%1").arg(path)
+                                                  : QStringLiteral("预设文件已不存在：\n%1").arg(path),
+                             PresetCaption, MessageKind::Information);
+    program_.settings->ForgetPreset(QFileInfo(path).absoluteFilePath());
+    emit RecentPresetsChanged();
+    return;
+  }
+  core::CellDiff diff;
+  PresetAborted = !ReadPresetIntoImage(path, diff);
   if (PresetAborted) return;
-  // One step, so that undo puts the room's settings back.
-  const QString name = QFileInfo(chosenPresetPath_).fileName();
-  program_.editHistory->PushDone({QStringLiteral("preset '%1'").arg(name), QStringLiteral("预设“%1”").arg(name)},
-                                 core::CellDiff::Between(before, program_.image));
+  Remember(path);
+  // One step, so that undo puts the room's settings back; only the blocks it changes are written.
+  const QString name = QFileInfo(path).fileName();
+  program_.editHistory->PushDone({QStringLiteral("preset '%1'").arg(name), QStringLiteral("预设“%1”").arg(name)}, diff);
   if (program_.params.SendsEdits()) {
-    program_.editHistory->StartUpload(UnsentKind::CutPreset, name, core::LinkControl::AllBlocks());
+    program_.editHistory->StartUpload(UnsentKind::CutPreset, name, core::ChangedBlocks(diff));
   } else {
     program_.params.RefreshView(0);
   }
+}
+
+// --- copies between modes ----------------------------------------------------------------------
+
+namespace {
+// One step made here, not by SendParam: written, kept, shown and sent.
+void ApplyStep(Program& program, const StepName& name, const core::CellDiff& diff) {
+  diff.WriteInto(program.image, core::DiffSide::After);
+  program.editHistory->PushDone(name, diff);
+  program.editHistory->ShowAndSend(diff, core::DiffSide::After, UnsentKind::CutRestore);
+}
+}  // namespace
+
+bool SystemWindow::CopyMode(const core::ModePart& from, const core::ModePart& to) {
+  const bool en = program_.EnglishMode;
+  const QString what = Q(core::ModePartName(from, en)) + QStringLiteral(" → ") + Q(core::ModePartName(to, en));
+  if (const std::string refusal = core::CopyRefusal(from, to); !refusal.empty()) {
+    program_.dialogs.Message(this, en ? what + QStringLiteral(": ") + Q(refusal) : what + QStringLiteral("：只能复制到同一通道的另一个模式"),
+                             PresetCaption, MessageKind::Information);
+    return false;
+  }
+  const core::CellDiff diff = core::CopyDiff(program_.image, from, to);
+  if (diff.empty()) {
+    program_.dialogs.Message(this, en ? what + QStringLiteral(": the two hold the same values already; nothing changed.")
+                                      : what + QStringLiteral("：两者的值已相同，没有任何改变。"),
+                             PresetCaption, MessageKind::Information);
+    return false;
+  }
+  const QString english = Q(core::ModePartName(from, true) + " → " + core::ModePartName(to, true));
+  const QString chinese = Q(core::ModePartName(from, false) + " → " + core::ModePartName(to, false));
+  ApplyStep(program_, {QStringLiteral("copy ") + english, QStringLiteral("复制 ") + chinese}, diff);
+  return true;
+}
+
+void SystemWindow::ShowCopyDialog() {
+  const bool en = program_.EnglishMode;
+  QDialog dialog(this);
+  dialog.setObjectName("ModeCopyDialog");
+  dialog.setWindowTitle(en ? QStringLiteral("Copy mode") : QStringLiteral("复制模式"));
+  auto* form = new QFormLayout(&dialog);
+  const auto combo = [&](const char* name) {
+    auto* box = new QComboBox(&dialog);
+    box->setObjectName(name);
+    return box;
+  };
+  QComboBox* channel = combo("CopyChannel");
+  QComboBox* from = combo("CopyFrom");
+  QComboBox* to = combo("CopyTo");
+  QComboBox* part = combo("CopyPart");
+  channel->addItems(en ? QStringList{"Music", "Microphone", "Effect"} : QStringList{"音乐", "话筒", "效果"});
+  part->addItems(en ? QStringList{"the whole mode", "the equaliser only"} : QStringList{"整个模式", "仅均衡器"});
+  const auto fillModes = [=](int index) {
+    const int group = index + 1;
+    for (QComboBox* box : {from, to}) {
+      box->clear();
+      for (int m = 0; m <= core::HighestMode[static_cast<std::size_t>(group)]; ++m)
+        box->addItem(Q(core::PlaceName(group, m, true)).remove(QStringLiteral("Effect ")));
+    }
+    // From the shown mode to the next one, as a start.
+    const int current = program_.params.CurrentMode[static_cast<std::size_t>(group)];
+    from->setCurrentIndex(current);
+    to->setCurrentIndex((current + 1) % from->count());
+  };
+  fillModes(std::clamp(program_.parameterWindow ? program_.parameterWindow->ShownEq : 0, 0, 2));
+  channel->setCurrentIndex(std::clamp(program_.parameterWindow ? program_.parameterWindow->ShownEq : 0, 0, 2));
+  connect(channel, &QComboBox::currentIndexChanged, &dialog, fillModes);
+  form->addRow(en ? QStringLiteral("&Channel") : QStringLiteral("通道(&C)"), channel);
+  form->addRow(en ? QStringLiteral("&From") : QStringLiteral("从(&F)"), from);
+  form->addRow(en ? QStringLiteral("&To") : QStringLiteral("到(&T)"), to);
+  form->addRow(en ? QStringLiteral("&Copy") : QStringLiteral("复制(&O)"), part);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  form->addRow(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const int group = channel->currentIndex() + 1;
+  const bool eqOnly = part->currentIndex() == 1;
+  CopyMode({group, from->currentIndex(), eqOnly}, {group, to->currentIndex(), eqOnly});
+}
+
+// --- equaliser filter text ---------------------------------------------------------------------
+
+namespace {
+const QString FilterFilter = QStringLiteral("*.txt (*.txt);;* (*)");
+
+// The equaliser the chart shows and its channel's current mode.
+std::pair<int, int> ShownEqualiser(const Program& program) {
+  const int eq = std::clamp(program.parameterWindow ? program.parameterWindow->ShownEq : 0, 0, 2);
+  return {eq + 1, program.params.CurrentMode[static_cast<std::size_t>(eq + 1)]};
+}
+}  // namespace
+
+void SystemWindow::ImportEq() {
+  const QString path = program_.dialogs.OpenFileName(this, FilterFilter);
+  if (path.isEmpty()) return;
+  const auto [group, mode] = ShownEqualiser(program_);
+  ImportEqFile(path, group, mode);
+}
+
+void SystemWindow::ExportEq() {
+  const QString path = program_.dialogs.SaveFileName(this, FilterFilter);
+  if (path.isEmpty()) return;
+  const auto [group, mode] = ShownEqualiser(program_);
+  ExportEqFile(path, group, mode);
+}
+
+bool SystemWindow::ImportEqFile(const QString& path, int group, int mode) {
+  const bool en = program_.EnglishMode;
+  std::string text;
+  if (const core::FileOutcome read = core::ReadBoundedFile(ToPath(path), 1 << 20, text); !read.ok()) {
+    program_.dialogs.Message(this, path + QStringLiteral("\n") + Q(read.error), PresetCaption, MessageKind::Error);
+    return false;
+  }
+  const core::EqImportPlan plan = core::PlanEqImport(program_.image, group, mode, text);
+  const core::ModePart part{plan.group, plan.mode, true};
+  const QString where = Q(core::ModePartName(part, en));
+  if (plan.filtersUsed == 0) {
+    program_.dialogs.Message(this,
+                             (en ? QStringLiteral("No peaking filter in %1 can go into %2.") : QStringLiteral("%1 中没有可用于 %2 的峰值滤波器。"))
+                                 .arg(QFileInfo(path).fileName(), where),
+                             PresetCaption, MessageKind::Information);
+    return false;
+  }
+  if (plan.NeedsConfirmation()) {
+    // Every value kept and every line left out is told before anything is applied.
+    QString question = en ? QStringLiteral("Import into %1? Not everything can be taken as it stands:").arg(where)
+                          : QStringLiteral("导入到 %1？以下内容无法照原样采用：").arg(where);
+    for (const std::string& r : plan.Reports(en)) question += QStringLiteral("\n  ") + Q(r);
+    question += en ? QStringLiteral("\nApply the rest?") : QStringLiteral("\n是否采用其余内容？");
+    if (!program_.dialogs.AskYesNo(this, question, PresetCaption)) return false;
+  }
+  if (plan.diff.empty()) {
+    program_.dialogs.Message(this, en ? where + QStringLiteral(" holds these filters already; nothing changed.")
+                                      : where + QStringLiteral(" 已是这些滤波器，没有任何改变。"),
+                             PresetCaption, MessageKind::Information);
+    return false;
+  }
+  const QString name = QFileInfo(path).fileName();
+  ApplyStep(program_,
+            {QStringLiteral("equaliser '%1' into %2").arg(name, Q(core::ModePartName(part, true))),
+             QStringLiteral("均衡器导入 %1").arg(Q(core::ModePartName(part, false)))},
+            plan.diff);
+  return true;
+}
+
+bool SystemWindow::ExportEqFile(const QString& path, int group, int mode) {
+  const core::FileOutcome written = core::ReplaceFile(ToPath(path), core::ExportEqText(program_.image, group, mode));
+  if (!written.ok()) {
+    program_.dialogs.Message(this, path + QStringLiteral("\n") + Q(written.error), PresetCaption, MessageKind::Error);
+    return false;
+  }
+  return true;
+}
+
+// --- the report --------------------------------------------------------------------------------
+
+void SystemWindow::WriteReport() {
+  QString path = program_.dialogs.SaveFileName(this, QStringLiteral("*.pdf (*.pdf)"));
+  if (path.isEmpty()) return;
+  if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
+  report::ReportOptions options;
+  options.english = program_.EnglishMode;
+  const QString error = report::WriteReport(program_.image, path, options);
+  if (!error.isEmpty()) {
+    program_.dialogs.Message(this, error, PresetCaption, MessageKind::Error);
+    return;
+  }
+  ShowPresetMessage((program_.EnglishMode ? QStringLiteral("Report written to ") : QStringLiteral("报告已保存在")) + path);
 }
 
 }  // namespace ui

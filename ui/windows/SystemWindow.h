@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "core/CellDiff.h"
+#include "core/ModeCopy.h"
+
 namespace ui {
 
 class Program;
@@ -28,11 +31,32 @@ class SystemWindow : public QWidget {
   void SavePreset();
   // "导入": a preset file into the image, then uploaded (on-line) or shown (off-line).
   void LoadPreset();
+  // The same for a file already named (the recent list); a file that is gone says so and
+  // leaves the list.
+  void LoadPresetFile(const QString& path);
   bool PresetAborted = false;
+
+  // "复制模式…": the small dialog that names the channel, the two modes and what to copy.
+  void ShowCopyDialog();
+  // One mode (or its equaliser) onto another mode of its channel, as one step; on-line the
+  // frames or blocks that change are sent. False when refused or when nothing changes.
+  bool CopyMode(const core::ModePart& from, const core::ModePart& to);
+  // "导入均衡…" and "导出均衡…": peaking-filter text for the equaliser shown, in its channel's
+  // current mode. The Import asks first when values had to be kept to range or lines left out.
+  void ImportEq();
+  void ExportEq();
+  bool ImportEqFile(const QString& path, int group, int mode);
+  bool ExportEqFile(const QString& path, int group, int mode);
+  // "报告…": every parameter of every mode with the curves, as a PDF, in the language shown.
+  void WriteReport();
 
   // The latest delivery as the diagnostics show it: its length, and a 7-byte one's bytes.
   void ShowDelivery(const std::uint8_t* bytes, std::uint16_t length);
 
+ signals:
+  void RecentPresetsChanged();
+
+ public:
   QGroupBox* computerBox;         // "电脑": the preset buttons
   QPushButton* savePresetButton;  // "保存"
   QPushButton* loadPresetButton;  // "导入"
@@ -43,7 +67,9 @@ class SystemWindow : public QWidget {
   QLineEdit* deliveryLengthEdit;  // length of the latest delivery
 
  private:
-  bool ReadPresetIntoImage();  // false when the load was cancelled or refused
+  // False when the load was refused or answered No; `diff` is what it changes.
+  bool ReadPresetIntoImage(const QString& path, core::CellDiff& diff);
+  void Remember(const QString& path);
   QString chosenPresetPath_;   // the file the last load asked for
   void ShowPresetMessage(const QString& text);
   Program& program_;
