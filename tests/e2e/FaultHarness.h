@@ -71,8 +71,14 @@ class Heartbeat {
 };
 
 // The generous bound on any hold of the window thread: well above the named pauses (at most
-// 100 ms while connecting) and a loaded machine's scheduling, far below a freeze.
+// 100 ms while connecting) and a loaded machine's scheduling, far below a freeze. Under the
+// address sanitizer every step runs a few times slower, parallel tests load the machine
+// more, and what that run looks for is memory faults, not speed.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr qint64 LongestAllowedHoldMs = 1500;
+#else
 inline constexpr qint64 LongestAllowedHoldMs = 600;
+#endif
 
 // CPU time of the whole process (every thread), in seconds.
 inline double ProcessCpuSeconds() {
