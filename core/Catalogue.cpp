@@ -171,6 +171,40 @@ EffectBlockNaming EffectBlockNames(int effectMode) {
   return {"ECHO-A-PEQ", "ECHO-B-PEQ", "ECHO-A", "ECHO-B"};
 }
 
+// --- Typed equaliser values ----------------------------------------------------------------
+
+namespace {
+
+// The number a shown text begins with, after any sign: "-3.5" of "-3.5dB".
+double LeadingNumber(const std::string& text) {
+  double v = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
+
+}  // namespace
+
+EqEntry TypedEqValue(EqValue kind, double value, StepDirection step) {
+  const int by = step == StepDirection::Up ? 1 : step == StepDirection::Down ? -1 : 0;
+  switch (kind) {
+    case EqValue::Gain: {
+      const std::string shown = FormatFixed1(std::clamp(value + 0.1 * by, -12.0, 12.0));
+      return {shown + "dB", static_cast<std::int32_t>(std::lround((LeadingNumber(shown) + 12.0) * 10.0))};
+    }
+    case EqValue::Freq: {
+      const std::string shown = FormatFixed0(std::clamp(value + by, double{FreqMin}, double{FreqMax}));
+      return {shown + "Hz", static_cast<std::int32_t>(std::lround(LeadingNumber(shown)))};
+    }
+    case EqValue::Q: break;
+  }
+  const std::string shown = FormatFixed1(std::clamp(value + 0.1 * by, QMin / 10.0, QMax / 10.0));
+  return {shown, static_cast<std::int32_t>(std::lround(LeadingNumber(shown) * 10.0))};
+}
+
+int GainSliderPosition(double dB) {
+  return static_cast<int>(std::lround(std::clamp((dB + 12.0) * 10.0, -1.0, double{GainMax} + 1.0)));
+}
+
 // --- Equaliser bands ---------------------------------------------------------------------
 
 namespace {

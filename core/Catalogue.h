@@ -179,6 +179,24 @@ struct EqBand {
 // Bands of equaliser `eq` in band order; empty for an unknown equaliser.
 std::span<const EqBand> EqBands(int eq);
 
+// --- Typed equaliser values ----------------------------------------------------------------
+enum class StepDirection : std::uint8_t { None, Up, Down };
+// The three kinds of band value edit; the numbers are the ones the edits keep.
+enum class EqValue : std::uint8_t { Gain = 1, Freq = 2, Q = 3 };
+
+struct EqEntry {
+  std::string text;      // what the edit shows: "-3.5dB", "1000Hz", "1.0"
+  std::int32_t stored;   // the integer stored and sent
+};
+// A band value typed (in dB, Hz or as Q) and stepped by 0.1 dB, 1 Hz or 0.1 the way `step`
+// says, kept within -12..12 dB, FreqMin..FreqMax Hz or 0.1..15.0. The integer is taken from
+// the text, so that what is stored is what is shown, halfway values included (0.25 dB shows
+// 0.3dB and stores 123). value must be finite.
+EqEntry TypedEqValue(EqValue kind, double value, StepDirection step);
+// Gain slider position of a typed gain in dB, rounded half away from zero and kept one step
+// outside 0..GainMax, so that a huge value cannot overflow the position; the slider clamps.
+int GainSliderPosition(double dB);
+
 // Writes the start-up equaliser values into every mode block of music, microphone and effect:
 // gain 120, Q 10 and the band's default frequency, and high-pass 20 where the channel has one
 // (music, microphone). Nothing else is touched.

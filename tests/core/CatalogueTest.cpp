@@ -550,3 +550,50 @@ TEST(StartImage, EveryRangedCellOfEveryModeIsBroughtToItsNearestEnd) {
   }
   EXPECT_EQ(core::BringStartImageIntoRange(image), 0) << "a second pass changes nothing";
 }
+
+// Typed and stepped band values: the step, the clamp at both ends of each kind, the rounding
+// of the shown text and the integer taken from that text.
+TEST(TypedEqValues, StepClampShowAndStoreWhatIsShown) {
+  using core::EqValue;
+  using core::StepDirection;
+  struct Case {
+    EqValue kind;
+    double value;
+    StepDirection step;
+    const char* text;
+    std::int32_t stored;
+  };
+  const std::vector<Case> cases = {
+      {EqValue::Gain, 3.5, StepDirection::Up, "3.6dB", 156},
+      {EqValue::Gain, 0.0, StepDirection::Down, "-0.1dB", 119},
+      {EqValue::Gain, 0.25, StepDirection::None, "0.3dB", 123},  // shown rounded, stored as shown
+      {EqValue::Gain, -0.04, StepDirection::None, "0.0dB", 120},
+      {EqValue::Gain, 12.0, StepDirection::Up, "12.0dB", 240},
+      {EqValue::Gain, -40.0, StepDirection::None, "-12.0dB", 0},
+      {EqValue::Gain, 1e300, StepDirection::Down, "12.0dB", 240},
+      {EqValue::Freq, 1000, StepDirection::Up, "1001Hz", 1001},
+      {EqValue::Freq, 20, StepDirection::Down, "20Hz", 20},
+      {EqValue::Freq, 20000, StepDirection::Up, "20000Hz", 20000},
+      {EqValue::Freq, 999.5, StepDirection::None, "1000Hz", 1000},
+      {EqValue::Freq, 3, StepDirection::None, "20Hz", 20},
+      {EqValue::Q, 1.0, StepDirection::Down, "0.9", 9},
+      {EqValue::Q, 0.1, StepDirection::Down, "0.1", 1},
+      {EqValue::Q, 15.0, StepDirection::Up, "15.0", 150},
+      {EqValue::Q, 0.7, StepDirection::Up, "0.8", 8},
+      {EqValue::Q, 2.25, StepDirection::None, "2.3", 23},
+      {EqValue::Q, -5, StepDirection::None, "0.1", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " " + std::to_string(c.value));
+    const core::EqEntry entry = core::TypedEqValue(c.kind, c.value, c.step);
+    EXPECT_EQ(entry.text, c.text);
+    EXPECT_EQ(entry.stored, c.stored);
+  }
+}
+
+TEST(TypedEqValues, GainSliderPositionRoundsAndStaysJustOutsideTheRange) {
+  const std::vector<std::pair<double, int>> cases = {
+      {0.0, 120}, {-12.0, 0}, {12.0, 240}, {3.54, 155}, {3.56, 156}, {-0.04, 120}, {-12.5, -1}, {13.0, 241}, {1e300, 241}, {-1e300, -1},
+  };
+  for (const auto& [dB, position] : cases) EXPECT_EQ(core::GainSliderPosition(dB), position) << dB;
+}

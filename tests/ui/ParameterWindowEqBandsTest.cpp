@@ -159,16 +159,16 @@ TEST_F(EqBands, StepsMoveByOneUnitAndStopAtTheEndsOfTheRanges) {
     ui::HintEdit* edit = Edit(c.edit);
     edit->setText(c.text);
     const double v = ui::ParameterWindow::KeepNumericChars(c.text).toDouble();
-    EXPECT_TRUE(window->ApplyEqValue(edit, c.up ? window->stepUpSource : window->stepDownSource, v));
+    EXPECT_TRUE(window->ApplyEqValue(edit, c.up ? core::StepDirection::Up : core::StepDirection::Down, v));
     EXPECT_EQ(edit->text(), c.shown);
     EXPECT_EQ(Stored(c.address), c.stored);
     EXPECT_EQ(Sent().back(), Frame(c.address, c.stored));
   }
   // After a step on a gain edit its slider shows the new value.
   EXPECT_EQ(W<QSlider>("RzTrackBar2")->value(), 119);
-  // The third source does not step.
+  // No direction does not step.
   Edit("RzEdit12")->setText("500Hz");
-  EXPECT_TRUE(window->ApplyEqValue(Edit("RzEdit12"), window->noStepSource, 500));
+  EXPECT_TRUE(window->ApplyEqValue(Edit("RzEdit12"), core::StepDirection::None, 500));
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0105, 500}}));
 }
 
@@ -176,7 +176,7 @@ TEST_F(EqBands, StepsMoveByOneUnitAndStopAtTheEndsOfTheRanges) {
 TEST_F(EqBands, AnEditWithoutAnAddressStoresNothing) {
   GoOnline();
   const core::ParamImage before = image;
-  EXPECT_FALSE(window->ApplyEqValue(window->placeholderEdit, window->stepUpSource, 3.0));
+  EXPECT_FALSE(window->ApplyEqValue(window->placeholderEdit, core::StepDirection::Up, 3.0));
   EXPECT_TRUE(image == before);
   EXPECT_TRUE(Sent().empty());
 }

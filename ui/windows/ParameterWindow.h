@@ -202,15 +202,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // the shown equaliser (ParameterWindowEqBands.cpp). UpdateEqCurves runs ReadBypassState first and draws
   // with BandActive[ShownEq] and the bypass buttons' hints ("1" bypassed).
  public:
-  // Step sources handed to ApplyEqValue: their "tag" property steps up (1), down (11) or not
-  // at all. Plain objects, not widgets: nothing shows them, and their tag is no address.
-  static constexpr int NoStepTag = 0;
-  static constexpr int StepUpTag = 1;
-  static constexpr int StepDownTag = 11;
-  QObject* noStepSource = nullptr;
-  QObject* stepUpSource = nullptr;
-  QObject* stepDownSource = nullptr;
-
   QString SavedEqText;  // text of the value edit last clicked, put back when an entry fails
   // 1 while a band takes part in its equaliser's curve, by ShownEq value and band from 0.
   std::array<std::array<int, BandSlots>, core::EqCount> BandActive{};
@@ -222,9 +213,9 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void SyncGainSlider(HintEdit* edit);
   // Steps, clamps, writes the text, stores and sends the value, redraws and labels the band.
   // False, with nothing written, for an edit that is no bound value edit.
-  bool ApplyEqValue(HintEdit* edit, const QObject* stepSource, double v);
+  bool ApplyEqValue(HintEdit* edit, core::StepDirection step, double v);
   // ApplyEqValue with the number in the edit's text; false when the text is no number.
-  bool ApplyEqText(HintEdit* edit, const QObject* stepSource);
+  bool ApplyEqText(HintEdit* edit, core::StepDirection step);
 
   void OnBandGainSliderChanged(QObject* sender);     // every band gain slider
   void OnValueEditClicked(QObject* sender);          // every value edit
@@ -311,8 +302,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // marker's Q, the high-pass marker's cut-off, or else the value edit last chosen or band
   // gain slider last clicked. Anywhere else it is left to the panel, which scrolls.
   bool OnMouseWheel(QWidget* over, QPointF pos, int wheelDelta);
-  // Steps CurrentEqEdit by the step source's tag (stepUpSource up, stepDownSource down).
-  void StepCurrentEdit(QObject* stepSource);
+  // Steps CurrentEqEdit the given way.
+  void StepCurrentEdit(core::StepDirection step);
 
   // Stored gain of a drag to gain y dB: whole decibels, halves to even, -12..+12 dB.
   static std::int32_t DragGainValue(double y);
