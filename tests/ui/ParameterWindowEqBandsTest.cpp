@@ -96,19 +96,19 @@ TEST_F(EqBands, EverySliderPositionStoresExactlyThatPosition) {
   GoOnline();
   for (int eq = 0; eq < core::EqCount; ++eq) {
     for (const core::EqBand& band : core::EqBands(eq)) {
-      SCOPED_TRACE(band.gainSlider);
-      W<QSlider>(band.gainSlider.c_str())->setValue(155);
-      EXPECT_EQ(Edit(band.gainEdit.c_str())->text(), "3.5dB");
+      SCOPED_TRACE(ui::IdsOf(band).gainSlider);
+      W<QSlider>(ui::IdsOf(band).gainSlider.c_str())->setValue(155);
+      EXPECT_EQ(Edit(ui::IdsOf(band).gainEdit.c_str())->text(), "3.5dB");
       EXPECT_EQ(Sent(), (std::vector<Frame>{{band.gain, 155}}));
-      EXPECT_EQ(window->CurrentEqEdit, Edit(band.gainEdit.c_str()));
+      EXPECT_EQ(window->CurrentEqEdit, Edit(ui::IdsOf(band).gainEdit.c_str()));
     }
     const core::EqBand& last = core::EqBands(eq).back();
-    auto* slider = W<QSlider>(last.gainSlider.c_str());
+    auto* slider = W<QSlider>(ui::IdsOf(last).gainSlider.c_str());
     for (int p = 0; p <= core::GainMax; ++p) {
       slider->setValue(p);
       ASSERT_EQ(Sent(), (std::vector<Frame>{{last.gain, p}})) << p;
       ASSERT_EQ(Stored(last.gain), p);
-      ASSERT_EQ(Edit(last.gainEdit.c_str())->text(), QString::fromStdString(core::EqGainText(p)));
+      ASSERT_EQ(Edit(ui::IdsOf(last).gainEdit.c_str())->text(), QString::fromStdString(core::EqGainText(p)));
     }
   }
 }

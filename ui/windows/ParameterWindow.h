@@ -20,6 +20,7 @@
 #include "eq/EqResponse.h"
 #include "ui/widgets/ControlWidgets.h"
 #include "ui/widgets/ResponseChart.h"
+#include "ui/windows/ControlIds.h"
 
 class QComboBox;
 class QTabWidget;

@@ -331,12 +331,12 @@ void ParameterWindow::SetUpAccessibility() {
     const Binding& b = bindings_[def.address];
     if (def.kind == core::Kind::OnOffPair) {
       for (QWidget* w : {b.control, b.partner}) FollowShownState(qobject_cast<ColorButton*>(w), PairState);
-      if (auto* label = findChild<QLabel*>(Q("Label" + def.controls.front())))
+      if (auto* label = findChild<QLabel*>(Q("Label" + IdsOf(def).controls.front())))
         b.partner->setProperty(RowLabelProperty, QVariant::fromValue<QObject*>(label));
     }
     if (def.kind == core::Kind::Phase) {
       b.control->setProperty(NameLabelProperty,
-                             QVariant::fromValue(findChild<QLabel*>(Q("Label" + def.controls.front()))));
+                             QVariant::fromValue(findChild<QLabel*>(Q("Label" + IdsOf(def).controls.front()))));
       FollowShownState(qobject_cast<ColorButton*>(b.control), PhaseState);
     }
   }

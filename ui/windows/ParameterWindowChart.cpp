@@ -269,7 +269,7 @@ bool ParameterWindow::WheelOnChart(QPointF pos, int step) {
       return true;
     }
     if (hit.index == eq::HighPassMarker && ShownEq < 2) {
-      if (step) Control<Stepper>(core::HighPassStepper[e])->ArrowClick(step > 0 ? StepDirection::Up : StepDirection::Down);
+      if (step) Control<Stepper>(HighPassStepper[e])->ArrowClick(step > 0 ? StepDirection::Up : StepDirection::Down);
       return true;
     }
   }

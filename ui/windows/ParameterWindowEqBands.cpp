@@ -297,7 +297,7 @@ void ParameterWindow::ResetEqualiser() {
     if (Pause) Pause(ResetPauseMs);
   }
   // The high-pass goes off; the stepper's update sends it even when it was off already.
-  if (auto* stepper = Control<Stepper>(core::HighPassStepper[e])) {
+  if (auto* stepper = Control<Stepper>(HighPassStepper[e])) {
     stepper->SetPosition(stepper->Min());
     OnStepperStep(stepper, StepDirection::None);
   }
