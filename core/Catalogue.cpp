@@ -277,13 +277,11 @@ struct Label {
   const char* caption;
 };
 
-ParamDef Row(std::uint16_t address, Kind kind, Format format, std::int32_t min, std::int32_t max,
-             const Label& label) {
+ParamDef Row(std::uint16_t address, Kind kind, Format format, std::int32_t min, std::int32_t max, const Label& label) {
   ParamDef def;
   def.address = address;
   def.name = label.name;
-  def.hint = label.hint;
-  def.caption = label.caption;
+  def.label = {label.caption, label.hint};
   def.kind = kind;
   def.format = format;
   def.min = min;
@@ -338,19 +336,13 @@ ParamDef ForEq(ParamDef def, int eq, int band = 0) {
 // The two compressors have the same four sliders.
 void AddCompressor(std::vector<ParamDef>& rows, int group, int firstOffset, const char* attackName) {
   const auto at = [&](int i) { return Address(group, firstOffset + i); };
-  rows.push_back(WithScale(ValueSlider(at(0), 66,
-                                       {"Comp Threshold", "Comp Threshold", "压限器启动阀值"}),
-                           -60, 1, "dB"));
-  rows.push_back(WithScale(ValueSlider(at(1), 199,
-                                       {attackName, attackName, "压限器启动时间"}),
-                           1, 2, "ms"));
-  ParamDef release = ValueSlider(at(2), 30,
-                                 {"Comp Release", "Comp Release", "压限器释放时间"});
+  rows.push_back(
+      WithScale(ValueSlider(at(0), 66, {"Comp Threshold", "Comp Threshold", "压限器启动阀值"}), -60, 1, "dB"));
+  rows.push_back(WithScale(ValueSlider(at(1), 199, {attackName, attackName, "压限器启动时间"}), 1, 2, "ms"));
+  ParamDef release = ValueSlider(at(2), 30, {"Comp Release", "Comp Release", "压限器释放时间"});
   release.format = Format::Release;
   rows.push_back(release);
-  rows.push_back(WithScale(ValueSlider(at(3), 100,
-                                       {"Comp Ratio", "Comp Ratio", "限器压缩率"}),
-                           0, 1, "%"));
+  rows.push_back(WithScale(ValueSlider(at(3), 100, {"Comp Ratio", "Comp Ratio", "限器压缩率"}), 0, 1, "%"));
 }
 
 void AddSystem(std::vector<ParamDef>& rows) {
@@ -364,28 +356,22 @@ void AddSystem(std::vector<ParamDef>& rows) {
 
   // The channel volumes stand in the tab row behind their name boxes, without a label.
   rows.push_back(Volume(0x000E, 0x0010, {"music volume", "", ""}));
-  rows.push_back(Volume(0x000F, 0x0010,
-                        {"Music Start Volume", "Music Start Volume", "音乐开机音量"}));
-  rows.push_back(Volume(0x0010, 0,
-                        {"Music Limit Volume", "Music Limit Volume", "音乐锁定音量"}));
+  rows.push_back(Volume(0x000F, 0x0010, {"Music Start Volume", "Music Start Volume", "音乐开机音量"}));
+  rows.push_back(Volume(0x0010, 0, {"Music Limit Volume", "Music Limit Volume", "音乐锁定音量"}));
   rows.push_back(Volume(0x0011, 0x0013, {"microphone volume", "", ""}));
-  rows.push_back(Volume(0x0012, 0x0013,
-                        {"Mic Start Volume", "Mic Start Volume", "话筒开机音量"}));
-  rows.push_back(Volume(0x0013, 0,
-                        {"Mic Limit Volume", "Mic Limit Volume", "话筒锁定音量"}));
+  rows.push_back(Volume(0x0012, 0x0013, {"Mic Start Volume", "Mic Start Volume", "话筒开机音量"}));
+  rows.push_back(Volume(0x0013, 0, {"Mic Limit Volume", "Mic Limit Volume", "话筒锁定音量"}));
   rows.push_back(Volume(0x0014, 0x0016, {"effect volume", "", ""}));
-  rows.push_back(Volume(0x0015, 0x0016,
-                        {"Effect Start Volume", "Effect Start Volume", "效果开机音量"}));
-  rows.push_back(Volume(0x0016, 0,
-                        {"Effect Limit Volume", "Effect Limit Volume", "效果锁定音量"}));
+  rows.push_back(Volume(0x0015, 0x0016, {"Effect Start Volume", "Effect Start Volume", "效果开机音量"}));
+  rows.push_back(Volume(0x0016, 0, {"Effect Limit Volume", "Effect Limit Volume", "效果锁定音量"}));
 
   rows.push_back(Mode(0x0017, Kind::ModeSelector, ModeTable::Music, {"Mus Mode", "Mus Mode", "音乐模式"}));
   rows.push_back(Mode(0x0018, Kind::ModeSelector, ModeTable::Mic, {"Mic Mode", "Mic Mode", "话筒模式"}));
   rows.push_back(Mode(0x0019, Kind::ModeSelector, ModeTable::Effect, {"Eff Mode", "Eff Mode", "效果模式"}));
   rows.push_back(Mode(0x001A, Kind::PowerModeSelector, ModeTable::Music,
                       {"Music Power Mode", " Music Power Mode", "音乐开机模式"}));
-  rows.push_back(Mode(0x001B, Kind::PowerModeSelector, ModeTable::Mic,
-                      {"Mic Power Mode", "Mic Power Mode", "话筒开机模式"}));
+  rows.push_back(
+      Mode(0x001B, Kind::PowerModeSelector, ModeTable::Mic, {"Mic Power Mode", "Mic Power Mode", "话筒开机模式"}));
   rows.push_back(Mode(0x001C, Kind::PowerModeSelector, ModeTable::Effect,
                       {"Effect Power Mode", "Effect Power Mode", "效果开机模式"}));
 }
@@ -426,24 +412,21 @@ void AddMusic(std::vector<ParamDef>& rows) {
   const auto at = [](int offset) { return Address(MusicGroup, offset); };
   rows.push_back(ForEq(Stepper(at(30), 20, 200, Format::HighPass, {"HPF", "   HPF", "低切频率"}), 0));
   AddCompressor(rows, MusicGroup, 31, "Comp Attack time");
-  rows.push_back(WithScale(Stepper(at(35), 0, 40, Format::Integer, {"Noise Gate", "Noise Gate", "噪限门值"}),
-                           -90, 1, "dB"));
-  rows.push_back(Row(at(36), Kind::BalanceSlider, Format::Balance, 0, 100,
-                     {"L/R Balance", "L/R Balance", "左右平衡"}));
+  rows.push_back(
+      WithScale(Stepper(at(35), 0, 40, Format::Integer, {"Noise Gate", "Noise Gate", "噪限门值"}), -90, 1, "dB"));
+  rows.push_back(Row(at(36), Kind::BalanceSlider, Format::Balance, 0, 100, {"L/R Balance", "L/R Balance", "左右平衡"}));
   // A grid: its row labels "L/R out" / "CEN Out" and column labels "Bass", "Mid", "Treble"
   // name the six steppers together.
   static constexpr std::array<const char*, 6> Outputs{"L/R out, Bass", "L/R out, Mid", "L/R out, Treble",
                                                       "CEN Out, Bass", "CEN Out, Mid", "CEN Out, Treble"};
   for (int i = 0; i < 6; ++i)
-    rows.push_back(Stepper(at(37 + i), 0, 240, Format::Level,
-                           {Outputs[static_cast<std::size_t>(i)], "", ""}));
+    rows.push_back(Stepper(at(37 + i), 0, 240, Format::Level, {Outputs[static_cast<std::size_t>(i)], "", ""}));
   rows.push_back(Stepper(at(43), 0, 80, Format::Integer, {"Music to Center", "Music to Center", "音乐到中置"}));
   rows.push_back(Stepper(at(44), 0, 80, Format::Integer, {"Mic to Center", "Mic to Center", "话筒到中置"}));
   rows.push_back(Stepper(at(45), 0, 80, Format::Integer, {"Eff to Center", "Eff to Center", "效果声到中置"}));
   rows.push_back(Phase(at(46), {"Cen Phase", "Cen Phase", "中置相位"}));
-  rows.push_back(WithScale(Stepper(at(47), 20, 250, Format::Integer,
-                                   {"Sub High Cut", "Sub High Cut", "超低音声道高切频率"}),
-                           0, 1, "Hz"));
+  rows.push_back(WithScale(
+      Stepper(at(47), 20, 250, Format::Integer, {"Sub High Cut", "Sub High Cut", "超低音声道高切频率"}), 0, 1, "Hz"));
   rows.push_back(Stepper(at(48), 0, 1, Format::Slope, {"Sub Filter Slope", "Sub Filter Slope", "超低音滤波器斜率"}));
   rows.push_back(Stepper(at(49), 0, 80, Format::Integer, {"Sub Volume", "Sub Volume ", "超低音声道输出"}));
   rows.push_back(Stepper(at(50), 0, 80, Format::Integer, {"Sub kalaok Out", "Sub kalaok Out", "超低音声道K歌时输出"}));
@@ -456,10 +439,10 @@ void AddMic(std::vector<ParamDef>& rows) {
   const auto at = [](int offset) { return Address(MicGroup, offset); };
   rows.push_back(ForEq(Stepper(at(45), 20, 200, Format::HighPass, {"HPF", "    HPF", "话筒低切频率"}), 1));
   AddCompressor(rows, MicGroup, 46, "Comp Start-up");
-  rows.push_back(WithScale(Stepper(at(50), 0, 40, Format::Integer, {"Noise Gate", "Noise Gate", "噪限门值"}),
-                           -90, 1, "dB"));
-  rows.push_back(WithScale(Stepper(at(51), 0, 100, Format::Integer, {"Direct Gain", " Direct Gain", "直达声增益"}),
-                           -50, 10, "dB"));
+  rows.push_back(
+      WithScale(Stepper(at(50), 0, 40, Format::Integer, {"Noise Gate", "Noise Gate", "噪限门值"}), -90, 1, "dB"));
+  rows.push_back(WithScale(Stepper(at(51), 0, 100, Format::Integer, {"Direct Gain", " Direct Gain", "直达声增益"}), -50,
+                           10, "dB"));
   rows.push_back(Phase(at(52), {"Mic Phase", "Mic Phase", "话筒相位"}));
   AddEqualiser(rows, 1);
 }
@@ -475,14 +458,14 @@ void AddEffect(std::vector<ParamDef>& rows) {
   rows.push_back(Stepper(at(36), 0, 127, Format::Integer, {"ECHO-B Stereo Width", "Stereo Width", "立体声宽度"}));
   rows.push_back(Stepper(at(37), 0, 100, Format::Integer, {"ECHO-B High Cut", "High Cut", "高切"}));
   rows.push_back(Stepper(at(38), 0, 80, Format::Integer, {"REV Volume", "REV Volume", "混响效果音量"}));
-  rows.push_back(WithScale(Stepper(at(39), 0, 40, Format::Integer, {"REV Pre-Delay", "Pre-Delay", "混响预延时"}),
-                           0, 1, "ms"));
-  rows.push_back(WithScale(Stepper(at(40), 0, 60, Format::Integer, {"REV Delay 1", "Delay 1", "混响时间1"}),
-                           0, 10, "s"));
-  rows.push_back(WithScale(Stepper(at(41), 0, 60, Format::Integer, {"REV Delay 2", "Delay 2", "混响时间2"}),
-                           0, 10, "s"));
-  rows.push_back(WithScale(Stepper(at(42), 0, 60, Format::Integer, {"REV Delay 3", "Delay 3", "混响时间3"}),
-                           0, 10, "s"));
+  rows.push_back(
+      WithScale(Stepper(at(39), 0, 40, Format::Integer, {"REV Pre-Delay", "Pre-Delay", "混响预延时"}), 0, 1, "ms"));
+  rows.push_back(
+      WithScale(Stepper(at(40), 0, 60, Format::Integer, {"REV Delay 1", "Delay 1", "混响时间1"}), 0, 10, "s"));
+  rows.push_back(
+      WithScale(Stepper(at(41), 0, 60, Format::Integer, {"REV Delay 2", "Delay 2", "混响时间2"}), 0, 10, "s"));
+  rows.push_back(
+      WithScale(Stepper(at(42), 0, 60, Format::Integer, {"REV Delay 3", "Delay 3", "混响时间3"}), 0, 10, "s"));
   rows.push_back(Stepper(at(43), 0, 100, Format::Integer, {"REV High Cut 1", "High Cut 1", "混响高切1"}));
   rows.push_back(Stepper(at(44), 0, 100, Format::Integer, {"REV High Cut 2", "High Cut 2", "混响高切2"}));
   // Column labels over the three phase buttons; the same text in both languages.

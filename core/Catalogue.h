@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Bilingual.h"
 #include "ParamImage.h"
 
 namespace core {
@@ -43,8 +44,9 @@ enum class ModeTable : std::uint8_t { None, Music, Mic, Effect };
 struct ParamDef {
   std::uint16_t address = 0;
   std::string name;     // the parameter in English words ("ECHO-A Repeat", "Mic-EQ band 3 Q")
-  std::string hint;     // English text of the label naming this control alone, spaces kept
-  std::string caption;  // Chinese caption of that label; both "" when it has none of its own
+  // The label naming this control alone, its English text with the spaces kept; both "" when
+  // it has none of its own.
+  Bilingual<> label;
   Kind kind = Kind::Stepper;
   std::int32_t min = 0;
   std::int32_t max = 0;
@@ -166,8 +168,8 @@ enum class StepDirection : std::uint8_t { None, Up, Down };
 enum class EqValue : std::uint8_t { Gain = 1, Freq = 2, Q = 3 };
 
 struct EqEntry {
-  std::string text;      // what the edit shows: "-3.5dB", "1000Hz", "1.0"
-  std::int32_t stored;   // the integer stored and sent
+  std::string text;     // what the edit shows: "-3.5dB", "1000Hz", "1.0"
+  std::int32_t stored;  // the integer stored and sent
 };
 // A band value typed (in dB, Hz or as Q) and stepped by 0.1 dB, 1 Hz or 0.1 the way `step`
 // says, kept within -12..12 dB, FreqMin..FreqMax Hz or 0.1..15.0. The integer is taken from

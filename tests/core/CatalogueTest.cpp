@@ -211,8 +211,8 @@ TEST(CatalogueTable, LabelsKeepTheirExactTexts) {
   for (const Case& c : cases) {
     const core::ParamDef* def = core::FindParam(c.address);
     ASSERT_NE(def, nullptr) << std::hex << c.address;
-    EXPECT_EQ(def->hint, c.hint) << std::hex << c.address;
-    EXPECT_EQ(def->caption, c.caption) << std::hex << c.address;
+    EXPECT_EQ(def->label.english, c.hint) << std::hex << c.address;
+    EXPECT_EQ(def->label.chinese, c.caption) << std::hex << c.address;
   }
   for (const core::ParamDef& def : core::Catalogue()) EXPECT_FALSE(def.name.empty()) << std::hex << def.address;
 }
@@ -372,7 +372,8 @@ TEST(TypedEqValues, StepClampShowAndStoreWhatIsShown) {
 
 TEST(TypedEqValues, GainSliderPositionRoundsAndStaysJustOutsideTheRange) {
   const std::vector<std::pair<double, int>> cases = {
-      {0.0, 120}, {-12.0, 0}, {12.0, 240}, {3.54, 155}, {3.56, 156}, {-0.04, 120}, {-12.5, -1}, {13.0, 241}, {1e300, 241}, {-1e300, -1},
+      {0.0, 120},   {-12.0, 0},  {12.0, 240}, {3.54, 155},  {3.56, 156},
+      {-0.04, 120}, {-12.5, -1}, {13.0, 241}, {1e300, 241}, {-1e300, -1},
   };
   for (const auto& [dB, position] : cases) EXPECT_EQ(core::GainSliderPosition(dB), position) << dB;
 }

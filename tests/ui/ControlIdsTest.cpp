@@ -174,11 +174,10 @@ TEST(ControlIds, MatchTheBandTables) {
   };
   // Bypass boxes in band order and their captions.
   const std::vector<std::vector<std::string>> boxes = {
-      {"CheckBox11", "CheckBox12", "CheckBox13", "CheckBox14", "CheckBox15", "CheckBox16", "CheckBox17",
-       "CheckBox18", "CheckBox19", "CheckBox20"},
-      {"CheckBox21", "CheckBox22", "CheckBox23", "CheckBox24", "CheckBox25", "CheckBox26", "CheckBox27",
-       "CheckBox28", "CheckBox29", "CheckBox30", "CheckBox35", "CheckBox34", "CheckBox33", "CheckBox32",
-       "CheckBox31"},
+      {"CheckBox11", "CheckBox12", "CheckBox13", "CheckBox14", "CheckBox15", "CheckBox16", "CheckBox17", "CheckBox18",
+       "CheckBox19", "CheckBox20"},
+      {"CheckBox21", "CheckBox22", "CheckBox23", "CheckBox24", "CheckBox25", "CheckBox26", "CheckBox27", "CheckBox28",
+       "CheckBox29", "CheckBox30", "CheckBox35", "CheckBox34", "CheckBox33", "CheckBox32", "CheckBox31"},
       {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7", "CheckBox8",
        "CheckBox9", "CheckBox10"},
   };
@@ -204,8 +203,9 @@ TEST(ControlIds, MatchTheBandTables) {
       EXPECT_EQ(ui::IdsOf(got).freqEdit, want.freqEdit);
       EXPECT_EQ(ui::IdsOf(got).bypassBox, boxes[static_cast<std::size_t>(eq)][i]);
       EXPECT_EQ(got.bypassCaption, eq == 2 ? effectCaptions[i] : std::to_string(got.band));
-      EXPECT_EQ(ui::IdsOf(got).box, eq < 2 ? ui::EqBox[static_cast<std::size_t>(eq)]
-                                : got.band <= 5 ? "RzGroupBox3" : "RzGroupBox4");
+      EXPECT_EQ(ui::IdsOf(got).box, eq < 2          ? ui::EqBox[static_cast<std::size_t>(eq)]
+                                    : got.band <= 5 ? "RzGroupBox3"
+                                                    : "RzGroupBox4");
 
       // The catalogue rows of the band point at the same controls.
       const struct {
@@ -257,12 +257,13 @@ TEST(ControlIds, NoCatalogueTextNamesAWidget) {
   }
   const std::regex formName("(Rz[A-Za-z]+|UpDown|Edit|CheckBox|StaticText|TabSheet)[0-9]+|[A-Za-z]+Bar");
   for (const core::ParamDef& def : core::Catalogue())
-    for (const std::string* text : {&def.name, &def.hint, &def.caption, &def.unit}) {
+    for (const std::string* text : {&def.name, &def.label.english, &def.label.chinese, &def.unit}) {
       EXPECT_FALSE(ids.count(*text)) << std::hex << def.address << ": " << *text;
       EXPECT_FALSE(std::regex_match(*text, formName)) << std::hex << def.address << ": " << *text;
     }
   for (int eq = 0; eq < core::EqCount; ++eq)
-    for (const core::EqBand& band : core::EqBands(eq)) EXPECT_FALSE(ids.count(band.bypassCaption)) << band.bypassCaption;
+    for (const core::EqBand& band : core::EqBands(eq))
+      EXPECT_FALSE(ids.count(band.bypassCaption)) << band.bypassCaption;
 }
 
 }  // namespace

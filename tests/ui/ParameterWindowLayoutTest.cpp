@@ -164,12 +164,12 @@ TEST_F(ParameterWindowTest, EveryCatalogueControlExistsWithItsKindRangeBoxAndLab
         EXPECT_TRUE(qobject_cast<ui::ColorButton*>(control));
         break;
     }
-    if (!def.hint.empty() && def.kind != core::Kind::Input) {
+    if (!def.label.english.empty() && def.kind != core::Kind::Input) {
       auto* label = window->Control<ui::HintLabel>("Label" + ui::IdsOf(def).controls.front());
       if (!label) label = window->findChild<ui::HintLabel*>(Q("Label" + ui::IdsOf(def).controls.front()));
       ASSERT_TRUE(label) << "label of " << ui::IdsOf(def).controls.front();
-      EXPECT_EQ(label->text(), Q(def.caption));
-      EXPECT_EQ(label->hint(), Q(def.hint));
+      EXPECT_EQ(label->text(), Q(def.label.chinese));
+      EXPECT_EQ(label->hint(), Q(def.label.english));
     }
   }
 }

@@ -184,8 +184,8 @@ TEST_F(ParameterWindowTest, AddressesTheCatalogueDoesNotNameAreIgnoredAndNoContr
     if (tag == 0) continue;
     const core::ParamDef* def = core::FindParam(static_cast<std::uint16_t>(tag));
     ASSERT_NE(def, nullptr) << w->objectName().toStdString() << " carries " << tag;
-    const bool named = std::find(ui::IdsOf(*def).controls.begin(), ui::IdsOf(*def).controls.end(), w->objectName().toStdString()) !=
-                       ui::IdsOf(*def).controls.end();
+    const bool named = std::find(ui::IdsOf(*def).controls.begin(), ui::IdsOf(*def).controls.end(),
+                                 w->objectName().toStdString()) != ui::IdsOf(*def).controls.end();
     EXPECT_TRUE(named) << w->objectName().toStdString();
   }
   EXPECT_EQ(W<QWidget>("UpDown13")->property("tag").toInt(), 0x012F);

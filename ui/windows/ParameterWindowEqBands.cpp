@@ -147,7 +147,8 @@ void ParameterWindow::GainSliderToText(HintEdit* edit, TrackBar* slider) {
   if (!edit || !slider) return;
   CurrentEqEdit = edit;
   edit->setText(QString::fromStdString(core::Level(slider->value())));  // "+" from 0.0 dB up
-  if (const std::optional<double> v = ReadCleanNumber(edit->text(), GainKind)) ApplyEqValue(edit, core::StepDirection::None, *v);
+  if (const std::optional<double> v = ReadCleanNumber(edit->text(), GainKind))
+    ApplyEqValue(edit, core::StepDirection::None, *v);
 }
 
 void ParameterWindow::SyncGainSlider(HintEdit* edit) {

@@ -147,7 +147,7 @@ HintLabel* ParameterWindow::AddLabel(QWidget* parent, const QString& caption, co
 }
 
 HintLabel* ParameterWindow::AddRowLabel(QWidget* parent, const core::ParamDef& def, int x, int y, int width) {
-  HintLabel* label = AddLabel(parent, Q(def.caption), Q(def.hint), x, y + 3, width);
+  HintLabel* label = AddLabel(parent, Q(def.label.chinese), Q(def.label.english), x, y + 3, width);
   const std::string& control = IdsOf(def).controls.front();
   label->setObjectName(Q("Label" + control));
   return label;
@@ -207,14 +207,15 @@ int ParameterWindow::BuildStepperRow(QWidget* box, std::uint16_t address, int x,
   const core::ParamDef& def = Def(address);
   if (labelWidth > 0) {
     // A longer text takes its room from the edit, as far as the widest value leaves it.
-    const int grow = TextRoom(this, Q(def.caption), Q(def.hint)) - labelWidth;
+    const int grow = TextRoom(this, Q(def.label.chinese), Q(def.label.english)) - labelWidth;
     if (grow > 0) {
       labelWidth += grow;
       editWidth -= std::min(grow, std::max(0, editWidth - ValueRoom(this, def)));
     }
     AddRowLabel(box, def, x, y, labelWidth);
   }
-  HintEdit* edit = AddEdit(box, IdsOf(def).displays.front(), {}, QRect(x + labelWidth + 2, y, editWidth, RowHeight), true);
+  HintEdit* edit =
+      AddEdit(box, IdsOf(def).displays.front(), {}, QRect(x + labelWidth + 2, y, editWidth, RowHeight), true);
   return AddStepper(box, def, edit)->geometry().right();
 }
 
@@ -225,7 +226,7 @@ void ParameterWindow::BuildModeRow(QWidget* box, std::uint16_t address, int x, i
 // A compressor slider: its label with the value label at the label's right, the slider below.
 void ParameterWindow::BuildCompressorRow(QWidget* box, std::uint16_t address, int x, int y, int width) {
   const core::ParamDef& def = Def(address);
-  const int labelWidth = std::max(width * 3 / 5, TextRoom(this, Q(def.caption), Q(def.hint)));
+  const int labelWidth = std::max(width * 3 / 5, TextRoom(this, Q(def.label.chinese), Q(def.label.english)));
   AddRowLabel(box, def, x, y - 3, labelWidth);
   // Design texts until the slider first moves.
   static const char* const DesignTexts[] = {"-60dB", "0.5ms", "x2", "0%"};
@@ -306,17 +307,16 @@ void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int ba
 void ParameterWindow::BuildTabRow() {
   struct Channel {
     const char* nameBox;
-    const char* caption;
-    const char* hint;
+    core::Bilingual<const char*> text;
     std::uint16_t volume;
   };
-  static constexpr Channel Channels[] = {{"RzEdit105", "音乐", "Music", 0x000E},
-                                         {"RzEdit107", "话筒", "Mic", 0x0011},
-                                         {"RzEdit109", "效果", "Effect", 0x0014}};
+  static constexpr Channel Channels[] = {{"RzEdit105", {"音乐", "Music"}, 0x000E},
+                                         {"RzEdit107", {"话筒", "Mic"}, 0x0011},
+                                         {"RzEdit109", {"效果", "Effect"}, 0x0014}};
   int x = 452;
   for (const Channel& c : Channels) {
-    HintEdit* name = AddEdit(this, c.nameBox, c.caption, QRect(x, 2, 38, RowHeight), true);
-    name->setHint(c.hint);
+    HintEdit* name = AddEdit(this, c.nameBox, c.text.chinese, QRect(x, 2, 38, RowHeight), true);
+    name->setHint(c.text.english);
     const core::ParamDef& def = Def(c.volume);
     AddSlider(this, def, QRect(x + 40, 1, 108, TargetSide), 0);
     AddEdit(this, IdsOf(def).displays.front(), "0", QRect(x + 150, 2, 30, RowHeight), true);
@@ -490,7 +490,7 @@ void ParameterWindow::BuildFunctionStrip() {
   // Music: input, key, the two phases, the mode.
   HintGroupBox* input = AddBox(pages[0], "RzGroupBox14", {}, {}, QRect(180, 0, 250, 50));
   const core::ParamDef& inputDef = Def(0x0009);
-  AddLabel(input, Q(inputDef.caption), Q(inputDef.hint), 6, 4);
+  AddLabel(input, Q(inputDef.label.chinese), Q(inputDef.label.english), 6, 4);
   for (int i = 0; i < 4; ++i) {
     auto* radio = Register(new HintRadioButton(core::InputNames[static_cast<std::size_t>(i)], input),
                            IdsOf(inputDef).controls[static_cast<std::size_t>(i)]);
@@ -531,7 +531,8 @@ void ParameterWindow::BuildFunctionStrip() {
   int x = 48;
   for (std::uint16_t address : {0x032D, 0x032E, 0x032F}) {
     const core::ParamDef& def = Def(address);
-    AddLabel(effectPhase, Q(def.caption), Q(def.hint), x, 2, 56)->setObjectName(Q("Label" + IdsOf(def).controls.front()));
+    AddLabel(effectPhase, Q(def.label.chinese), Q(def.label.english), x, 2, 56)
+        ->setObjectName(Q("Label" + IdsOf(def).controls.front()));
     AddPhaseButton(effectPhase, def, x + 8, 22);
     x += 64;
   }
@@ -556,16 +557,17 @@ void ParameterWindow::BuildLayout() {
       "QTabBar::tab:selected { background: #A6CAF0; color: black; }");
   struct Sheet {
     const char* name;
-    const char* caption;
-    const char* hint;
+    core::Bilingual<const char*> text;
   };
-  static constexpr Sheet Sheets[] = {
-      {"TabSheet1", "音乐", "Music"}, {"TabSheet2", "话筒", "Mic"}, {"TabSheet3", "效果", "Effect"}, {"TabSheet7", "系统", "System"}};
+  static constexpr Sheet Sheets[] = {{"TabSheet1", {"音乐", "Music"}},
+                                     {"TabSheet2", {"话筒", "Mic"}},
+                                     {"TabSheet3", {"效果", "Effect"}},
+                                     {"TabSheet7", {"系统", "System"}}};
   QWidget* pages[4];
   for (int i = 0; i < 4; ++i) {
     pages[i] = Register(new TabSheet(QColor(0xA6, 0xCA, 0xF0)), Sheets[i].name);
-    pages[i]->setProperty("hint", QString(Sheets[i].hint));
-    channelTabs->addTab(pages[i], Sheets[i].caption);
+    pages[i]->setProperty("hint", QString(Sheets[i].text.english));
+    channelTabs->addTab(pages[i], Sheets[i].text.chinese);
   }
   BuildMusicPage(pages[0]);
   BuildMicPage(pages[1]);
