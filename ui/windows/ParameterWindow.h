@@ -103,8 +103,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
   template <class T>
   using BandTable = std::array<std::array<T*, BandSlots>, core::EqCount>;
   BandTable<TrackBar> BandGainSliders{};
-  BandTable<HintEdit> BandGainEdits{};
-  BandTable<HintEdit> BandFreqEdits{};
   BandTable<HintEdit> BandQEdits{};
   BandTable<HintCheckBox> BandBypassBoxes{};
 
@@ -234,11 +232,14 @@ class ParameterWindow : public QWidget, public core::IParamView {
   };
   // Equaliser and slot of a band's slider or value edit; eq -1 for any other control.
   BandSlot FindBand(const QObject* control) const;
-  // Step sources and the connections of the band controls; run once at creation.
+  // The connections of the band controls; run once at creation.
   void SetUpEqualiser();
   // Clicks, keys and focus losses of the value edits. A member, so that it is gone before the
   // edits are destroyed and a focus loss then never reaches a half-destroyed window.
   std::unique_ptr<QObject> valueEditEvents_;
+  // The band gain and frequency edits, in band order like the tables above.
+  BandTable<HintEdit> BandGainEdits{};
+  BandTable<HintEdit> BandFreqEdits{};
 
   // --- marks ---
   // A value the processor or a file gave outside its control's range stays in the image as it
@@ -265,7 +266,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // editing by dragging them, the wheel and the step buttons (ParameterWindowChart.cpp).
  public:
   ChartWidget* chart = nullptr;
-  QString LastGainText, LastQText;  // texts to label with in place of the stored values, once
 
   // First showing, run once at creation: the chart grid and labels, the flags cleared.
   void OnFirstShow();
@@ -314,6 +314,7 @@ class ParameterWindow : public QWidget, public core::IParamView {
   static constexpr int DragEndPauseMs = 20;
 
  private:
+  QString LastGainText, LastQText;  // texts to label with in place of the stored values, once
   void BuildChart();  // creates chart and its series in place; part of the layout
   void FillMarkers(bool effect);
   void WheelOnValueEdit(HintEdit* edit, int step);
