@@ -171,20 +171,47 @@ EffectBlockNaming EffectBlockNames(int effectMode) {
   return {"ECHO-A-PEQ", "ECHO-B-PEQ", "ECHO-A", "ECHO-B"};
 }
 
+// --- Typed equaliser values ----------------------------------------------------------------
+
+namespace {
+
+// The number a shown text begins with, after any sign: "-3.5" of "-3.5dB".
+double LeadingNumber(const std::string& text) {
+  double v = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
+
+}  // namespace
+
+EqEntry TypedEqValue(EqValue kind, double value, StepDirection step) {
+  const int by = step == StepDirection::Up ? 1 : step == StepDirection::Down ? -1 : 0;
+  switch (kind) {
+    case EqValue::Gain: {
+      const std::string shown = FormatFixed1(std::clamp(value + 0.1 * by, -12.0, 12.0));
+      return {shown + "dB", static_cast<std::int32_t>(std::lround((LeadingNumber(shown) + 12.0) * 10.0))};
+    }
+    case EqValue::Freq: {
+      const std::string shown = FormatFixed0(std::clamp(value + by, double{FreqMin}, double{FreqMax}));
+      return {shown + "Hz", static_cast<std::int32_t>(std::lround(LeadingNumber(shown)))};
+    }
+    case EqValue::Q: break;
+  }
+  const std::string shown = FormatFixed1(std::clamp(value + 0.1 * by, QMin / 10.0, QMax / 10.0));
+  return {shown, static_cast<std::int32_t>(std::lround(LeadingNumber(shown) * 10.0))};
+}
+
+int GainSliderPosition(double dB) {
+  return static_cast<int>(std::lround(std::clamp((dB + 12.0) * 10.0, -1.0, double{GainMax} + 1.0)));
+}
+
 // --- Equaliser bands ---------------------------------------------------------------------
 
 namespace {
 
 std::uint16_t Address(int group, int offset) { return static_cast<std::uint16_t>(group * 256 + offset); }
 
-std::string Numbered(const char* kind, int n) { return kind + std::to_string(n); }
-
 std::vector<EqBand> BuildBands(int eq) {
-  // Gain sliders of music and effect skip numbers: the designer's numbering, kept.
-  static constexpr std::array<int, 10> MusicSliders{1, 2, 3, 4, 5, 6, 9, 10, 11, 12};
-  static constexpr std::array<int, 10> EffectSliders{7, 8, 28, 29, 30, 31, 32, 33, 34, 35};
-  static constexpr std::array<int, 5> EffectSecondQ{101, 102, 103, 104, 111};
-
   std::vector<EqBand> bands;
   const int group = EqGroup[static_cast<std::size_t>(eq)];
   for (int b = 1; b <= EqBandCount[static_cast<std::size_t>(eq)]; ++b) {
@@ -195,43 +222,7 @@ std::vector<EqBand> BuildBands(int eq) {
     band.q = Address(group, 3 * (b - 1) + 1);
     band.freq = Address(group, 3 * (b - 1) + 2);
     band.bypass = Address(group, BandBypassOffset[static_cast<std::size_t>(eq)] + b - 1);
-    band.box = EqBox[static_cast<std::size_t>(eq)];
-    const auto i = static_cast<std::size_t>(b - 1);
-    switch (eq) {
-      case 0:
-        band.gainSlider = Numbered("RzTrackBar", MusicSliders[i]);
-        band.gainEdit = Numbered("RzEdit", b);
-        band.freqEdit = Numbered("RzEdit", 10 + b);
-        band.qEdit = Numbered("RzEdit", 20 + b);
-        band.bypassBox = Numbered("CheckBox", 10 + b);
-        band.bypassCaption = std::to_string(b);
-        break;
-      case 1:
-        band.gainSlider = Numbered("RzTrackBar", 12 + b);
-        band.gainEdit = Numbered("RzEdit", 30 + b);
-        band.freqEdit = Numbered("RzEdit", 45 + b);
-        band.qEdit = Numbered("RzEdit", 60 + b);
-        // Bands 11..15 have the boxes 35 down to 31.
-        band.bypassBox = Numbered("CheckBox", b <= 10 ? 20 + b : 46 - b);
-        band.bypassCaption = std::to_string(b);
-        break;
-      default:
-        band.gainSlider = Numbered("RzTrackBar", EffectSliders[i]);
-        if (b <= 5) {
-          band.gainEdit = Numbered("RzEdit", 75 + b);
-          band.freqEdit = Numbered("RzEdit", 80 + b);
-          band.qEdit = Numbered("RzEdit", 85 + b);
-          band.bypassCaption = "A-" + std::to_string(b);
-        } else {
-          band.gainEdit = Numbered("RzEdit", 85 + b);
-          band.freqEdit = Numbered("RzEdit", 90 + b);
-          band.qEdit = Numbered("RzEdit", EffectSecondQ[i - 5]);
-          band.bypassCaption = "B-" + std::to_string(b - 5);
-          band.box = EffectSecondBox;
-        }
-        band.bypassBox = Numbered("CheckBox", b);
-        break;
-    }
+    band.bypassCaption = eq < 2 ? std::to_string(b) : (b <= 5 ? "A-" : "B-") + std::to_string(b <= 5 ? b : b - 5);
     bands.push_back(std::move(band));
   }
   return bands;
@@ -279,39 +270,31 @@ void WriteEqDefaults(ParamImage& image) {
 
 namespace {
 
-// Name, label hint, label caption and group box of a row.
+// Name, label hint and label caption of a row.
 struct Label {
   const char* name;
   const char* hint;
   const char* caption;
-  const char* box;
 };
 
-ParamDef Row(std::uint16_t address, Kind kind, Format format, std::int32_t min, std::int32_t max,
-             const Label& label, std::vector<std::string> controls, std::vector<std::string> displays = {}) {
+ParamDef Row(std::uint16_t address, Kind kind, Format format, std::int32_t min, std::int32_t max, const Label& label) {
   ParamDef def;
   def.address = address;
   def.name = label.name;
-  def.hint = label.hint;
-  def.caption = label.caption;
-  def.box = label.box;
+  def.label = {label.caption, label.hint};
   def.kind = kind;
   def.format = format;
   def.min = min;
   def.max = max;
-  def.controls = std::move(controls);
-  def.displays = std::move(displays);
   return def;
 }
 
-ParamDef OnOff(std::uint16_t address, const Label& label, const char* off, const char* on) {
-  return Row(address, Kind::OnOffPair, Format::OnOff, 0, 1, label, {off, on});
+ParamDef OnOff(std::uint16_t address, const Label& label) {
+  return Row(address, Kind::OnOffPair, Format::OnOff, 0, 1, label);
 }
 
-// UpDownN with its display EditN.
-ParamDef Stepper(std::uint16_t address, int n, std::int32_t min, std::int32_t max, Format format,
-                 const Label& label) {
-  return Row(address, Kind::Stepper, format, min, max, label, {Numbered("UpDown", n)}, {Numbered("Edit", n)});
+ParamDef Stepper(std::uint16_t address, std::int32_t min, std::int32_t max, Format format, const Label& label) {
+  return Row(address, Kind::Stepper, format, min, max, label);
 }
 
 ParamDef WithScale(ParamDef def, int k, int d, const char* unit) {
@@ -322,29 +305,26 @@ ParamDef WithScale(ParamDef def, int k, int d, const char* unit) {
   return def;
 }
 
-ParamDef Volume(std::uint16_t address, const char* slider, const char* numberBox, std::uint16_t limit,
-                const Label& label) {
-  ParamDef def = Row(address, Kind::VolumeSlider, Format::Integer, 0, 80, label, {slider}, {numberBox});
+ParamDef Volume(std::uint16_t address, std::uint16_t limit, const Label& label) {
+  ParamDef def = Row(address, Kind::VolumeSlider, Format::Integer, 0, 80, label);
   def.limit = limit;
   return def;
 }
 
-ParamDef Mode(std::uint16_t address, Kind kind, int n, ModeTable table, const Label& label) {
+ParamDef Mode(std::uint16_t address, Kind kind, ModeTable table, const Label& label) {
   const int highest = table == ModeTable::Effect ? 7 : 5;
-  ParamDef def = Row(address, kind, Format::ModeName, 0, highest, label, {Numbered("UpDown", n)},
-                     {Numbered("Edit", n)});
+  ParamDef def = Row(address, kind, Format::ModeName, 0, highest, label);
   def.modes = table;
   if (kind == Kind::ModeSelector) def.selects = static_cast<int>(table);  // Music 1, Mic 2, Effect 3
   return def;
 }
 
-ParamDef ValueSlider(std::uint16_t address, int slider, int label, std::int32_t max, const Label& text) {
-  return Row(address, Kind::ValueSlider, Format::Scaled, 0, max, text, {Numbered("RzTrackBar", slider)},
-             {Numbered("StaticText", label)});
+ParamDef ValueSlider(std::uint16_t address, std::int32_t max, const Label& text) {
+  return Row(address, Kind::ValueSlider, Format::Scaled, 0, max, text);
 }
 
-ParamDef Phase(std::uint16_t address, const char* button, const Label& label) {
-  return Row(address, Kind::Phase, Format::Phase, 0, 1, label, {button});
+ParamDef Phase(std::uint16_t address, const Label& label) {
+  return Row(address, Kind::Phase, Format::Phase, 0, 1, label);
 }
 
 ParamDef ForEq(ParamDef def, int eq, int band = 0) {
@@ -354,64 +334,46 @@ ParamDef ForEq(ParamDef def, int eq, int band = 0) {
 }
 
 // The two compressors have the same four sliders.
-void AddCompressor(std::vector<ParamDef>& rows, int group, int firstOffset, int firstSlider, int firstLabel,
-                   const char* attackName, const char* box) {
+void AddCompressor(std::vector<ParamDef>& rows, int group, int firstOffset, const char* attackName) {
   const auto at = [&](int i) { return Address(group, firstOffset + i); };
-  rows.push_back(WithScale(ValueSlider(at(0), firstSlider, firstLabel, 66,
-                                       {"Comp Threshold", "Comp Threshold", "压限器启动阀值", box}),
-                           -60, 1, "dB"));
-  rows.push_back(WithScale(ValueSlider(at(1), firstSlider + 1, firstLabel + 1, 199,
-                                       {attackName, attackName, "压限器启动时间", box}),
-                           1, 2, "ms"));
-  ParamDef release = ValueSlider(at(2), firstSlider + 2, firstLabel + 2, 30,
-                                 {"Comp Release", "Comp Release", "压限器释放时间", box});
+  rows.push_back(
+      WithScale(ValueSlider(at(0), 66, {"Comp Threshold", "Comp Threshold", "压限器启动阀值"}), -60, 1, "dB"));
+  rows.push_back(WithScale(ValueSlider(at(1), 199, {attackName, attackName, "压限器启动时间"}), 1, 2, "ms"));
+  ParamDef release = ValueSlider(at(2), 30, {"Comp Release", "Comp Release", "压限器释放时间"});
   release.format = Format::Release;
   rows.push_back(release);
-  rows.push_back(WithScale(ValueSlider(at(3), firstSlider + 3, firstLabel + 3, 100,
-                                       {"Comp Ratio", "Comp Ratio", "限器压缩率", box}),
-                           0, 1, "%"));
+  rows.push_back(WithScale(ValueSlider(at(3), 100, {"Comp Ratio", "Comp Ratio", "限器压缩率"}), 0, 1, "%"));
 }
 
 void AddSystem(std::vector<ParamDef>& rows) {
-  const char* function = "RzGroupBox28";
-  rows.push_back(OnOff(0x0004, {"LOCK", "LOCK", "面板锁", function}, "RzButton20", "RzButton21"));
-  rows.push_back(OnOff(0x0005, {"MUTE", "MUTE", "系统静音", function}, "RzButton8", "RzButton9"));
-  rows.push_back(OnOff(0x0006, {"Music Exciter", "Music Exciter", "音乐低音加强", function}, "RzButton10", "RzButton15"));
-  rows.push_back(OnOff(0x0007, {"Mic Feedback", "Mic Feedback", "话筒啸叫抑制", function}, "RzButton16", "RzButton17"));
-  rows.push_back(OnOff(0x0008, {"System Reset", "System Reset", "恢复缺省参数", function}, "RzButton18", "RzButton19"));
-  rows.push_back(Row(0x0009, Kind::Input, Format::Input, 0, 3, {"INPUT", "INPUT", "输入选择", "RzGroupBox14"},
-                     {"RzRadioButton1", "RzRadioButton2", "RzRadioButton3", "RzRadioButton4"}));
-  rows.push_back(Row(0x000A, Kind::KeySlider, Format::Key, 0, 10, {"KEY", "KEY", "变调", "RzGroupBox15"},
-                     {"RzTrackBar44"}));
+  rows.push_back(OnOff(0x0004, {"LOCK", "LOCK", "面板锁"}));
+  rows.push_back(OnOff(0x0005, {"MUTE", "MUTE", "系统静音"}));
+  rows.push_back(OnOff(0x0006, {"Music Exciter", "Music Exciter", "音乐低音加强"}));
+  rows.push_back(OnOff(0x0007, {"Mic Feedback", "Mic Feedback", "话筒啸叫抑制"}));
+  rows.push_back(OnOff(0x0008, {"System Reset", "System Reset", "恢复缺省参数"}));
+  rows.push_back(Row(0x0009, Kind::Input, Format::Input, 0, 3, {"INPUT", "INPUT", "输入选择"}));
+  rows.push_back(Row(0x000A, Kind::KeySlider, Format::Key, 0, 10, {"KEY", "KEY", "变调"}));
 
   // The channel volumes stand in the tab row behind their name boxes, without a label.
-  const char* volumes = "RzGroupBox25";
-  rows.push_back(Volume(0x000E, "MusicVolBar", "RzEdit106", 0x0010, {"music volume", "", "", ""}));
-  rows.push_back(Volume(0x000F, "MusicStartBar", "RzEdit113", 0x0010,
-                        {"Music Start Volume", "Music Start Volume", "音乐开机音量", volumes}));
-  rows.push_back(Volume(0x0010, "MusicLimitBar", "RzEdit112", 0,
-                        {"Music Limit Volume", "Music Limit Volume", "音乐锁定音量", volumes}));
-  rows.push_back(Volume(0x0011, "MicVolBar", "RzEdit108", 0x0013, {"microphone volume", "", "", ""}));
-  rows.push_back(Volume(0x0012, "MicStartBar", "RzEdit114", 0x0013,
-                        {"Mic Start Volume", "Mic Start Volume", "话筒开机音量", volumes}));
-  rows.push_back(Volume(0x0013, "MicLimitBar", "RzEdit115", 0,
-                        {"Mic Limit Volume", "Mic Limit Volume", "话筒锁定音量", volumes}));
-  rows.push_back(Volume(0x0014, "EffectVolBar", "RzEdit110", 0x0016, {"effect volume", "", "", ""}));
-  rows.push_back(Volume(0x0015, "EffectStartBar", "RzEdit116", 0x0016,
-                        {"Effect Start Volume", "Effect Start Volume", "效果开机音量", volumes}));
-  rows.push_back(Volume(0x0016, "EffectLimitBar", "RzEdit117", 0,
-                        {"Effect Limit Volume", "Effect Limit Volume", "效果锁定音量", volumes}));
+  rows.push_back(Volume(0x000E, 0x0010, {"music volume", "", ""}));
+  rows.push_back(Volume(0x000F, 0x0010, {"Music Start Volume", "Music Start Volume", "音乐开机音量"}));
+  rows.push_back(Volume(0x0010, 0, {"Music Limit Volume", "Music Limit Volume", "音乐锁定音量"}));
+  rows.push_back(Volume(0x0011, 0x0013, {"microphone volume", "", ""}));
+  rows.push_back(Volume(0x0012, 0x0013, {"Mic Start Volume", "Mic Start Volume", "话筒开机音量"}));
+  rows.push_back(Volume(0x0013, 0, {"Mic Limit Volume", "Mic Limit Volume", "话筒锁定音量"}));
+  rows.push_back(Volume(0x0014, 0x0016, {"effect volume", "", ""}));
+  rows.push_back(Volume(0x0015, 0x0016, {"Effect Start Volume", "Effect Start Volume", "效果开机音量"}));
+  rows.push_back(Volume(0x0016, 0, {"Effect Limit Volume", "Effect Limit Volume", "效果锁定音量"}));
 
-  rows.push_back(Mode(0x0017, Kind::ModeSelector, 35, ModeTable::Music, {"Mus Mode", "Mus Mode", "音乐模式", "RzGroupBox18"}));
-  rows.push_back(Mode(0x0018, Kind::ModeSelector, 38, ModeTable::Mic, {"Mic Mode", "Mic Mode", "话筒模式", "RzGroupBox16"}));
-  rows.push_back(Mode(0x0019, Kind::ModeSelector, 41, ModeTable::Effect, {"Eff Mode", "Eff Mode", "效果模式", "RzGroupBox17"}));
-  const char* power = "RzGroupBox24";
-  rows.push_back(Mode(0x001A, Kind::PowerModeSelector, 44, ModeTable::Music,
-                      {"Music Power Mode", " Music Power Mode", "音乐开机模式", power}));
-  rows.push_back(Mode(0x001B, Kind::PowerModeSelector, 45, ModeTable::Mic,
-                      {"Mic Power Mode", "Mic Power Mode", "话筒开机模式", power}));
-  rows.push_back(Mode(0x001C, Kind::PowerModeSelector, 46, ModeTable::Effect,
-                      {"Effect Power Mode", "Effect Power Mode", "效果开机模式", power}));
+  rows.push_back(Mode(0x0017, Kind::ModeSelector, ModeTable::Music, {"Mus Mode", "Mus Mode", "音乐模式"}));
+  rows.push_back(Mode(0x0018, Kind::ModeSelector, ModeTable::Mic, {"Mic Mode", "Mic Mode", "话筒模式"}));
+  rows.push_back(Mode(0x0019, Kind::ModeSelector, ModeTable::Effect, {"Eff Mode", "Eff Mode", "效果模式"}));
+  rows.push_back(Mode(0x001A, Kind::PowerModeSelector, ModeTable::Music,
+                      {"Music Power Mode", " Music Power Mode", "音乐开机模式"}));
+  rows.push_back(
+      Mode(0x001B, Kind::PowerModeSelector, ModeTable::Mic, {"Mic Power Mode", "Mic Power Mode", "话筒开机模式"}));
+  rows.push_back(Mode(0x001C, Kind::PowerModeSelector, ModeTable::Effect,
+                      {"Effect Power Mode", "Effect Power Mode", "效果开机模式"}));
 }
 
 // Band cells and bypass flags of one equaliser, and its bypass button(s).
@@ -422,28 +384,25 @@ void AddEqualiser(std::vector<ParamDef>& rows, int eq) {
     std::string band = title + " band " + std::to_string(b.band);
     if (eq == 2) band += " (" + b.bypassCaption + ")";
     const auto label = [&](const std::string& what) { return band + ' ' + what; };
-    ParamDef gain = Row(b.gain, Kind::EqGain, Format::EqGain, 0, GainMax, {"", "", "", ""}, {b.gainSlider, b.gainEdit});
-    ParamDef q = Row(b.q, Kind::EqQ, Format::EqQ, QMin, QMax, {"", "", "", ""}, {b.qEdit});
-    ParamDef freq = Row(b.freq, Kind::EqFreq, Format::EqFreq, FreqMin, FreqMax, {"", "", "", ""}, {b.freqEdit});
-    ParamDef bypass = Row(b.bypass, Kind::BandBypass, Format::Bypass, 0, 1, {"", "", "", ""}, {b.bypassBox});
+    ParamDef gain = Row(b.gain, Kind::EqGain, Format::EqGain, 0, GainMax, {"", "", ""});
+    ParamDef q = Row(b.q, Kind::EqQ, Format::EqQ, QMin, QMax, {"", "", ""});
+    ParamDef freq = Row(b.freq, Kind::EqFreq, Format::EqFreq, FreqMin, FreqMax, {"", "", ""});
+    ParamDef bypass = Row(b.bypass, Kind::BandBypass, Format::Bypass, 0, 1, {"", "", ""});
     gain.name = label("gain");
     q.name = label("Q");
     freq.name = label("frequency");
     bypass.name = label("bypass");
-    for (ParamDef* def : {&gain, &q, &freq, &bypass}) {
-      def->box = b.box;
-      rows.push_back(ForEq(*def, eq, b.band));
-    }
+    for (const ParamDef* def : {&gain, &q, &freq, &bypass}) rows.push_back(ForEq(*def, eq, b.band));
   }
   if (eq == 2) {
     rows.push_back(ForEq(Row(EqBypassAddress(2, false), Kind::EqBypass, Format::Bypass, 0, 1,
-                             {"bypass of the first effect EQ block", "", "", ""}, {EqBypassButton}),
+                             {"bypass of the first effect EQ block", "", ""}),
                          eq));
     rows.push_back(ForEq(Row(EqBypassAddress(2, true), Kind::EqBypass, Format::Bypass, 0, 1,
-                             {"bypass of the second effect EQ block", "", "", ""}, {SecondBypassButton}),
+                             {"bypass of the second effect EQ block", "", ""}),
                          eq));
   } else {
-    ParamDef bypass = Row(EqBypassAddress(eq), Kind::EqBypass, Format::Bypass, 0, 1, {"", "", "", ""}, {EqBypassButton});
+    ParamDef bypass = Row(EqBypassAddress(eq), Kind::EqBypass, Format::Bypass, 0, 1, {"", "", ""});
     bypass.name = title + " EQ bypass";
     rows.push_back(ForEq(bypass, eq));
   }
@@ -451,88 +410,74 @@ void AddEqualiser(std::vector<ParamDef>& rows, int eq) {
 
 void AddMusic(std::vector<ParamDef>& rows) {
   const auto at = [](int offset) { return Address(MusicGroup, offset); };
-  const char* top = "RzGroupBox19";
-  rows.push_back(ForEq(Stepper(at(30), 43, 20, 200, Format::HighPass, {"HPF", "   HPF", "低切频率", top}), 0));
-  AddCompressor(rows, MusicGroup, 31, 40, 5, "Comp Attack time", "RzGroupBox6");
-  rows.push_back(WithScale(Stepper(at(35), 42, 0, 40, Format::Integer, {"Noise Gate", "Noise Gate", "噪限门值", top}),
-                           -90, 1, "dB"));
-  rows.push_back(Row(at(36), Kind::BalanceSlider, Format::Balance, 0, 100,
-                     {"L/R Balance", "L/R Balance", "左右平衡", top}, {"LRTrackBar"},
-                     {"StaticText45", "StaticText48"}));
+  rows.push_back(ForEq(Stepper(at(30), 20, 200, Format::HighPass, {"HPF", "   HPF", "低切频率"}), 0));
+  AddCompressor(rows, MusicGroup, 31, "Comp Attack time");
+  rows.push_back(
+      WithScale(Stepper(at(35), 0, 40, Format::Integer, {"Noise Gate", "Noise Gate", "噪限门值"}), -90, 1, "dB"));
+  rows.push_back(Row(at(36), Kind::BalanceSlider, Format::Balance, 0, 100, {"L/R Balance", "L/R Balance", "左右平衡"}));
   // A grid: its row labels "L/R out" / "CEN Out" and column labels "Bass", "Mid", "Treble"
   // name the six steppers together.
   static constexpr std::array<const char*, 6> Outputs{"L/R out, Bass", "L/R out, Mid", "L/R out, Treble",
                                                       "CEN Out, Bass", "CEN Out, Mid", "CEN Out, Treble"};
   for (int i = 0; i < 6; ++i)
-    rows.push_back(Stepper(at(37 + i), 7 + i, 0, 240, Format::Level,
-                           {Outputs[static_cast<std::size_t>(i)], "", "", "RzGroupBox7"}));
-  const char* center = "RzGroupBox9";
-  rows.push_back(Stepper(at(43), 4, 0, 80, Format::Integer, {"Music to Center", "Music to Center", "音乐到中置", center}));
-  rows.push_back(Stepper(at(44), 5, 0, 80, Format::Integer, {"Mic to Center", "Mic to Center", "话筒到中置", center}));
-  rows.push_back(Stepper(at(45), 6, 0, 80, Format::Integer, {"Eff to Center", "Eff to Center", "效果声到中置", center}));
-  const char* phases = "RzGroupBox20";
-  rows.push_back(Phase(at(46), "RzButton4", {"Cen Phase", "Cen Phase", "中置相位", phases}));
-  const char* sub = "RzGroupBox8";
-  rows.push_back(WithScale(Stepper(at(47), 13, 20, 250, Format::Integer,
-                                   {"Sub High Cut", "Sub High Cut", "超低音声道高切频率", sub}),
-                           0, 1, "Hz"));
-  rows.push_back(Stepper(at(48), 14, 0, 1, Format::Slope, {"Sub Filter Slope", "Sub Filter Slope", "超低音滤波器斜率", sub}));
-  rows.push_back(Stepper(at(49), 15, 0, 80, Format::Integer, {"Sub Volume", "Sub Volume ", "超低音声道输出", sub}));
-  rows.push_back(Stepper(at(50), 17, 0, 80, Format::Integer, {"Sub kalaok Out", "Sub kalaok Out", "超低音声道K歌时输出", sub}));
+    rows.push_back(Stepper(at(37 + i), 0, 240, Format::Level, {Outputs[static_cast<std::size_t>(i)], "", ""}));
+  rows.push_back(Stepper(at(43), 0, 80, Format::Integer, {"Music to Center", "Music to Center", "音乐到中置"}));
+  rows.push_back(Stepper(at(44), 0, 80, Format::Integer, {"Mic to Center", "Mic to Center", "话筒到中置"}));
+  rows.push_back(Stepper(at(45), 0, 80, Format::Integer, {"Eff to Center", "Eff to Center", "效果声到中置"}));
+  rows.push_back(Phase(at(46), {"Cen Phase", "Cen Phase", "中置相位"}));
+  rows.push_back(WithScale(
+      Stepper(at(47), 20, 250, Format::Integer, {"Sub High Cut", "Sub High Cut", "超低音声道高切频率"}), 0, 1, "Hz"));
+  rows.push_back(Stepper(at(48), 0, 1, Format::Slope, {"Sub Filter Slope", "Sub Filter Slope", "超低音滤波器斜率"}));
+  rows.push_back(Stepper(at(49), 0, 80, Format::Integer, {"Sub Volume", "Sub Volume ", "超低音声道输出"}));
+  rows.push_back(Stepper(at(50), 0, 80, Format::Integer, {"Sub kalaok Out", "Sub kalaok Out", "超低音声道K歌时输出"}));
   // Offset 51 has no control.
-  rows.push_back(Phase(at(52), "RzButton3", {"Sub Phase", "Sub Phase", "超低音相位", phases}));
+  rows.push_back(Phase(at(52), {"Sub Phase", "Sub Phase", "超低音相位"}));
   AddEqualiser(rows, 0);
 }
 
 void AddMic(std::vector<ParamDef>& rows) {
   const auto at = [](int offset) { return Address(MicGroup, offset); };
-  const char* top = "RzGroupBox10";
-  rows.push_back(ForEq(Stepper(at(45), 3, 20, 200, Format::HighPass, {"HPF", "    HPF", "话筒低切频率", top}), 1));
-  AddCompressor(rows, MicGroup, 46, 36, 1, "Comp Start-up", "RzGroupBox5");
-  rows.push_back(WithScale(Stepper(at(50), 1, 0, 40, Format::Integer, {"Noise Gate", "Noise Gate", "噪限门值", top}),
-                           -90, 1, "dB"));
-  rows.push_back(WithScale(Stepper(at(51), 2, 0, 100, Format::Integer, {"Direct Gain", " Direct Gain", "直达声增益", top}),
-                           -50, 10, "dB"));
-  rows.push_back(Phase(at(52), "RzButton5", {"Mic Phase", "Mic Phase", "话筒相位", "RzGroupBox21"}));
+  rows.push_back(ForEq(Stepper(at(45), 20, 200, Format::HighPass, {"HPF", "    HPF", "话筒低切频率"}), 1));
+  AddCompressor(rows, MicGroup, 46, "Comp Start-up");
+  rows.push_back(
+      WithScale(Stepper(at(50), 0, 40, Format::Integer, {"Noise Gate", "Noise Gate", "噪限门值"}), -90, 1, "dB"));
+  rows.push_back(WithScale(Stepper(at(51), 0, 100, Format::Integer, {"Direct Gain", " Direct Gain", "直达声增益"}), -50,
+                           10, "dB"));
+  rows.push_back(Phase(at(52), {"Mic Phase", "Mic Phase", "话筒相位"}));
   AddEqualiser(rows, 1);
 }
 
 void AddEffect(std::vector<ParamDef>& rows) {
   const auto at = [](int offset) { return Address(EffectGroup, offset); };
-  const char* a = "RzGroupBox11";
-  rows.push_back(Stepper(at(30), 18, 0, 80, Format::Integer, {"ECHO-A Repeat", "Repeat", "重复次数", a}));
-  rows.push_back(Stepper(at(31), 19, 0, 25, Format::EchoADelay, {"ECHO-A Delay", "Delay", "延时时间", a}));
-  rows.push_back(Stepper(at(32), 20, 0, 80, Format::Integer, {"ECHO-A Volume", "Volume", "音量", a}));
-  const char* b = "RzGroupBox12";
-  rows.push_back(Stepper(at(33), 23, 0, 80, Format::Integer, {"ECHO-B Volume", "Volume", "音量", b}));
-  rows.push_back(Stepper(at(34), 24, 0, 80, Format::Integer, {"ECHO-B Repeat", "Repeat", "重复次数", b}));
-  rows.push_back(Stepper(at(35), 25, 0, 127, Format::EchoBDelay, {"ECHO-B Delay", "Delay", "延时时间", b}));
-  rows.push_back(Stepper(at(36), 27, 0, 127, Format::Integer, {"ECHO-B Stereo Width", "Stereo Width", "立体声宽度", b}));
-  rows.push_back(Stepper(at(37), 26, 0, 100, Format::Integer, {"ECHO-B High Cut", "High Cut", "高切", b}));
-  const char* rev = "RzGroupBox13";
-  rows.push_back(Stepper(at(38), 21, 0, 80, Format::Integer, {"REV Volume", "REV Volume", "混响效果音量", rev}));
-  rows.push_back(WithScale(Stepper(at(39), 22, 0, 40, Format::Integer, {"REV Pre-Delay", "Pre-Delay", "混响预延时", rev}),
-                           0, 1, "ms"));
-  rows.push_back(WithScale(Stepper(at(40), 28, 0, 60, Format::Integer, {"REV Delay 1", "Delay 1", "混响时间1", rev}),
-                           0, 10, "s"));
-  rows.push_back(WithScale(Stepper(at(41), 29, 0, 60, Format::Integer, {"REV Delay 2", "Delay 2", "混响时间2", rev}),
-                           0, 10, "s"));
-  rows.push_back(WithScale(Stepper(at(42), 30, 0, 60, Format::Integer, {"REV Delay 3", "Delay 3", "混响时间3", rev}),
-                           0, 10, "s"));
-  rows.push_back(Stepper(at(43), 31, 0, 100, Format::Integer, {"REV High Cut 1", "High Cut 1", "混响高切1", rev}));
-  rows.push_back(Stepper(at(44), 32, 0, 100, Format::Integer, {"REV High Cut 2", "High Cut 2", "混响高切2", rev}));
+  rows.push_back(Stepper(at(30), 0, 80, Format::Integer, {"ECHO-A Repeat", "Repeat", "重复次数"}));
+  rows.push_back(Stepper(at(31), 0, 25, Format::EchoADelay, {"ECHO-A Delay", "Delay", "延时时间"}));
+  rows.push_back(Stepper(at(32), 0, 80, Format::Integer, {"ECHO-A Volume", "Volume", "音量"}));
+  rows.push_back(Stepper(at(33), 0, 80, Format::Integer, {"ECHO-B Volume", "Volume", "音量"}));
+  rows.push_back(Stepper(at(34), 0, 80, Format::Integer, {"ECHO-B Repeat", "Repeat", "重复次数"}));
+  rows.push_back(Stepper(at(35), 0, 127, Format::EchoBDelay, {"ECHO-B Delay", "Delay", "延时时间"}));
+  rows.push_back(Stepper(at(36), 0, 127, Format::Integer, {"ECHO-B Stereo Width", "Stereo Width", "立体声宽度"}));
+  rows.push_back(Stepper(at(37), 0, 100, Format::Integer, {"ECHO-B High Cut", "High Cut", "高切"}));
+  rows.push_back(Stepper(at(38), 0, 80, Format::Integer, {"REV Volume", "REV Volume", "混响效果音量"}));
+  rows.push_back(
+      WithScale(Stepper(at(39), 0, 40, Format::Integer, {"REV Pre-Delay", "Pre-Delay", "混响预延时"}), 0, 1, "ms"));
+  rows.push_back(
+      WithScale(Stepper(at(40), 0, 60, Format::Integer, {"REV Delay 1", "Delay 1", "混响时间1"}), 0, 10, "s"));
+  rows.push_back(
+      WithScale(Stepper(at(41), 0, 60, Format::Integer, {"REV Delay 2", "Delay 2", "混响时间2"}), 0, 10, "s"));
+  rows.push_back(
+      WithScale(Stepper(at(42), 0, 60, Format::Integer, {"REV Delay 3", "Delay 3", "混响时间3"}), 0, 10, "s"));
+  rows.push_back(Stepper(at(43), 0, 100, Format::Integer, {"REV High Cut 1", "High Cut 1", "混响高切1"}));
+  rows.push_back(Stepper(at(44), 0, 100, Format::Integer, {"REV High Cut 2", "High Cut 2", "混响高切2"}));
   // Column labels over the three phase buttons; the same text in both languages.
-  const char* phases = "RzGroupBox22";
-  rows.push_back(Phase(at(45), "RzButton1", {"ECHO-A Phase", "ECHO-A", "ECHO-A", phases}));
-  rows.push_back(Phase(at(46), "RzButton2", {"ECHO-B Phase", "ECHO-B", "ECHO-B", phases}));
-  rows.push_back(Phase(at(47), "RzButton6", {"REV Phase", "REV", "REV", phases}));
+  rows.push_back(Phase(at(45), {"ECHO-A Phase", "ECHO-A", "ECHO-A"}));
+  rows.push_back(Phase(at(46), {"ECHO-B Phase", "ECHO-B", "ECHO-B"}));
+  rows.push_back(Phase(at(47), {"REV Phase", "REV", "REV"}));
   AddEqualiser(rows, 2);
 }
 
 struct Table {
   std::vector<ParamDef> rows;
   std::array<std::int16_t, 4 * 256> byAddress{};  // row index + 1, 0 for none
-  std::unordered_map<std::string_view, std::size_t> byControl;
 };
 
 const Table& TheTable() {
@@ -547,9 +492,6 @@ const Table& TheTable() {
     for (std::size_t i = 0; i < t.rows.size(); ++i) {
       const ParamDef& def = t.rows[i];
       t.byAddress[def.address] = static_cast<std::int16_t>(i + 1);
-      // The first row keeps a shared name: "RzButton22" stays with the music equaliser.
-      for (const auto* names : {&def.controls, &def.displays})
-        for (const std::string& name : *names) t.byControl.emplace(name, i);
     }
     return t;
   }();
@@ -565,12 +507,6 @@ const ParamDef* FindParam(std::uint16_t address) {
   if (address >= t.byAddress.size()) return nullptr;
   const int slot = t.byAddress[address];
   return slot == 0 ? nullptr : &t.rows[static_cast<std::size_t>(slot - 1)];
-}
-
-const ParamDef* FindParamByControl(const std::string& controlName) {
-  const Table& t = TheTable();
-  const auto it = t.byControl.find(controlName);
-  return it == t.byControl.end() ? nullptr : &t.rows[it->second];
 }
 
 bool HasRange(Kind kind) {

@@ -1,6 +1,6 @@
-// The dictionary of every parameter address: what it is, which controls of the parameter
-// window show and edit it, which integers it stores and how a stored integer reads as text.
-// The windows build, bind and refresh their controls from this one table.
+// The dictionary of every parameter address: what it is, how the window edits it, which
+// integers it stores and how a stored integer reads as text. The windows build, bind and
+// refresh their controls from this one table.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Bilingual.h"
 #include "ParamImage.h"
 
 namespace core {
@@ -43,17 +44,10 @@ enum class ModeTable : std::uint8_t { None, Music, Mic, Effect };
 struct ParamDef {
   std::uint16_t address = 0;
   std::string name;     // the parameter in English words ("ECHO-A Repeat", "Mic-EQ band 3 Q")
-  std::string hint;     // English text of the label naming this control alone, spaces kept
-  std::string caption;  // Chinese caption of that label; both "" when it has none of its own
-  std::string box;      // group box holding the control; "" for the tab row and the chart strip
+  // The label naming this control alone, its English text with the spaces kept; both "" when
+  // it has none of its own.
+  Bilingual<> label;
   Kind kind = Kind::Stepper;
-  // Controls that carry the address and edit it: the stepper, slider or phase button, the OFF
-  // and ON buttons, the four radio buttons, a band's gain slider then gain edit, a Q or
-  // frequency edit, a bypass box or button. controls[0] is the one ShowParam sets.
-  std::vector<std::string> controls;
-  // Controls the program only writes: display edit, value label, number box, mode name box;
-  // the balance has two, the numbers after "L:" and after "R:".
-  std::vector<std::string> displays;
   std::int32_t min = 0;
   std::int32_t max = 0;
   Format format = Format::Integer;
@@ -74,9 +68,6 @@ struct ParamDef {
 std::span<const ParamDef> Catalogue();
 // The row of an address, or nullptr when no control shows it.
 const ParamDef* FindParam(std::uint16_t address);
-// The row a control belongs to (editing or display control), or nullptr. "RzButton22" serves the
-// bypass of whichever equaliser is shown; this returns its music row (see EqBypassAddress).
-const ParamDef* FindParamByControl(const std::string& controlName);
 // Whether a control of this kind shows its value within [min, max] (steppers, sliders, the
 // equaliser edits); buttons and boxes read any value as on or off.
 bool HasRange(Kind kind);
@@ -145,9 +136,6 @@ inline constexpr int MaxBands = 15;
 inline constexpr std::array<int, EqCount> EqBandCount{10, 15, 10};
 inline constexpr std::array<int, EqCount> EqGroup{MusicGroup, MicGroup, EffectGroup};
 inline constexpr std::array<const char*, EqCount> EqCaption{"Music-PEQ", "Mic-EQ", "ECHO-A-PEQ"};
-inline constexpr std::array<const char*, EqCount> EqBox{"RzGroupBox1", "RzGroupBox2",
-                                                        "RzGroupBox3"};
-inline constexpr const char* EffectSecondBox = "RzGroupBox4";  // effect bands 6..10
 inline constexpr std::array<int, MaxBands> BandDefaultHz{20,   50,   100,   200,   500,
                                                          800,  1000, 2000,  5000,  10000,
                                                          12000, 15000, 18000, 19000, 20000};
@@ -156,11 +144,8 @@ inline constexpr std::int32_t QDefault = 10;      // Q 1.0
 inline constexpr std::int32_t HighPassOff = 20;
 inline constexpr std::int32_t GainMax = 240, QMin = 1, QMax = 150, FreqMin = 20, FreqMax = 20000;
 inline constexpr std::array<int, EqCount> HighPassOffset{30, 45, -1};  // effect has none
-inline constexpr std::array<const char*, EqCount> HighPassStepper{"UpDown43", "UpDown3", ""};
 inline constexpr std::array<int, EqCount> BandBypassOffset{54, 54, 50};
 inline constexpr std::array<int, EqCount> EqBypassOffset{53, 53, 48};  // effect block B: 49
-inline constexpr const char* EqBypassButton = "RzButton22";      // music, microphone, effect A
-inline constexpr const char* SecondBypassButton = "RzButton23";  // effect block B only
 
 // Address of the bypass flag that the bypass button acts on: the equaliser's, or for the effect
 // equaliser its first (secondBlock false) or second block's. 0 for an unknown equaliser.
@@ -172,12 +157,28 @@ struct EqBand {
   int eq = 0;    // 0 music, 1 microphone, 2 effect
   int band = 0;  // 1-based within its equaliser
   std::uint16_t gain = 0, q = 0, freq = 0, bypass = 0;
-  std::string gainSlider, gainEdit, qEdit, freqEdit, bypassBox;
   std::string bypassCaption;  // "1".."15", "A-1".."B-5"
-  std::string box;            // group box of the band's column
 };
 // Bands of equaliser `eq` in band order; empty for an unknown equaliser.
 std::span<const EqBand> EqBands(int eq);
+
+// --- Typed equaliser values ----------------------------------------------------------------
+enum class StepDirection : std::uint8_t { None, Up, Down };
+// The three kinds of band value edit; the numbers are the ones the edits keep.
+enum class EqValue : std::uint8_t { Gain = 1, Freq = 2, Q = 3 };
+
+struct EqEntry {
+  std::string text;     // what the edit shows: "-3.5dB", "1000Hz", "1.0"
+  std::int32_t stored;  // the integer stored and sent
+};
+// A band value typed (in dB, Hz or as Q) and stepped by 0.1 dB, 1 Hz or 0.1 the way `step`
+// says, kept within -12..12 dB, FreqMin..FreqMax Hz or 0.1..15.0. The integer is taken from
+// the text, so that what is stored is what is shown, halfway values included (0.25 dB shows
+// 0.3dB and stores 123). value must be finite.
+EqEntry TypedEqValue(EqValue kind, double value, StepDirection step);
+// Gain slider position of a typed gain in dB, rounded half away from zero and kept one step
+// outside 0..GainMax, so that a huge value cannot overflow the position; the slider clamps.
+int GainSliderPosition(double dB);
 
 // Writes the start-up equaliser values into every mode block of music, microphone and effect:
 // gain 120, Q 10 and the band's default frequency, and high-pass 20 where the channel has one

@@ -167,7 +167,7 @@ StepName SessionHistory::NameOf(const CellDiff& diff) const {
     const CellPlace at = PlaceOf(c.cell);
     const ParamDef* def = FindParam(static_cast<std::uint16_t>(at.group * 256 + at.offset));
     if (!def || def->name.empty()) continue;
-    if (names.empty() && !def->caption.empty()) chinese = Trim(def->caption);
+    if (names.empty() && !def->label.chinese.empty()) chinese = Trim(def->label.chinese);
     names.push_back(def->name);
   }
   if (names.empty()) return {"change", "修改"};

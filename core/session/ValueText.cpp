@@ -29,8 +29,9 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 bool NameOfRow(const ParamDef& def, const std::string& folded) {
-  return (!def.name.empty() && Folded(def.name) == folded) || (!def.caption.empty() && Folded(def.caption) == folded) ||
-         (!def.hint.empty() && Folded(def.hint) == folded);
+  return (!def.name.empty() && Folded(def.name) == folded) ||
+         (!def.label.chinese.empty() && Folded(def.label.chinese) == folded) ||
+         (!def.label.english.empty() && Folded(def.label.english) == folded);
 }
 
 std::vector<const ParamDef*> RowsNamed(const std::string& folded, int group) {
@@ -84,7 +85,7 @@ bool SameValueText(const std::string& shown, const std::string& typed) {
 std::string GroupWord(int group) { return group >= 0 && group < GroupCount ? GroupWords[group] : ""; }
 
 std::string QualifiedName(const ParamDef& def) {
-  const std::string name = def.name.empty() ? std::string(Trimmed(def.hint)) : def.name;
+  const std::string name = def.name.empty() ? std::string(Trimmed(def.label.english)) : def.name;
   if (RowsNamed(Folded(name), -1).size() <= 1) return name;
   return GroupWord(def.group()) + ":" + name;
 }

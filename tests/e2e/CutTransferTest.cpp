@@ -127,7 +127,7 @@ TEST(UnsentValues, EditsDuringADownloadAreAskedAboutAtItsEnd) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.link.BlockCount[core::MusicGroup] >= 1; }, 20000));
     ASSERT_TRUE(p.downloadTimer.IsActive());
     auto* level = p.parameterWindow->Control<ui::Stepper>("UpDown7");  // music mode 0, read
-    auto* repeat = p.parameterWindow->Control<ui::Stepper>(core::FindParam(0x031E)->controls[0]);  // effect, to come
+    auto* repeat = p.parameterWindow->Control<ui::Stepper>(ui::IdsOf(0x031E).controls[0]);  // effect, to come
     ASSERT_TRUE(level && repeat);
     level->ArrowClick(level->Position() < 240 ? ui::StepDirection::Up : ui::StepDirection::Down);
     repeat->ArrowClick(repeat->Position() < 1 ? ui::StepDirection::Up : ui::StepDirection::Down);

@@ -34,7 +34,7 @@ class AccessibleValue : public ParameterWindowTest, public ::testing::WithParamI
 TEST_P(AccessibleValue, IsTheShownTextInBothLanguagesBeforeAndAfterAStep) {
   const ValueCase& c = GetParam();
   QWidget* control = W<QWidget>(c.control);
-  const std::uint16_t address = core::FindParamByControl(c.control)->address;
+  const std::uint16_t address = ui::FindParamByControl(c.control)->address;
   window->ShowParam(0x0010, 80);  // a music limit the volume can rise to
   window->ShowParam(address, c.start);
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);

@@ -108,7 +108,7 @@ class EditHistoryTest : public testing_support::ProgramFixture {
     EXPECT_NE(w, nullptr) << name;
     return w;
   }
-  static std::uint16_t AddressOf(const char* control) { return core::FindParamByControl(control)->address; }
+  static std::uint16_t AddressOf(const char* control) { return ui::FindParamByControl(control)->address; }
 
   void GoOnline() {
     if (!port.IsOpen()) {
@@ -316,7 +316,7 @@ TEST_F(EditHistoryTest, StepsAreNamedAfterTheMovedControlInTheLanguageShown) {
     std::function<void()> edit;
     QString english, chinese;
   };
-  const std::string repeat = core::FindParam(0x031E)->controls[0];
+  const std::string repeat = ui::IdsOf(0x031E).controls[0];
   const Case cases[] = {
       // The lowered limit also pulls the volume down: the step is the limit's.
       {"limit", [&] { W<ui::TrackBar>("MusicLimitBar")->setValue(30); }, "Music Limit Volume",
@@ -486,7 +486,7 @@ TEST_F(EditHistoryTest, EditsDuringADownloadAreAskedAboutAndSentOrDropped) {
     history().CloseStep();
     // The stepper still held down when the download ends: its step closes there.
     history().BeginGesture();
-    W<ui::Stepper>(core::FindParam(0x031E)->controls[0].c_str())->ArrowClick(ui::StepDirection::Up);
+    W<ui::Stepper>(ui::IdsOf(0x031E).controls[0].c_str())->ArrowClick(ui::StepDirection::Up);
     dialogs.questions.clear();
     dialogs.answers = {send};
     processor.Resume();

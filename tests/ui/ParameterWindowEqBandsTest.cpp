@@ -96,19 +96,19 @@ TEST_F(EqBands, EverySliderPositionStoresExactlyThatPosition) {
   GoOnline();
   for (int eq = 0; eq < core::EqCount; ++eq) {
     for (const core::EqBand& band : core::EqBands(eq)) {
-      SCOPED_TRACE(band.gainSlider);
-      W<QSlider>(band.gainSlider.c_str())->setValue(155);
-      EXPECT_EQ(Edit(band.gainEdit.c_str())->text(), "3.5dB");
+      SCOPED_TRACE(ui::IdsOf(band).gainSlider);
+      W<QSlider>(ui::IdsOf(band).gainSlider.c_str())->setValue(155);
+      EXPECT_EQ(Edit(ui::IdsOf(band).gainEdit.c_str())->text(), "3.5dB");
       EXPECT_EQ(Sent(), (std::vector<Frame>{{band.gain, 155}}));
-      EXPECT_EQ(window->CurrentEqEdit, Edit(band.gainEdit.c_str()));
+      EXPECT_EQ(window->CurrentEqEdit, Edit(ui::IdsOf(band).gainEdit.c_str()));
     }
     const core::EqBand& last = core::EqBands(eq).back();
-    auto* slider = W<QSlider>(last.gainSlider.c_str());
+    auto* slider = W<QSlider>(ui::IdsOf(last).gainSlider.c_str());
     for (int p = 0; p <= core::GainMax; ++p) {
       slider->setValue(p);
       ASSERT_EQ(Sent(), (std::vector<Frame>{{last.gain, p}})) << p;
       ASSERT_EQ(Stored(last.gain), p);
-      ASSERT_EQ(Edit(last.gainEdit.c_str())->text(), QString::fromStdString(core::EqGainText(p)));
+      ASSERT_EQ(Edit(ui::IdsOf(last).gainEdit.c_str())->text(), QString::fromStdString(core::EqGainText(p)));
     }
   }
 }
@@ -159,16 +159,16 @@ TEST_F(EqBands, StepsMoveByOneUnitAndStopAtTheEndsOfTheRanges) {
     ui::HintEdit* edit = Edit(c.edit);
     edit->setText(c.text);
     const double v = ui::ParameterWindow::KeepNumericChars(c.text).toDouble();
-    EXPECT_TRUE(window->ApplyEqValue(edit, c.up ? window->stepUpSource : window->stepDownSource, v));
+    EXPECT_TRUE(window->ApplyEqValue(edit, c.up ? core::StepDirection::Up : core::StepDirection::Down, v));
     EXPECT_EQ(edit->text(), c.shown);
     EXPECT_EQ(Stored(c.address), c.stored);
     EXPECT_EQ(Sent().back(), Frame(c.address, c.stored));
   }
   // After a step on a gain edit its slider shows the new value.
   EXPECT_EQ(W<QSlider>("RzTrackBar2")->value(), 119);
-  // The third source does not step.
+  // No direction does not step.
   Edit("RzEdit12")->setText("500Hz");
-  EXPECT_TRUE(window->ApplyEqValue(Edit("RzEdit12"), window->noStepSource, 500));
+  EXPECT_TRUE(window->ApplyEqValue(Edit("RzEdit12"), core::StepDirection::None, 500));
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0105, 500}}));
 }
 
@@ -176,7 +176,7 @@ TEST_F(EqBands, StepsMoveByOneUnitAndStopAtTheEndsOfTheRanges) {
 TEST_F(EqBands, AnEditWithoutAnAddressStoresNothing) {
   GoOnline();
   const core::ParamImage before = image;
-  EXPECT_FALSE(window->ApplyEqValue(window->placeholderEdit, window->stepUpSource, 3.0));
+  EXPECT_FALSE(window->ApplyEqValue(window->placeholderEdit, core::StepDirection::Up, 3.0));
   EXPECT_TRUE(image == before);
   EXPECT_TRUE(Sent().empty());
 }

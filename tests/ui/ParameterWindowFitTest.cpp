@@ -100,7 +100,7 @@ TEST_P(LayoutFit, EveryValueFitsItsDisplay) {
     if (def.kind != core::Kind::Stepper && def.kind != core::Kind::ModeSelector &&
         def.kind != core::Kind::PowerModeSelector && def.kind != core::Kind::ValueSlider)
       continue;
-    QWidget* display = window->Control(def.displays.front());
+    QWidget* display = window->Control(ui::IdsOf(def).displays.front());
     ASSERT_NE(display, nullptr) << def.name;
     int room = display->contentsRect().width();
     if (auto* edit = qobject_cast<QLineEdit*>(display)) {

@@ -111,16 +111,16 @@ TEST_F(ParameterWindowTest, GroupBoxesStandOnTheirPagesWithTheirCaptions) {
 TEST_F(ParameterWindowTest, EveryCatalogueControlExistsWithItsKindRangeBoxAndLabel) {
   for (const core::ParamDef& def : core::Catalogue()) {
     SCOPED_TRACE(def.name);
-    for (const auto* names : {&def.controls, &def.displays})
+    for (const auto* names : {&ui::IdsOf(def).controls, &ui::IdsOf(def).displays})
       for (const std::string& name : *names) {
         QWidget* w = window->Control(name);
         ASSERT_NE(w, nullptr) << name;
         EXPECT_EQ(w->objectName(), Q(name));
-        if (!def.box.empty()) {
-          EXPECT_TRUE(Inside(w, def.box.c_str())) << name << " in " << def.box;
+        if (!ui::IdsOf(def).box.empty()) {
+          EXPECT_TRUE(Inside(w, ui::IdsOf(def).box.c_str())) << name << " in " << ui::IdsOf(def).box;
         }
       }
-    QWidget* control = window->Control(def.controls.front());
+    QWidget* control = window->Control(ui::IdsOf(def).controls.front());
     switch (def.kind) {
       case core::Kind::Stepper:
       case core::Kind::ModeSelector:
@@ -129,7 +129,7 @@ TEST_F(ParameterWindowTest, EveryCatalogueControlExistsWithItsKindRangeBoxAndLab
         ASSERT_TRUE(s);
         EXPECT_EQ(s->Min(), def.min);
         EXPECT_EQ(s->Max(), def.max);
-        EXPECT_EQ(s->Associate, window->Control(def.displays.front()));
+        EXPECT_EQ(s->Associate, window->Control(ui::IdsOf(def).displays.front()));
         // The display edit stands at the arrows' left.
         EXPECT_LT(s->Associate->x(), s->x());
         break;
@@ -164,12 +164,12 @@ TEST_F(ParameterWindowTest, EveryCatalogueControlExistsWithItsKindRangeBoxAndLab
         EXPECT_TRUE(qobject_cast<ui::ColorButton*>(control));
         break;
     }
-    if (!def.hint.empty() && def.kind != core::Kind::Input) {
-      auto* label = window->Control<ui::HintLabel>("Label" + def.controls.front());
-      if (!label) label = window->findChild<ui::HintLabel*>(Q("Label" + def.controls.front()));
-      ASSERT_TRUE(label) << "label of " << def.controls.front();
-      EXPECT_EQ(label->text(), Q(def.caption));
-      EXPECT_EQ(label->hint(), Q(def.hint));
+    if (!def.label.english.empty() && def.kind != core::Kind::Input) {
+      auto* label = window->Control<ui::HintLabel>("Label" + ui::IdsOf(def).controls.front());
+      if (!label) label = window->findChild<ui::HintLabel*>(Q("Label" + ui::IdsOf(def).controls.front()));
+      ASSERT_TRUE(label) << "label of " << ui::IdsOf(def).controls.front();
+      EXPECT_EQ(label->text(), Q(def.label.chinese));
+      EXPECT_EQ(label->hint(), Q(def.label.english));
     }
   }
 }
@@ -208,12 +208,12 @@ TEST_F(ParameterWindowTest, EqualiserColumnsCarryTheirDesignTextsKindsAndBypassC
   QStringList micCaptions;
   for (int eq = 0; eq < core::EqCount; ++eq) {
     for (const core::EqBand& band : core::EqBands(eq)) {
-      SCOPED_TRACE(band.gainEdit);
-      auto* gain = W<ui::HintEdit>(band.gainEdit.c_str());
-      auto* freq = W<ui::HintEdit>(band.freqEdit.c_str());
-      auto* q = W<ui::HintEdit>(band.qEdit.c_str());
-      auto* slider = W<ui::TrackBar>(band.gainSlider.c_str());
-      auto* box = W<QCheckBox>(band.bypassBox.c_str());
+      SCOPED_TRACE(ui::IdsOf(band).gainEdit);
+      auto* gain = W<ui::HintEdit>(ui::IdsOf(band).gainEdit.c_str());
+      auto* freq = W<ui::HintEdit>(ui::IdsOf(band).freqEdit.c_str());
+      auto* q = W<ui::HintEdit>(ui::IdsOf(band).qEdit.c_str());
+      auto* slider = W<ui::TrackBar>(ui::IdsOf(band).gainSlider.c_str());
+      auto* box = W<QCheckBox>(ui::IdsOf(band).bypassBox.c_str());
       ASSERT_TRUE(gain && freq && q && slider && box);
       EXPECT_EQ(gain->hint(), "1");
       EXPECT_EQ(freq->hint(), "2");

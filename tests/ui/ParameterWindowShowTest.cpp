@@ -55,8 +55,8 @@ TEST_F(ParameterWindowCatalogue, EveryNamedAddressIsShownInItsFormatAndEachUserE
     link.LinkState = core::LinkOffline;
     const int v = def.kind == core::Kind::Input ? 2 : def.max;
     window->ShowParam(def.address, v);
-    QWidget* control = window->Control(def.controls.front());
-    QWidget* display = def.displays.empty() ? nullptr : window->Control(def.displays.front());
+    QWidget* control = window->Control(ui::IdsOf(def).controls.front());
+    QWidget* display = ui::IdsOf(def).displays.empty() ? nullptr : window->Control(ui::IdsOf(def).displays.front());
     bool stores = true;
     switch (def.kind) {
       case core::Kind::Stepper:
@@ -78,7 +78,7 @@ TEST_F(ParameterWindowCatalogue, EveryNamedAddressIsShownInItsFormatAndEachUserE
         break;
       case core::Kind::BalanceSlider:
         EXPECT_EQ(TextOf(display), "0");
-        EXPECT_EQ(TextOf(window->Control(def.displays[1])), "100");
+        EXPECT_EQ(TextOf(window->Control(ui::IdsOf(def).displays[1])), "100");
         break;
       case core::Kind::Input:
         EXPECT_TRUE(qobject_cast<QRadioButton*>(control)->isChecked() == false);
@@ -93,8 +93,8 @@ TEST_F(ParameterWindowCatalogue, EveryNamedAddressIsShownInItsFormatAndEachUserE
         break;
       }
       case core::Kind::OnOffPair:
-        EXPECT_FALSE(window->Control<ui::ColorButton>(def.controls[0])->IsLime());
-        EXPECT_TRUE(window->Control<ui::ColorButton>(def.controls[1])->IsLime());
+        EXPECT_FALSE(window->Control<ui::ColorButton>(ui::IdsOf(def).controls[0])->IsLime());
+        EXPECT_TRUE(window->Control<ui::ColorButton>(ui::IdsOf(def).controls[1])->IsLime());
         stores = false;
         break;
       case core::Kind::EqQ:
@@ -184,8 +184,8 @@ TEST_F(ParameterWindowTest, AddressesTheCatalogueDoesNotNameAreIgnoredAndNoContr
     if (tag == 0) continue;
     const core::ParamDef* def = core::FindParam(static_cast<std::uint16_t>(tag));
     ASSERT_NE(def, nullptr) << w->objectName().toStdString() << " carries " << tag;
-    const bool named = std::find(def->controls.begin(), def->controls.end(), w->objectName().toStdString()) !=
-                       def->controls.end();
+    const bool named = std::find(ui::IdsOf(*def).controls.begin(), ui::IdsOf(*def).controls.end(),
+                                 w->objectName().toStdString()) != ui::IdsOf(*def).controls.end();
     EXPECT_TRUE(named) << w->objectName().toStdString();
   }
   EXPECT_EQ(W<QWidget>("UpDown13")->property("tag").toInt(), 0x012F);

@@ -15,12 +15,14 @@
 #include <functional>
 #include <optional>
 
+#include "core/Catalogue.h"
+
 namespace ui {
 
 // Hints are data (English text for the language switch, or a value); they are never shown
 // as tooltips. The tag is the parameter address a control edits, 0 while unbound.
 
-enum class StepDirection { None, Up, Down };
+using StepDirection = core::StepDirection;
 
 // The number a shown text begins with ("-84.0dB" gives -84 and the unit "dB"), or nothing for a
 // text without one ("OFF", "Music 1").

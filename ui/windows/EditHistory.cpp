@@ -7,6 +7,7 @@
 #include <QUndoCommand>
 #include <algorithm>
 
+#include "core/Bilingual.h"
 #include "core/Catalogue.h"
 #include "ui/widgets/ChartWidget.h"
 #include "ui/windows/ParameterWindow.h"
@@ -14,6 +15,8 @@
 namespace ui {
 
 namespace {
+
+using Texts = core::Bilingual<QString>;
 
 // "System Reset" ON is an order to the processor, not a setting: redoing it would reset the
 // processor again, so it never becomes part of a step.
@@ -127,9 +130,9 @@ QString ChineseWords(QString text) {
 // ("ECHO-A Repeat" is "ECHO-A 重复次数").
 QString ChineseName(const core::ParamDef& def) {
   const QString name = Q(def.name);
-  const QString caption = Q(def.caption).trimmed();
+  const QString caption = Q(def.label.chinese).trimmed();
   if (caption.isEmpty()) return ChineseWords(name);
-  const QString hint = Q(def.hint).trimmed();
+  const QString hint = Q(def.label.english).trimmed();
   if (!hint.isEmpty() && name != hint) {
     if (name.endsWith(hint)) return name.left(name.size() - hint.size()) + caption;
     if (name.startsWith(hint)) return caption + ChineseWords(name.mid(hint.size()));
@@ -467,28 +470,24 @@ QString EditHistory::UnsentQuestion(const std::vector<UnsentValue>& values) cons
   for (const auto& [key, n] : counts) {
     const QString name = key.second;
     switch (static_cast<UnsentKind>(key.first)) {
-      case UnsentKind::Offline:
-        parts << (english ? QStringLiteral("%1 changed off-line").arg(n) : QStringLiteral("离线时修改 %1 个").arg(n));
-        break;
+      case UnsentKind::Offline: parts << Texts{"离线时修改 %1 个", "%1 changed off-line"}.In(english).arg(n); break;
       case UnsentKind::DuringDownload:
-        parts << (english ? QStringLiteral("%1 changed while the processor's settings were being read").arg(n)
-                          : QStringLiteral("读取处理器设置时修改 %1 个").arg(n));
+        parts << Texts{"读取处理器设置时修改 %1 个", "%1 changed while the processor's settings were being read"}
+                     .In(english)
+                     .arg(n);
         break;
       case UnsentKind::AfterTimeout:
-        parts << (english ? QStringLiteral("%1 changed after \"Time out!\"").arg(n)
-                          : QStringLiteral("“Time out!”之后修改 %1 个").arg(n));
+        parts << Texts{"“Time out!”之后修改 %1 个", "%1 changed after \"Time out!\""}.In(english).arg(n);
         break;
       case UnsentKind::CutPreset:
-        parts << (english ? QStringLiteral("%1 of the preset '%2', whose writing was cut").arg(QString::number(n), name)
-                          : QStringLiteral("预设“%2”写入中断，%1 个").arg(QString::number(n), name));
+        parts << Texts{"预设“%2”写入中断，%1 个", "%1 of the preset '%2', whose writing was cut"}.In(english).arg(
+            QString::number(n), name);
         break;
       case UnsentKind::CutSwitch:
-        parts << (english ? QStringLiteral("%1 of an A/B switch whose writing was cut").arg(n)
-                          : QStringLiteral("A/B 切换写入中断，%1 个").arg(n));
+        parts << Texts{"A/B 切换写入中断，%1 个", "%1 of an A/B switch whose writing was cut"}.In(english).arg(n);
         break;
       case UnsentKind::CutRestore:
-        parts << (english ? QStringLiteral("%1 of an undo or redo whose writing was cut").arg(n)
-                          : QStringLiteral("撤销或重做写入中断，%1 个").arg(n));
+        parts << Texts{"撤销或重做写入中断，%1 个", "%1 of an undo or redo whose writing was cut"}.In(english).arg(n);
         break;
     }
   }
@@ -530,8 +529,7 @@ StepName EditHistory::NameOf(const core::CellDiff& diff, int userCell) const {
 
 QString EditHistory::Prefixed(bool undo) const {
   const bool english = IsEnglish();
-  const QString verb = undo ? (english ? QStringLiteral("Undo") : QStringLiteral("撤销"))
-                            : (english ? QStringLiteral("Redo") : QStringLiteral("重做"));
+  const QString verb = undo ? Texts{"撤销", "Undo"}.In(english) : Texts{"重做", "Redo"}.In(english);
   const int index = undo ? stack_.index() - 1 : stack_.index();
   const auto* step = dynamic_cast<const NamedStep*>(stack_.command(index));
   if (open_ && undo) return verb;  // a step being gathered has no name yet

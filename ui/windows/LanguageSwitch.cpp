@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "core/Bilingual.h"
 #include "core/LanguageFile.h"
 #include "core/Preset.h"
 #include "ui/platform/BackgroundWrite.h"
@@ -24,8 +25,7 @@ namespace ui {
 
 namespace {
 
-const QString ChineseTitle = QStringLiteral("数字音频效果控制器");
-const QString EnglishTitle = QStringLiteral("Audio Effect Controller");
+const core::Bilingual<QString> Title{QStringLiteral("数字音频效果控制器"), QStringLiteral("Audio Effect Controller")};
 const QString ChineseWait = QStringLiteral("请稍等,此操作可能需要几十秒时间。    ");
 
 bool HasHint(const QObject* o) { return o->property("hint").isValid(); }
@@ -100,7 +100,7 @@ void MainFrame::SwitchLanguage(QAction* item) {
   SwapCaptionsAndHints(this);
   program_.EnglishMode = english;
 
-  program_.AppTitle = english ? EnglishTitle : ChineseTitle;
+  program_.AppTitle = Title.In(english);
   setWindowTitle(program_.AppTitle + QString::fromStdString(captionStatus_));
   program_.dialogs.SetEnglish(english);
   // Qt's own texts are only in the dialogs, made anew at each use: the language change that a
@@ -119,12 +119,11 @@ void MainFrame::TranslateWorkingWindows(bool english) {
   SwapCaptionsAndHints(program_.systemWindow);
   program_.parameterWindow->ApplyAccessibleTexts(english);
   static const char* const channelBoxes[] = {"RzEdit105", "RzEdit107", "RzEdit109"};
-  static const char* const chinese[] = {"音乐", "话筒", "效果"};
-  static const char* const englishNames[] = {"Music", "Mic", "Effect"};
+  static const core::Bilingual<QString> channelNames[] = {{"音乐", "Music"}, {"话筒", "Mic"}, {"效果", "Effect"}};
   for (int i = 0; i < 3; ++i)
     if (auto* box = program_.parameterWindow->findChild<QLineEdit*>(channelBoxes[i]))
-      box->setText(english ? englishNames[i] : QString::fromUtf8(chinese[i]));
-  program_.systemWindow->setWindowTitle(english ? QStringLiteral("System.Set") : QStringLiteral("系统"));
+      box->setText(channelNames[i].In(english));
+  program_.systemWindow->setWindowTitle(core::Bilingual<QString>{"系统", "System.Set"}.In(english));
   if (auto* sub = program_.systemWindow->parentWidget()) sub->setWindowTitle(program_.systemWindow->windowTitle());
 }
 

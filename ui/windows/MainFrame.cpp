@@ -19,6 +19,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "core/Bilingual.h"
 #include "ui/platform/StartupTrace.h"
 #include "ui/widgets/DeferredIcons.h"
 #include "ui/widgets/PortComboBox.h"
@@ -35,6 +36,8 @@ static void RegisterIconResources() { Q_INIT_RESOURCE(icons); }
 namespace ui {
 
 namespace {
+
+using Texts = core::Bilingual<QString>;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QAction* MakeItem(QMenu* menu, const char* name, const QString& caption, const QString& english) {
@@ -455,16 +458,14 @@ void MainFrame::ShowTransferResult(const core::TransferResult& result) {
 QString MainFrame::StatusPortText() const {
   const QString port = Q(program_.serialPort.CommName());
   const QString baud = QString::number(program_.serialPort.BaudRate());
-  return program_.EnglishMode ? QStringLiteral("Port %1, %2 baud").arg(port, baud)
-                              : QStringLiteral("端口 %1，%2 波特").arg(port, baud);
+  return Texts{"端口 %1，%2 波特", "Port %1, %2 baud"}.In(program_.EnglishMode).arg(port, baud);
 }
 
 QString MainFrame::StatusLinkText() const {
   const QString text = Q(core::LinkActivityText(activity_, activityBlocks_, program_.EnglishMode, activityTotal_));
   // After "Time out!" the port stays open but edits wait for the next connect.
   if (program_.params.EditsHeld && program_.link.LinkState == core::LinkOnline)
-    return text + (program_.EnglishMode ? QStringLiteral(" (edits kept until the next connect)")
-                                        : QStringLiteral("（修改保留到下次连接）"));
+    return text + Texts{"（修改保留到下次连接）", " (edits kept until the next connect)"}.In(program_.EnglishMode);
   return text;
 }
 
@@ -492,10 +493,9 @@ QString MainFrame::SlotStatusText() const {
   const QString live = EditHistory::SlotName(history.abSlots().Live());
   const QString other = EditHistory::SlotName(history.abSlots().Live() ^ 1);
   if (!history.abSlots().Started())
-    return english ? QStringLiteral("A/B: %1 live, copy it to %2 to compare").arg(live, other)
-                   : QStringLiteral("A/B：当前 %1，复制到 %2 开始比较").arg(live, other);
-  return english ? QStringLiteral("A/B: %1 live, %2 kept").arg(live, other)
-                 : QStringLiteral("A/B：当前 %1，%2 已保存").arg(live, other);
+    return Texts{"A/B：当前 %1，复制到 %2 开始比较", "A/B: %1 live, copy it to %2 to compare"}.In(english).arg(live,
+                                                                                                               other);
+  return Texts{"A/B：当前 %1，%2 已保存", "A/B: %1 live, %2 kept"}.In(english).arg(live, other);
 }
 
 void MainFrame::RefreshEditCommands() {
@@ -509,9 +509,8 @@ void MainFrame::RefreshEditCommands() {
   const int live = history.abSlots().Live();
   const QString from = EditHistory::SlotName(live);
   const QString to = EditHistory::SlotName(live ^ 1);
-  switchSlotItem->setText(english ? QStringLiteral("Switch to %1").arg(to) : QStringLiteral("切换到 %1").arg(to));
-  copySlotItem->setText(english ? QStringLiteral("Copy %1 to %2").arg(from, to)
-                                : QStringLiteral("复制 %1 到 %2").arg(from, to));
+  switchSlotItem->setText(Texts{"切换到 %1", "Switch to %1"}.In(english).arg(to));
+  copySlotItem->setText(Texts{"复制 %1 到 %2", "Copy %1 to %2"}.In(english).arg(from, to));
   const bool busy = history.Busy && history.Busy();
   switchSlotItem->setEnabled(history.CanSwitch());
   copySlotItem->setEnabled(!busy);

@@ -57,10 +57,10 @@ void ParameterWindow::ResolveBindings() {
   for (const core::ParamDef& def : core::Catalogue()) {
     Binding& b = bindings_[def.address];
     b.def = &def;
-    if (!def.controls.empty()) b.control = Control(def.controls[0]);
-    if (def.controls.size() > 1) b.partner = Control(def.controls[1]);
-    if (!def.displays.empty()) b.display = Control(def.displays[0]);
-    if (def.displays.size() > 1) b.display2 = Control(def.displays[1]);
+    if (!IdsOf(def).controls.empty()) b.control = Control(IdsOf(def).controls[0]);
+    if (IdsOf(def).controls.size() > 1) b.partner = Control(IdsOf(def).controls[1]);
+    if (!IdsOf(def).displays.empty()) b.display = Control(IdsOf(def).displays[0]);
+    if (IdsOf(def).displays.size() > 1) b.display2 = Control(IdsOf(def).displays[1]);
   }
 }
 

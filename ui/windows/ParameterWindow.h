@@ -21,6 +21,7 @@
 #include "ui/widgets/ControlWidgets.h"
 #include "ui/widgets/DelayedStep.h"
 #include "ui/widgets/ResponseChart.h"
+#include "ui/windows/ControlIds.h"
 
 class QComboBox;
 class QTabWidget;
@@ -103,8 +104,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
   template <class T>
   using BandTable = std::array<std::array<T*, BandSlots>, core::EqCount>;
   BandTable<TrackBar> BandGainSliders{};
-  BandTable<HintEdit> BandGainEdits{};
-  BandTable<HintEdit> BandFreqEdits{};
   BandTable<HintEdit> BandQEdits{};
   BandTable<HintCheckBox> BandBypassBoxes{};
 
@@ -206,15 +205,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // the shown equaliser (ParameterWindowEqBands.cpp). UpdateEqCurves runs ReadBypassState first and draws
   // with BandActive[ShownEq] and the bypass buttons' hints ("1" bypassed).
  public:
-  // Step sources handed to ApplyEqValue: their "tag" property steps up (1), down (11) or not
-  // at all. Plain objects, not widgets: nothing shows them, and their tag is no address.
-  static constexpr int NoStepTag = 0;
-  static constexpr int StepUpTag = 1;
-  static constexpr int StepDownTag = 11;
-  QObject* noStepSource = nullptr;
-  QObject* stepUpSource = nullptr;
-  QObject* stepDownSource = nullptr;
-
   QString SavedEqText;  // text of the value edit last clicked, put back when an entry fails
   // 1 while a band takes part in its equaliser's curve, by ShownEq value and band from 0.
   std::array<std::array<int, BandSlots>, core::EqCount> BandActive{};
@@ -226,9 +216,9 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void SyncGainSlider(HintEdit* edit);
   // Steps, clamps, writes the text, stores and sends the value, redraws and labels the band.
   // False, with nothing written, for an edit that is no bound value edit.
-  bool ApplyEqValue(HintEdit* edit, const QObject* stepSource, double v);
+  bool ApplyEqValue(HintEdit* edit, core::StepDirection step, double v);
   // ApplyEqValue with the number in the edit's text; false when the text is no number.
-  bool ApplyEqText(HintEdit* edit, const QObject* stepSource);
+  bool ApplyEqText(HintEdit* edit, core::StepDirection step);
 
   void OnBandGainSliderChanged(QObject* sender);     // every band gain slider
   void OnValueEditClicked(QObject* sender);          // every value edit
@@ -246,11 +236,14 @@ class ParameterWindow : public QWidget, public core::IParamView {
   };
   // Equaliser and slot of a band's slider or value edit; eq -1 for any other control.
   BandSlot FindBand(const QObject* control) const;
-  // Step sources and the connections of the band controls; run once at creation.
+  // The connections of the band controls; run once at creation.
   void SetUpEqualiser();
   // Clicks, keys and focus losses of the value edits. A member, so that it is gone before the
   // edits are destroyed and a focus loss then never reaches a half-destroyed window.
   std::unique_ptr<QObject> valueEditEvents_;
+  // The band gain and frequency edits, in band order like the tables above.
+  BandTable<HintEdit> BandGainEdits{};
+  BandTable<HintEdit> BandFreqEdits{};
 
   // --- marks ---
   // A value the processor or a file gave outside its control's range stays in the image as it
@@ -277,7 +270,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // editing by dragging them, the wheel and the step buttons (ParameterWindowChart.cpp).
  public:
   ChartWidget* chart = nullptr;
-  QString LastGainText, LastQText;  // texts to label with in place of the stored values, once
 
   // First showing, run once at creation: the chart grid and labels, the flags cleared.
   void OnFirstShow();
@@ -315,8 +307,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // marker's Q, the high-pass marker's cut-off, or else the value edit last chosen or band
   // gain slider last clicked. Anywhere else it is left to the panel, which scrolls.
   bool OnMouseWheel(QWidget* over, QPointF pos, int wheelDelta);
-  // Steps CurrentEqEdit by the step source's tag (stepUpSource up, stepDownSource down).
-  void StepCurrentEdit(QObject* stepSource);
+  // Steps CurrentEqEdit the given way.
+  void StepCurrentEdit(core::StepDirection step);
 
   // Stored gain of a drag to gain y dB: whole decibels, halves to even, -12..+12 dB.
   static std::int32_t DragGainValue(double y);
@@ -327,6 +319,7 @@ class ParameterWindow : public QWidget, public core::IParamView {
   std::unique_ptr<DelayedStep> dragEnd_;
 
  private:
+  QString LastGainText, LastQText;  // texts to label with in place of the stored values, once
   void BuildChart();  // creates chart and its series in place; part of the layout
   void FillMarkers(bool effect);
   void WheelOnValueEdit(HintEdit* edit, int step);

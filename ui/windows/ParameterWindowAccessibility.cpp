@@ -17,6 +17,7 @@
 #include <map>
 #include <vector>
 
+#include "core/Bilingual.h"
 #include "eq/EqResponse.h"
 #include "ui/widgets/ChartWidget.h"
 #include "ui/widgets/KeyScale.h"
@@ -29,10 +30,10 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-struct Texts {
-  QString zh, en;
-  const QString& In(bool english) const { return english ? en : zh; }
-};
+using Texts = core::Bilingual<QString>;
+
+// Between the parts of a description.
+const Texts PartSeparator{QStringLiteral("；"), QStringLiteral("; ")};
 
 // Names of the controls that share a label with others, by address.
 const std::map<std::uint16_t, Texts>& SharedLabelNames() {
@@ -56,18 +57,19 @@ Texts BandName(const core::ParamDef& def, const Texts& what) {
   const Texts title = EqTitle(def.eq);
   QString band = QString::number(def.band);
   if (def.eq == 2) band = (def.band <= 5 ? "A-" : "B-") + QString::number((def.band - 1) % 5 + 1);
-  return {QString("%1 第 %2 段 %3").arg(title.zh, band, what.zh),
-          QString("%1 band %2 %3").arg(title.en, band, what.en)};
+  return {QString("%1 第 %2 段 %3").arg(title.chinese, band, what.chinese),
+          QString("%1 band %2 %3").arg(title.english, band, what.english)};
 }
 
 // The name of the parameter itself, before any control of it is told apart.
 Texts ParamName(const core::ParamDef& def) {
   const auto shared = SharedLabelNames().find(def.address);
   if (shared != SharedLabelNames().end()) return shared->second;
-  Texts t{Q(def.caption), Q(def.name)};
-  if (t.en.isEmpty()) t.en = Q(def.hint).trimmed();
-  if (!t.en.isEmpty()) t.en[0] = t.en[0].toUpper();
-  if (def.kind == core::Kind::Phase && !t.zh.contains(QStringLiteral("相位"))) t.zh += QStringLiteral(" 相位");
+  Texts t{Q(def.label.chinese), Q(def.name)};
+  if (t.english.isEmpty()) t.english = Q(def.label.english).trimmed();
+  if (!t.english.isEmpty()) t.english[0] = t.english[0].toUpper();
+  if (def.kind == core::Kind::Phase && !t.chinese.contains(QStringLiteral("相位")))
+    t.chinese += QStringLiteral(" 相位");
   return t;
 }
 
@@ -124,8 +126,9 @@ QString HeardName(const ColorButton* button) {
   if (name.isEmpty()) name = button->text();
   if (ShownState(button) == PhaseState) {
     const bool english = button->property(EnglishProperty).toBool();
-    name += button->IsLime() ? (english ? QStringLiteral(" + normal") : QStringLiteral(" + 正相"))
-                             : (english ? QStringLiteral(" − inverted") : QStringLiteral(" − 反相"));
+    name += (button->IsLime() ? Texts{QStringLiteral(" + 正相"), QStringLiteral(" + normal")}
+                              : Texts{QStringLiteral(" − 反相"), QStringLiteral(" − inverted")})
+                .In(english);
   }
   return name;
 }
@@ -331,12 +334,12 @@ void ParameterWindow::SetUpAccessibility() {
     const Binding& b = bindings_[def.address];
     if (def.kind == core::Kind::OnOffPair) {
       for (QWidget* w : {b.control, b.partner}) FollowShownState(qobject_cast<ColorButton*>(w), PairState);
-      if (auto* label = findChild<QLabel*>(Q("Label" + def.controls.front())))
+      if (auto* label = findChild<QLabel*>(Q("Label" + IdsOf(def).controls.front())))
         b.partner->setProperty(RowLabelProperty, QVariant::fromValue<QObject*>(label));
     }
     if (def.kind == core::Kind::Phase) {
       b.control->setProperty(NameLabelProperty,
-                             QVariant::fromValue(findChild<QLabel*>(Q("Label" + def.controls.front()))));
+                             QVariant::fromValue(findChild<QLabel*>(Q("Label" + IdsOf(def).controls.front()))));
       FollowShownState(qobject_cast<ColorButton*>(b.control), PhaseState);
     }
   }
@@ -416,14 +419,14 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
       case core::Kind::EqBypass: break;  // named by their captions, which say which block they bypass
       case core::Kind::OnOffPair: {
         const Texts t = ParamName(def);
-        add(b.control, {t.zh + QStringLiteral(" 关"), t.en + " off"}, {}, pairText);
-        add(b.partner, {t.zh + QStringLiteral(" 开"), t.en + " on"}, {}, pairText);
+        add(b.control, {t.chinese + QStringLiteral(" 关"), t.english + " off"}, {}, pairText);
+        add(b.partner, {t.chinese + QStringLiteral(" 开"), t.english + " on"}, {}, pairText);
         break;
       }
       case core::Kind::Input: {
         const Texts t = ParamName(def);
         for (HintRadioButton* radio : inputButtons_)
-          add(radio, {t.zh + ' ' + radio->text(), "Input " + radio->text()}, {}, inputText);
+          add(radio, {t.chinese + ' ' + radio->text(), "Input " + radio->text()}, {}, inputText);
         break;
       }
       case core::Kind::Phase:
@@ -435,7 +438,7 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
   }
 
   // Twins on one page ("音量" in ECHO-A and in ECHO-B) take the title of their box.
-  for (QString Texts::*language : {&Texts::zh, &Texts::en}) {
+  for (QString Texts::*language : {&Texts::chinese, &Texts::english}) {
     QHash<QString, int> count;
     for (const Named& n : named) ++count[n.name.*language];
     for (Named& n : named) {
@@ -452,7 +455,7 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
     n.control->setAccessibleDescription(DescriptionWithMark(n.control));
     // The other language's name where it reads differently, and the range.
     QStringList tip;
-    if (n.name.zh != n.name.en) tip << n.name.In(!english);
+    if (n.name.chinese != n.name.english) tip << n.name.In(!english);
     if (!n.range.isEmpty()) tip << n.range;
     n.control->setProperty(PlainToolTipProperty, tip.join('\n'));
     n.control->setToolTip(tip.join('\n'));
@@ -485,13 +488,14 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
     o.control->setToolTip(o.name.In(!english));
   }
   // The bypass buttons' captions are their names; what they do in the language shown.
+  const Texts bypassDescription{QStringLiteral("按下时此均衡器不计入响应曲线"),
+                                QStringLiteral("Pressed: the equaliser is left out of the response")};
   for (ColorButton* button : {eqBypassButton, eqBypassButtonB})
-    button->setAccessibleDescription(english ? QStringLiteral("Pressed: the equaliser is left out of the response")
-                                             : QStringLiteral("按下时此均衡器不计入响应曲线"));
+    button->setAccessibleDescription(bypassDescription.In(english));
 
-  setWindowTitle(english ? QStringLiteral("Main Window") : QStringLiteral("主窗口"));
+  setWindowTitle(Texts{QStringLiteral("主窗口"), QStringLiteral("Main Window")}.In(english));
   chart->setProperty("english", english);
-  chart->setAccessibleName(english ? QStringLiteral("Response chart") : QStringLiteral("响应曲线图"));
+  chart->setAccessibleName(Texts{QStringLiteral("响应曲线图"), QStringLiteral("Response chart")}.In(english));
 }
 
 QString ParameterWindow::DescriptionWithMark(const QWidget* control) const {
@@ -499,10 +503,9 @@ QString ParameterWindow::DescriptionWithMark(const QWidget* control) const {
   const int address = control->property("tag").toInt();
   const auto* def = address > 0 && address < int(bindings_.size()) ? bindings_[address].def : nullptr;
   if (!def || !RangeMarked(def->address) || !control->property("outOfRange").toBool()) return plain;
-  const QString mark = englishTexts_ ? QStringLiteral("received %1; %2 to %3; not sent")
-                               : QStringLiteral("收到 %1；范围 %2 至 %3；未发送");
-  const QString text = mark.arg(params_.Value(def->address)).arg(def->min).arg(def->max);
-  return plain.isEmpty() ? text : text + (englishTexts_ ? QStringLiteral("; ") : QStringLiteral("；")) + plain;
+  const Texts mark{QStringLiteral("收到 %1；范围 %2 至 %3；未发送"), QStringLiteral("received %1; %2 to %3; not sent")};
+  const QString text = mark.In(englishTexts_).arg(params_.Value(def->address)).arg(def->min).arg(def->max);
+  return plain.isEmpty() ? text : text + PartSeparator.In(englishTexts_) + plain;
 }
 
 QString ParameterWindow::ChartDescription(const ParameterWindow& window, bool english) {
@@ -537,9 +540,9 @@ QString ParameterWindow::ChartDescription(const ParameterWindow& window, bool en
       any = true;
     }
   if (any)
-    parts << (english ? QStringLiteral("curve from %1 to %2") : QStringLiteral("曲线 %1 至 %2"))
-                 .arg(Decibels(low), Decibels(high));
-  return parts.join(english ? QStringLiteral("; ") : QStringLiteral("；"));
+    parts << Texts{QStringLiteral("曲线 %1 至 %2"), QStringLiteral("curve from %1 to %2")}.In(english).arg(
+        Decibels(low), Decibels(high));
+  return parts.join(PartSeparator.In(english));
 }
 
 }  // namespace ui

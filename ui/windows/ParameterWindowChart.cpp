@@ -263,7 +263,7 @@ void ParameterWindow::WheelOnValueEdit(HintEdit* edit, int step) {
     SavedEqText = edit->text();
   }
   WheelTarget = 1;
-  if (step) StepCurrentEdit(step > 0 ? stepUpSource : stepDownSource);
+  if (step) StepCurrentEdit(step > 0 ? core::StepDirection::Up : core::StepDirection::Down);
 }
 
 bool ParameterWindow::WheelOnChart(QPointF pos, int step) {
@@ -276,14 +276,13 @@ bool ParameterWindow::WheelOnChart(QPointF pos, int step) {
       return true;
     }
     if (hit.index == eq::HighPassMarker && ShownEq < 2) {
-      if (step) Control<Stepper>(core::HighPassStepper[e])->ArrowClick(step > 0 ? StepDirection::Up : StepDirection::Down);
+      if (step) Control<Stepper>(HighPassStepper[e])->ArrowClick(step > 0 ? StepDirection::Up : StepDirection::Down);
       return true;
     }
   }
   // Elsewhere on the chart the value edit last chosen, or the band gain slider last clicked.
   if (WheelTarget == 1) {
-    if (step > 0) StepCurrentEdit(stepUpSource);
-    else if (step < 0) StepCurrentEdit(stepDownSource);
+    if (step) StepCurrentEdit(step > 0 ? core::StepDirection::Up : core::StepDirection::Down);
     return true;
   }
   if (WheelTarget == 2 && WheelSlider && FindBand(WheelSlider).eq == ShownEq) {
@@ -293,10 +292,10 @@ bool ParameterWindow::WheelOnChart(QPointF pos, int step) {
   return false;
 }
 
-void ParameterWindow::StepCurrentEdit(QObject* stepSource) {
+void ParameterWindow::StepCurrentEdit(core::StepDirection step) {
   HintEdit* edit = CurrentEqEdit;
   if (!edit || edit == placeholderEdit) return;
-  if (!ApplyEqText(edit, stepSource)) {
+  if (!ApplyEqText(edit, step)) {
     const QString typed = edit->text();
     edit->setText(SavedEqText);
     MarkRefused(edit, typed);

@@ -17,9 +17,9 @@ namespace ui {
 namespace {
 
 // Kinds of value edit, kept in the edit's hint.
-constexpr int GainKind = 1;
-constexpr int FreqKind = 2;
-constexpr int QKind = 3;
+constexpr int GainKind = static_cast<int>(core::EqValue::Gain);
+constexpr int FreqKind = static_cast<int>(core::EqValue::Freq);
+constexpr int QKind = static_cast<int>(core::EqValue::Q);
 
 constexpr int ResetPauseMs = 20;
 
@@ -95,17 +95,6 @@ class ValueEditEvents : public QObject {
 }  // namespace
 
 void ParameterWindow::SetUpEqualiser() {
-  // Step sources for ApplyEqValue: the tag says which way to step.
-  const auto stepSource = [this](const char* name, int tag) {
-    auto* source = new QObject(this);
-    source->setObjectName(name);
-    source->setProperty("tag", tag);
-    return source;
-  };
-  noStepSource = stepSource("ExampleBtn", NoStepTag);
-  stepUpSource = stepSource("AddBtn", StepUpTag);
-  stepDownSource = stepSource("ReduceBtn", StepDownTag);
-
   valueEditEvents_ = std::make_unique<ValueEditEvents>(*this);
   QObject* edits = valueEditEvents_.get();
   for (int eq = 0; eq < core::EqCount; ++eq) {
@@ -151,16 +140,15 @@ void ParameterWindow::GainTextToSlider(HintEdit* edit, TrackBar* slider) {
   if (!edit || !slider) return;
   const std::optional<double> v = ReadCleanNumber(edit->text(), GainKind);
   if (!v) return;
-  // Kept a step outside the slider's range, so that huge values cannot overflow the position.
-  const double position = std::clamp((*v + 12.0) * 10.0, -1.0, double{core::GainMax} + 1.0);
-  slider->setValue(static_cast<int>(std::lround(position)));  // the slider clamps; a move runs its handler
+  slider->setValue(core::GainSliderPosition(*v));  // the slider clamps; a move runs its handler
 }
 
 void ParameterWindow::GainSliderToText(HintEdit* edit, TrackBar* slider) {
   if (!edit || !slider) return;
   CurrentEqEdit = edit;
   edit->setText(QString::fromStdString(core::Level(slider->value())));  // "+" from 0.0 dB up
-  if (const std::optional<double> v = ReadCleanNumber(edit->text(), GainKind)) ApplyEqValue(edit, nullptr, *v);
+  if (const std::optional<double> v = ReadCleanNumber(edit->text(), GainKind))
+    ApplyEqValue(edit, core::StepDirection::None, *v);
 }
 
 void ParameterWindow::SyncGainSlider(HintEdit* edit) {
@@ -171,32 +159,16 @@ void ParameterWindow::SyncGainSlider(HintEdit* edit) {
   if (BandGainEdits[e][s] == edit) GainTextToSlider(edit, BandGainSliders[e][s]);
 }
 
-bool ParameterWindow::ApplyEqValue(HintEdit* edit, const QObject* stepSource, double v) {
+bool ParameterWindow::ApplyEqValue(HintEdit* edit, core::StepDirection step, double v) {
   if (!edit || !std::isfinite(v)) return false;
   const int kind = edit->hint().toInt();
   if (kind != GainKind && kind != FreqKind && kind != QKind) return false;
   // An edit without an address (the stand-in for no edit, or before binding) stores nothing.
   const int address = edit->tag();
   if (address <= 0) return false;
-  const int tag = stepSource ? stepSource->property("tag").toInt() : NoStepTag;
-  const int step = tag == StepUpTag ? 1 : tag == StepDownTag ? -1 : 0;
 
-  QString text;
-  switch (kind) {
-    case GainKind:
-      v = std::clamp(v + 0.1 * step, -12.0, 12.0);
-      text = QString::fromStdString(core::FormatFixed1(v)) + "dB";
-      break;
-    case FreqKind:
-      v = std::clamp(v + step, double{core::FreqMin}, double{core::FreqMax});
-      text = QString::fromStdString(core::FormatFixed0(v)) + "Hz";
-      break;
-    default:
-      v = std::clamp(v + 0.1 * step, core::QMin / 10.0, core::QMax / 10.0);
-      text = QString::fromStdString(core::FormatFixed1(v));
-      break;
-  }
-  edit->setText(text);
+  const core::EqEntry entry = core::TypedEqValue(static_cast<core::EqValue>(kind), v, step);
+  edit->setText(QString::fromStdString(entry.text));
   ClearRefused(edit);
   if (kind == GainKind) {
     SyncGainSlider(edit);  // a moved slider applies the same value first, nested
@@ -205,21 +177,17 @@ bool ParameterWindow::ApplyEqValue(HintEdit* edit, const QObject* stepSource, do
     LastQText = edit->text();
   }
 
-  // The integer is taken from the text written, so that what is stored is what is shown,
-  // halfway values included (0.25 dB shows 0.3dB and stores 123).
-  const double shown = KeepNumericChars(text).toDouble();
-  const double scaled = kind == GainKind ? (shown + 12.0) * 10.0 : kind == QKind ? shown * 10.0 : shown;
-  params_.SendParam(static_cast<std::uint16_t>(address), static_cast<std::int32_t>(std::lround(scaled)));
+  params_.SendParam(static_cast<std::uint16_t>(address), entry.stored);
   UpdateEqCurves();
   ShowBandLabel(static_cast<std::uint16_t>(address));
   return true;
 }
 
-bool ParameterWindow::ApplyEqText(HintEdit* edit, const QObject* stepSource) {
+bool ParameterWindow::ApplyEqText(HintEdit* edit, core::StepDirection step) {
   if (!edit) return false;
   // What the user typed, or nothing: "-0.5dB6" is refused, not read as -0.56.
   const std::optional<double> v = ReadCleanNumber(edit->text(), edit->hint().toInt());
-  return v && std::isfinite(*v) && ApplyEqValue(edit, stepSource, *v);
+  return v && std::isfinite(*v) && ApplyEqValue(edit, step, *v);
 }
 
 void ParameterWindow::OnBandGainSliderChanged(QObject* sender) {
@@ -239,7 +207,7 @@ void ParameterWindow::OnValueEditClicked(QObject* sender) {
   CurrentEqEdit = edit;
   if (!typing || ReadCleanNumber(edit->text(), edit->hint().toInt())) SavedEqText = edit->text();
   // Re-sends the unchanged value, redraws and shows the band's label.
-  if (!ApplyEqText(edit, nullptr)) {
+  if (!ApplyEqText(edit, core::StepDirection::None)) {
     const QString typed = edit->text();
     edit->setText(SavedEqText);
     if (typed != SavedEqText) MarkRefused(edit, typed);
@@ -267,7 +235,7 @@ void ParameterWindow::OnValueEditLeft() {
     edit->setText(SavedEqText);
     return;
   }
-  if (!ApplyEqText(edit, nullptr)) {
+  if (!ApplyEqText(edit, core::StepDirection::None)) {
     const QString typed = edit->text();
     edit->setText(SavedEqText);
     MarkRefused(edit, typed);
@@ -330,7 +298,7 @@ void ParameterWindow::ResetEqualiser() {
     if (Pause) Pause(ResetPauseMs);
   }
   // The high-pass goes off; the stepper's update sends it even when it was off already.
-  if (auto* stepper = Control<Stepper>(core::HighPassStepper[e])) {
+  if (auto* stepper = Control<Stepper>(HighPassStepper[e])) {
     stepper->SetPosition(stepper->Min());
     OnStepperStep(stepper, StepDirection::None);
   }

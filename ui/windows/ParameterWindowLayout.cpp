@@ -147,8 +147,8 @@ HintLabel* ParameterWindow::AddLabel(QWidget* parent, const QString& caption, co
 }
 
 HintLabel* ParameterWindow::AddRowLabel(QWidget* parent, const core::ParamDef& def, int x, int y, int width) {
-  HintLabel* label = AddLabel(parent, Q(def.caption), Q(def.hint), x, y + 3, width);
-  const std::string& control = def.controls.front();
+  HintLabel* label = AddLabel(parent, Q(def.label.chinese), Q(def.label.english), x, y + 3, width);
+  const std::string& control = IdsOf(def).controls.front();
   label->setObjectName(Q("Label" + control));
   return label;
 }
@@ -169,7 +169,7 @@ HintEdit* ParameterWindow::AddEdit(QWidget* parent, const std::string& name, con
 }
 
 Stepper* ParameterWindow::AddStepper(QWidget* parent, const core::ParamDef& def, HintEdit* edit) {
-  auto* stepper = Register(new Stepper(parent), def.controls.front());
+  auto* stepper = Register(new Stepper(parent), IdsOf(def).controls.front());
   stepper->SetRange(def.min, def.max);
   stepper->SetPosition(def.min);
   stepper->Associate = edit;
@@ -180,7 +180,7 @@ Stepper* ParameterWindow::AddStepper(QWidget* parent, const core::ParamDef& def,
 
 TrackBar* ParameterWindow::AddSlider(QWidget* parent, const core::ParamDef& def, const QRect& geometry,
                                      int designPosition) {
-  auto* slider = Register(new TrackBar(Qt::Horizontal, parent), def.controls.front());
+  auto* slider = Register(new TrackBar(Qt::Horizontal, parent), IdsOf(def).controls.front());
   slider->setGeometry(geometry);
   slider->setRange(def.min, def.max);
   slider->setValue(designPosition);
@@ -197,7 +197,7 @@ ColorButton* ParameterWindow::AddButton(QWidget* parent, const std::string& name
 
 ColorButton* ParameterWindow::AddPhaseButton(QWidget* parent, const core::ParamDef& def, int x, int y) {
   ColorButton* button =
-      AddButton(parent, def.controls.front(), core::PhaseNormalCaption, "0", QRect(x, y, 25, 17));
+      AddButton(parent, IdsOf(def).controls.front(), core::PhaseNormalCaption, "0", QRect(x, y, 25, 17));
   button->SetColor(ColorButton::Lime());
   return button;
 }
@@ -207,14 +207,15 @@ int ParameterWindow::BuildStepperRow(QWidget* box, std::uint16_t address, int x,
   const core::ParamDef& def = Def(address);
   if (labelWidth > 0) {
     // A longer text takes its room from the edit, as far as the widest value leaves it.
-    const int grow = TextRoom(this, Q(def.caption), Q(def.hint)) - labelWidth;
+    const int grow = TextRoom(this, Q(def.label.chinese), Q(def.label.english)) - labelWidth;
     if (grow > 0) {
       labelWidth += grow;
       editWidth -= std::min(grow, std::max(0, editWidth - ValueRoom(this, def)));
     }
     AddRowLabel(box, def, x, y, labelWidth);
   }
-  HintEdit* edit = AddEdit(box, def.displays.front(), {}, QRect(x + labelWidth + 2, y, editWidth, RowHeight), true);
+  HintEdit* edit =
+      AddEdit(box, IdsOf(def).displays.front(), {}, QRect(x + labelWidth + 2, y, editWidth, RowHeight), true);
   return AddStepper(box, def, edit)->geometry().right();
 }
 
@@ -225,12 +226,12 @@ void ParameterWindow::BuildModeRow(QWidget* box, std::uint16_t address, int x, i
 // A compressor slider: its label with the value label at the label's right, the slider below.
 void ParameterWindow::BuildCompressorRow(QWidget* box, std::uint16_t address, int x, int y, int width) {
   const core::ParamDef& def = Def(address);
-  const int labelWidth = std::max(width * 3 / 5, TextRoom(this, Q(def.caption), Q(def.hint)));
+  const int labelWidth = std::max(width * 3 / 5, TextRoom(this, Q(def.label.chinese), Q(def.label.english)));
   AddRowLabel(box, def, x, y - 3, labelWidth);
   // Design texts until the slider first moves.
   static const char* const DesignTexts[] = {"-60dB", "0.5ms", "x2", "0%"};
   const int row = (def.offset() - (def.group() == core::MusicGroup ? 31 : 46)) % 4;
-  auto* value = Register(new QLabel(DesignTexts[row], box), def.displays.front());
+  auto* value = Register(new QLabel(DesignTexts[row], box), IdsOf(def).displays.front());
   value->setGeometry(x + labelWidth + 4, y, width - labelWidth - 4, 15);
   AddSlider(box, def, QRect(x, y + 15, width, TargetSide), 0);
 }
@@ -238,8 +239,8 @@ void ParameterWindow::BuildCompressorRow(QWidget* box, std::uint16_t address, in
 void ParameterWindow::BuildOnOffRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth) {
   const core::ParamDef& def = Def(address);
   AddRowLabel(box, def, x, y + 1, labelWidth);
-  ColorButton* off = AddButton(box, def.controls[0], core::OffCaption, "0", QRect(x + labelWidth, y, 57, 24));
-  ColorButton* on = AddButton(box, def.controls[1], core::OnCaption, "1", QRect(x + labelWidth + 57, y, 57, 24));
+  ColorButton* off = AddButton(box, IdsOf(def).controls[0], core::OffCaption, "0", QRect(x + labelWidth, y, 57, 24));
+  ColorButton* on = AddButton(box, IdsOf(def).controls[1], core::OnCaption, "1", QRect(x + labelWidth + 57, y, 57, 24));
   off->SetColor(ColorButton::Lime());
   on->SetColor(ColorButton::Gray());
 }
@@ -249,7 +250,7 @@ void ParameterWindow::BuildVolumeRow(QWidget* box, std::uint16_t address, int x,
   const core::ParamDef& def = Def(address);
   AddRowLabel(box, def, x, y, labelWidth);
   AddSlider(box, def, QRect(x + labelWidth, y - 1, 170, TargetSide), 0);
-  AddEdit(box, def.displays.front(), "0", QRect(x + labelWidth + 176, y, 40, RowHeight), true);
+  AddEdit(box, IdsOf(def).displays.front(), "0", QRect(x + labelWidth + 176, y, 40, RowHeight), true);
 }
 
 // Band columns firstBand .. firstBand + bandCount - 1 of equaliser eq (bands counted from 1),
@@ -275,19 +276,19 @@ void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int ba
     const auto slot = static_cast<std::size_t>(band.band - 1);
     const auto e = static_cast<std::size_t>(eq);
 
-    HintEdit* gain = AddEdit(box, band.gainEdit, "0.0dB", QRect(x, EqGainEditY, EqEditWidth, 20), false);
+    HintEdit* gain = AddEdit(box, IdsOf(band).gainEdit, "0.0dB", QRect(x, EqGainEditY, EqEditWidth, 20), false);
     gain->setHint("1");
-    auto* slider = Register(new TrackBar(Qt::Vertical, box), band.gainSlider);
+    auto* slider = Register(new TrackBar(Qt::Vertical, box), IdsOf(band).gainSlider);
     slider->setGeometry(x + (EqEditWidth - TargetSide) / 2, EqSliderY, TargetSide, EqSliderHeight);
     slider->setRange(0, core::GainMax);
     slider->setTickInterval(30);
     slider->setTickPosition(QSlider::TicksLeft);
-    HintEdit* freq = AddEdit(box, band.freqEdit, "1000Hz", QRect(x, EqFreqEditY, EqEditWidth, 20), false);
+    HintEdit* freq = AddEdit(box, IdsOf(band).freqEdit, "1000Hz", QRect(x, EqFreqEditY, EqEditWidth, 20), false);
     freq->setHint("2");
     for (HintEdit* edit : {gain, freq}) edit->setFont(editFont);
-    HintEdit* q = AddEdit(box, band.qEdit, "1.0", QRect(x, EqQEditY, EqEditWidth, 20), false);
+    HintEdit* q = AddEdit(box, IdsOf(band).qEdit, "1.0", QRect(x, EqQEditY, EqEditWidth, 20), false);
     q->setHint("3");
-    auto* bypass = Register(new HintCheckBox(Q(band.bypassCaption), box), band.bypassBox);
+    auto* bypass = Register(new HintCheckBox(Q(band.bypassCaption), box), IdsOf(band).bypassBox);
     bypass->setGeometry(x + 2, EqBypassY - 2, EqColumnWidth - 2, TargetSide);
     bypass->setHint("0");
 
@@ -306,20 +307,19 @@ void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int ba
 void ParameterWindow::BuildTabRow() {
   struct Channel {
     const char* nameBox;
-    const char* caption;
-    const char* hint;
+    core::Bilingual<const char*> text;
     std::uint16_t volume;
   };
-  static constexpr Channel Channels[] = {{"RzEdit105", "音乐", "Music", 0x000E},
-                                         {"RzEdit107", "话筒", "Mic", 0x0011},
-                                         {"RzEdit109", "效果", "Effect", 0x0014}};
+  static constexpr Channel Channels[] = {{"RzEdit105", {"音乐", "Music"}, 0x000E},
+                                         {"RzEdit107", {"话筒", "Mic"}, 0x0011},
+                                         {"RzEdit109", {"效果", "Effect"}, 0x0014}};
   int x = 452;
   for (const Channel& c : Channels) {
-    HintEdit* name = AddEdit(this, c.nameBox, c.caption, QRect(x, 2, 38, RowHeight), true);
-    name->setHint(c.hint);
+    HintEdit* name = AddEdit(this, c.nameBox, c.text.chinese, QRect(x, 2, 38, RowHeight), true);
+    name->setHint(c.text.english);
     const core::ParamDef& def = Def(c.volume);
     AddSlider(this, def, QRect(x + 40, 1, 108, TargetSide), 0);
-    AddEdit(this, def.displays.front(), "0", QRect(x + 150, 2, 30, RowHeight), true);
+    AddEdit(this, IdsOf(def).displays.front(), "0", QRect(x + 150, 2, 30, RowHeight), true);
     x += 196;
   }
 }
@@ -333,9 +333,9 @@ void ParameterWindow::BuildMusicPage(QWidget* page) {
   const core::ParamDef& balance = Def(0x0124);
   AddRowLabel(top, balance, 4, 34, 70);
   AddLabel(top, "L:", "L:", 80, 37);
-  Register(new QLabel("50", top), balance.displays[0])->setGeometry(94, 37, 30, 16);
+  Register(new QLabel("50", top), IdsOf(balance).displays[0])->setGeometry(94, 37, 30, 16);
   AddLabel(top, "R:", "R:", 214, 37);
-  Register(new QLabel("50", top), balance.displays[1])->setGeometry(228, 37, 30, 16);
+  Register(new QLabel("50", top), IdsOf(balance).displays[1])->setGeometry(228, 37, 30, 16);
   AddSlider(top, balance, QRect(4, 55, 262, TargetSide), 50);
 
   HintGroupBox* outs = AddBox(page, "RzGroupBox7", {}, {}, QRect(588, 88, 272, 78));
@@ -355,10 +355,10 @@ void ParameterWindow::BuildMusicPage(QWidget* page) {
       BuildStepperRow(outs, static_cast<std::uint16_t>(0x0125 + 3 * r + c), gridLeft + c * 72, 26 + r * 24, 0,
                       gridEdit);
     // A label names one control: the row's first, and the first row's of each column.
-    rowLabel->setBuddy(Control(Def(static_cast<std::uint16_t>(0x0125 + 3 * r)).controls.front()));
+    rowLabel->setBuddy(Control(IdsOf(Def(static_cast<std::uint16_t>(0x0125 + 3 * r))).controls.front()));
   }
   for (int c = 0; c < 3; ++c)
-    columnLabels[c]->setBuddy(Control(Def(static_cast<std::uint16_t>(0x0125 + c)).controls.front()));
+    columnLabels[c]->setBuddy(Control(IdsOf(Def(static_cast<std::uint16_t>(0x0125 + c))).controls.front()));
 
   HintGroupBox* sub = AddBox(page, "RzGroupBox8", {}, {}, QRect(588, 170, 272, 104));
   int y = 8;
@@ -490,10 +490,10 @@ void ParameterWindow::BuildFunctionStrip() {
   // Music: input, key, the two phases, the mode.
   HintGroupBox* input = AddBox(pages[0], "RzGroupBox14", {}, {}, QRect(180, 0, 250, 50));
   const core::ParamDef& inputDef = Def(0x0009);
-  AddLabel(input, Q(inputDef.caption), Q(inputDef.hint), 6, 4);
+  AddLabel(input, Q(inputDef.label.chinese), Q(inputDef.label.english), 6, 4);
   for (int i = 0; i < 4; ++i) {
     auto* radio = Register(new HintRadioButton(core::InputNames[static_cast<std::size_t>(i)], input),
-                           inputDef.controls[static_cast<std::size_t>(i)]);
+                           IdsOf(inputDef).controls[static_cast<std::size_t>(i)]);
     radio->setGeometry(6 + 60 * i, 22, 58, TargetSide);
     radio->setTag(inputDef.address);  // the form's own binding of the input buttons
     inputButtons_[static_cast<std::size_t>(i)] = radio;
@@ -531,7 +531,8 @@ void ParameterWindow::BuildFunctionStrip() {
   int x = 48;
   for (std::uint16_t address : {0x032D, 0x032E, 0x032F}) {
     const core::ParamDef& def = Def(address);
-    AddLabel(effectPhase, Q(def.caption), Q(def.hint), x, 2, 56)->setObjectName(Q("Label" + def.controls.front()));
+    AddLabel(effectPhase, Q(def.label.chinese), Q(def.label.english), x, 2, 56)
+        ->setObjectName(Q("Label" + IdsOf(def).controls.front()));
     AddPhaseButton(effectPhase, def, x + 8, 22);
     x += 64;
   }
@@ -556,16 +557,17 @@ void ParameterWindow::BuildLayout() {
       "QTabBar::tab:selected { background: #A6CAF0; color: black; }");
   struct Sheet {
     const char* name;
-    const char* caption;
-    const char* hint;
+    core::Bilingual<const char*> text;
   };
-  static constexpr Sheet Sheets[] = {
-      {"TabSheet1", "音乐", "Music"}, {"TabSheet2", "话筒", "Mic"}, {"TabSheet3", "效果", "Effect"}, {"TabSheet7", "系统", "System"}};
+  static constexpr Sheet Sheets[] = {{"TabSheet1", {"音乐", "Music"}},
+                                     {"TabSheet2", {"话筒", "Mic"}},
+                                     {"TabSheet3", {"效果", "Effect"}},
+                                     {"TabSheet7", {"系统", "System"}}};
   QWidget* pages[4];
   for (int i = 0; i < 4; ++i) {
     pages[i] = Register(new TabSheet(QColor(0xA6, 0xCA, 0xF0)), Sheets[i].name);
-    pages[i]->setProperty("hint", QString(Sheets[i].hint));
-    channelTabs->addTab(pages[i], Sheets[i].caption);
+    pages[i]->setProperty("hint", QString(Sheets[i].text.english));
+    channelTabs->addTab(pages[i], Sheets[i].text.chinese);
   }
   BuildMusicPage(pages[0]);
   BuildMicPage(pages[1]);
