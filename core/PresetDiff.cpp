@@ -51,11 +51,11 @@ const ParamDef* DefOfCell(int cell) {
 }  // namespace
 
 std::string ParamName(const ParamDef& def, bool english) {
-  const std::string name = def.name.empty() ? Trim(def.hint) : def.name;
+  const std::string name = def.name.empty() ? Trim(def.label.english) : def.name;
   if (english) return name;
-  const std::string caption = Trim(def.caption);
+  const std::string caption = Trim(def.label.chinese);
   if (caption.empty()) return ChineseWords(name);
-  const std::string hint = Trim(def.hint);
+  const std::string hint = Trim(def.label.english);
   if (!hint.empty() && name != hint) {
     if (name.size() > hint.size() && name.ends_with(hint)) return name.substr(0, name.size() - hint.size()) + caption;
     if (name.size() > hint.size() && name.starts_with(hint)) return caption + ChineseWords(name.substr(hint.size()));
