@@ -7,7 +7,8 @@ AEC_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock
               qt6-translations-l10n  # Qt's own texts (buttons, file dialog) in Chinese
               fonts-wqy-microhei     # a CJK font: without it the Chinese texts show as boxes,
                                      # and the tests measure and draw them in it
-              libudev-dev)           # hot-plug events of serial adapters
+              libudev-dev            # hot-plug events of serial adapters
+              qt6-httpserver-dev qt6-websockets-dev)  # the web panel's server (ds521d)
 # Only for ./test.sh: a serial device server the tests put in front of the simulator.
 AEC_TEST_PACKAGES=(ser2net)
 # The fuzz build (./test.sh --fuzz): clang, its libFuzzer and sanitizer runtimes, and the
