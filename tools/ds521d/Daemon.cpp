@@ -47,7 +47,8 @@ bool Daemon::Start() {
   panel.port = where.port;
   // Beyond this machine only with the token, new in every run.
   if (!web::IsLoopback(where.address)) panel.token = web::NewToken();
-  server_ = std::make_unique<web::WebPanelServer>(*session_, panel);
+  server_ = std::make_unique<web::WebPanelServer>(panel);
+  server_->Serve(*session_);
   connect(server_.get(), &web::WebPanelServer::ClientAccepted, this,
           [](const QString& peer) { Line("panel: client " + peer.toStdString() + " connected"); });
   connect(server_.get(), &web::WebPanelServer::ClientRefused, this, [](const QString& peer, const QString& why) {
@@ -71,18 +72,18 @@ void Daemon::Stop() {
 }
 
 void Daemon::StatusEntered(core::LinkActivity activity, int blocks, int total) {
-  server_->StatusEntered(activity, blocks, total);
+  if (server_) server_->StatusEntered(activity, blocks, total);
   if (activity == core::LinkActivity::Online) Line("on-line on " + session_->PortText());
   if (activity == core::LinkActivity::Offline) Line("off-line");
 }
 
 void Daemon::TransferEnded(const core::TransferResult& result) {
-  server_->TransferEnded(result);
+  if (server_) server_->TransferEnded(result);
   if (const std::string text = core::TransferResultText(result, true); !text.empty()) Line(text);
 }
 
 void Daemon::NoticeShown(const core::Notice& notice) {
-  server_->NoticeShown(notice);
+  if (server_) server_->NoticeShown(notice);
   Line("notice: " + notice.text);
 }
 

@@ -27,15 +27,15 @@ class Daemon : public QObject, public core::ISessionObserver {
   // core::ISessionObserver: printed where a person watching the daemon wants it, and told to
   // the panel's clients.
   void StatusEntered(core::LinkActivity activity, int blocks, int total) override;
-  void CaptionChanged(const std::string& status) override { server_->CaptionChanged(status); }
-  void Progress(int percent) override { server_->Progress(percent); }
+  void CaptionChanged(const std::string& status) override { if (server_) server_->CaptionChanged(status); }
+  void Progress(int percent) override { if (server_) server_->Progress(percent); }
   void TransferEnded(const core::TransferResult& result) override;
   void NoticeShown(const core::Notice& notice) override;
-  void QuestionAsked(const core::Question& question) override { server_->QuestionAsked(question); }
-  void ValueShown(std::uint16_t address, std::int32_t value) override { server_->ValueShown(address, value); }
-  void ValueStored(std::uint16_t address, std::int32_t value) override { server_->ValueStored(address, value); }
-  void BypassesShown() override { server_->BypassesShown(); }
-  void HistoryChanged() override { server_->HistoryChanged(); }
+  void QuestionAsked(const core::Question& question) override { if (server_) server_->QuestionAsked(question); }
+  void ValueShown(std::uint16_t address, std::int32_t value) override { if (server_) server_->ValueShown(address, value); }
+  void ValueStored(std::uint16_t address, std::int32_t value) override { if (server_) server_->ValueStored(address, value); }
+  void BypassesShown() override { if (server_) server_->BypassesShown(); }
+  void HistoryChanged() override { if (server_) server_->HistoryChanged(); }
 
  private:
   Options options_;

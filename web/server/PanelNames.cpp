@@ -60,6 +60,12 @@ PanelName PanelNameOf(const core::ParamDef& def) {
   if (name.en.empty()) name.en = Trimmed(def.hint);
   if (!name.en.empty()) name.en[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name.en[0])));
   if (def.kind == core::Kind::Phase && name.zh.find("相位") == std::string::npos && !name.zh.empty()) name.zh += " 相位";
+  // Labels shared by the blocks of a box ("音量" in ECHO-A and ECHO-B) take the block's name,
+  // which the English name carries in front of the label.
+  const std::string hint = Trimmed(def.hint);
+  if (!name.zh.empty() && !hint.empty() && def.name.size() > hint.size() + 1 &&
+      def.name.compare(def.name.size() - hint.size(), hint.size(), hint) == 0)
+    name.zh = def.name.substr(0, def.name.size() - hint.size() - 1) + " " + name.zh;
   if (name.zh.empty()) name.zh = name.en;
   return name;
 }

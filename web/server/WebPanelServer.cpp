@@ -118,8 +118,8 @@ struct WebPanelServer::Client {
   explicit Client(int intervalMs) : pacer(intervalMs) { held.setSingleShot(true); }
 };
 
-WebPanelServer::WebPanelServer(core::Session& session, WebPanelOptions options, QObject* parent)
-    : QObject(parent), session_(session), options_(std::move(options)), http_(std::make_unique<QHttpServer>()) {
+WebPanelServer::WebPanelServer(WebPanelOptions options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), http_(std::make_unique<QHttpServer>()) {
   RegisterPanelResources();
   clock_.start();
   flush_.setSingleShot(true);
@@ -178,6 +178,7 @@ WebPanelServer::~WebPanelServer() {
 }
 
 QString WebPanelServer::Listen() {
+  if (!session_) return "no session to serve";
   if (!IsLoopback(options_.address) && options_.token.isEmpty())
     return "serving beyond this machine needs a token";
   const quint16 port = http_->listen(options_.address, options_.port);
@@ -306,16 +307,16 @@ void WebPanelServer::Apply(Client& client, const core::WebCommand& command) {
       else
         ArmHeldTimer(client);
       break;
-    case core::WebCommandKind::Undo: session_.Undo(); break;
-    case core::WebCommandKind::Redo: session_.Redo(); break;
+    case core::WebCommandKind::Undo: session_->Undo(); break;
+    case core::WebCommandKind::Redo: session_->Redo(); break;
     case core::WebCommandKind::Connect:
-      if (!session_.Online() && !session_.Busy()) session_.CheckPorts();
+      if (!session_->Online() && !session_->Busy()) session_->CheckPorts();
       break;
-    case core::WebCommandKind::Answer: session_.Answer(command.question, command.yes); break;
+    case core::WebCommandKind::Answer: session_->Answer(command.question, command.yes); break;
     case core::WebCommandKind::Gesture:
       if (command.yes && !client.gesture) {
         client.gesture = true;
-        if (gestures_++ == 0) session_.BeginGesture();
+        if (gestures_++ == 0) session_->BeginGesture();
       } else if (!command.yes) {
         // What the drag left held belongs to its step.
         for (const auto& [address, value] : client.pacer.TakeAll(clock_.elapsed())) Edit(address, value);
@@ -329,10 +330,10 @@ void WebPanelServer::Apply(Client& client, const core::WebCommand& command) {
 void WebPanelServer::EndGesture(Client& client) {
   if (!client.gesture) return;
   client.gesture = false;
-  if (--gestures_ == 0) session_.EndGesture();
+  if (--gestures_ == 0) session_->EndGesture();
 }
 
-void WebPanelServer::Edit(std::uint16_t address, std::int32_t value) { session_.SetParam(address, value); }
+void WebPanelServer::Edit(std::uint16_t address, std::int32_t value) { session_->SetParam(address, value); }
 
 void WebPanelServer::FlushHeld(Client& client) {
   for (const auto& [address, value] : client.pacer.Due(clock_.elapsed())) Edit(address, value);
@@ -348,7 +349,7 @@ void WebPanelServer::ArmHeldTimer(Client& client) {
 // --- what the clients are told -----------------------------------------------------------
 
 QJsonObject WebPanelServer::ValueEntry(const core::ParamDef& def) const {
-  const std::int32_t v = session_.Value(def.address);
+  const std::int32_t v = session_->Value(def.address);
   return {{"a", def.address}, {"v", v}, {"t", Q(core::ShownValue(def, v))}};
 }
 
@@ -383,8 +384,8 @@ QJsonObject WebPanelServer::StateMessage() {
 
 QJsonObject WebPanelServer::LinkMessage() const {
   return {{"type", "link"},
-          {"online", session_.Online()},
-          {"busy", session_.Busy()},
+          {"online", session_->Online()},
+          {"busy", session_->Busy()},
           {"caption", Q(caption_)},
           {"activity", QJsonObject{{"en", ActivityText(activity_, blocks_, total_, true)},
                                    {"zh", ActivityText(activity_, blocks_, total_, false)}}},
@@ -394,7 +395,7 @@ QJsonObject WebPanelServer::LinkMessage() const {
 }
 
 QJsonObject WebPanelServer::HistoryMessage() const {
-  const core::SessionHistory& h = session_.history();
+  const core::SessionHistory& h = session_->history();
   return {{"type", "history"},
           {"canUndo", h.CanUndo()},
           {"canRedo", h.CanRedo()},
@@ -404,8 +405,8 @@ QJsonObject WebPanelServer::HistoryMessage() const {
 
 QJsonObject WebPanelServer::CurvesMessage(int eq) {
   const int group = core::EqGroup[static_cast<std::size_t>(eq)];
-  const int mode = session_.CurrentMode()[static_cast<std::size_t>(group)];
-  const eq::EqCurves& c = curves_.Compute(session_.image(), eq, mode, eq::CurveStateFromImage(session_.image(), eq, mode));
+  const int mode = session_->CurrentMode()[static_cast<std::size_t>(group)];
+  const eq::EqCurves& c = curves_.Compute(session_->image(), eq, mode, eq::CurveStateFromImage(session_->image(), eq, mode));
   auto points = [](const std::array<float, eq::CurvePoints>& ys) {
     QJsonArray a;
     for (const float y : ys) a.append(std::isfinite(y) ? std::round(y * 100.0) / 100.0 : 0.0);
@@ -438,17 +439,18 @@ void WebPanelServer::Changed(std::uint16_t address) {
 }
 
 void WebPanelServer::ScheduleFlush() {
-  if (!clients_.empty() && !flush_.isActive()) flush_.start();
-}
-
-// Everything that changed since the last turn of the event loop, to every client at once.
-void WebPanelServer::Flush() {
-  if (clients_.empty()) {
+  if (clients_.empty()) {  // a page that comes later gets the whole state anyway
     changed_.clear();
     curvesStale_.clear();
     linkChanged_ = historyChanged_ = false;
     return;
   }
+  if (!flush_.isActive()) flush_.start();
+}
+
+// Everything that changed since the last turn of the event loop, to every client at once.
+void WebPanelServer::Flush() {
+  if (clients_.empty()) return ScheduleFlush();
   if (!changed_.empty()) {
     QJsonArray values;
     for (const std::uint16_t address : changed_) values.append(ValueEntry(*core::FindParam(address)));

@@ -58,9 +58,11 @@ struct WebPanelOptions {
 class WebPanelServer : public QObject, public core::ISessionObserver {
   Q_OBJECT
  public:
-  WebPanelServer(core::Session& session, WebPanelOptions options, QObject* parent = nullptr);
+  explicit WebPanelServer(WebPanelOptions options, QObject* parent = nullptr);
   ~WebPanelServer() override;
 
+  // The session served; set before Listen. The server may be that session's observer.
+  void Serve(core::Session& session) { session_ = &session; }
   // Starts listening; "" or the reason it could not.
   QString Listen();
   quint16 Port() const { return port_; }
@@ -109,7 +111,7 @@ class WebPanelServer : public QObject, public core::ISessionObserver {
   void ScheduleFlush();
   void Flush();
 
-  core::Session& session_;
+  core::Session* session_ = nullptr;
   WebPanelOptions options_;
   std::unique_ptr<QHttpServer> http_;
   quint16 port_ = 0;
