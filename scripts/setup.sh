@@ -14,6 +14,9 @@ AEC_TEST_PACKAGES=(ser2net)
 # The fuzz build (./test.sh --fuzz): clang, its libFuzzer and sanitizer runtimes, and the
 # symbolizer that puts names into sanitizer reports.
 AEC_FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
+# The web panel's browser tests (./test.sh --browser): Debian's Chromium and Node.js, which
+# runs the pinned browser driver installed from tests/web/browser/package-lock.json.
+AEC_BROWSER_PACKAGES=(chromium nodejs)
 # The Windows cross build (./test.sh --windows): MinGW-w64 with POSIX threads, Wine to run what
 # it builds, and GoogleTest's sources to build it with the same compiler.
 AEC_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
