@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "CountingPort.h"
 #include "Figures.h"
 #include "core/Catalogue.h"
 #include "core/Link.h"
@@ -21,22 +22,6 @@
 #include "web/server/WebPanelServer.h"
 
 namespace {
-
-class TimedPort final : public core::ISerialPort {
- public:
-  void SetCommName(const std::string&) override {}
-  std::string CommName() const override { return "COM1"; }
-  void SetBaudRate(int) override {}
-  int BaudRate() const override { return 57600; }
-  core::OpenResult OpenPort() override { return core::OpenResult::Success(); }
-  void ClosePort() override {}
-  bool IsOpen() const override { return true; }
-  bool WriteBytes(const std::uint8_t*, std::size_t) override {
-    ++writes;
-    return true;
-  }
-  long writes = 0;
-};
 
 template <class Done>
 bool RunUntil(Done done, int limitMs) {
@@ -62,7 +47,7 @@ void BM_WebEditToWire(benchmark::State& state) {
     static char* argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);
   }
-  TimedPort port;
+  bench::CountingPort port;
   core::ManualTimer t1, t2, t3, t4, t5;
   web::WebPanelOptions options;
   options.port = 0;

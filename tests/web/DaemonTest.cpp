@@ -16,21 +16,15 @@
 #include <memory>
 
 #include "SimProcess.h"
+#include "Browser.h"
 #include "core/Frames.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using web_test::Browser;
+using web_test::WaitFor;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using Bytes = std::vector<std::uint8_t>;
 
 Bytes ValueFrame(std::uint16_t address, std::int32_t value) {
   const core::CommandFrame f = core::MakeCommandFrame(core::CmdWriteValue, address, value);
@@ -72,33 +66,6 @@ class Daemon {
 
  private:
   QProcess process_;
-};
-
-class Browser {
- public:
-  explicit Browser(const QString& origin) : socket_(origin) {
-    QObject::connect(&socket_, &QWebSocket::textMessageReceived,
-                     [this](const QString& text) { messages.push_back(QJsonDocument::fromJson(text.toUtf8()).object()); });
-    QObject::connect(&socket_, &QWebSocket::disconnected, [this] { closed = true; });
-  }
-  void Open(const QString& url) { socket_.open(QUrl(url)); }
-  void Send(const QJsonObject& o) { socket_.sendTextMessage(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))); }
-  bool Has(const QString& type) const {
-    return std::any_of(messages.begin(), messages.end(), [&](const QJsonObject& m) { return m["type"] == type; });
-  }
-  bool Online() const {
-    for (auto m = messages.rbegin(); m != messages.rend(); ++m) {
-      if ((*m)["type"] == "link") return (*m)["online"].toBool();
-      if ((*m)["type"] == "state") return (*m)["link"].toObject()["online"].toBool();
-    }
-    return false;
-  }
-  QWebSocket& socket() { return socket_; }
-  std::vector<QJsonObject> messages;
-  bool closed = false;
-
- private:
-  QWebSocket socket_;
 };
 
 // ws://host:port/ws?token=… and http://host:port of a printed page address.

@@ -18,24 +18,18 @@
 #include <set>
 
 #include "../session/SessionFixture.h"
+#include "Browser.h"
 #include "core/Frames.h"
 #include "core/session/ValueText.h"
 #include "web/server/WebPanelServer.h"
 
 namespace {
 
+using web_test::Browser;
+using web_test::WaitFor;
+
 using session_test::Bytes;
 using session_test::ValueFrame;
-
-bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 // A port that notes when each frame was written.
 class TimedPort : public session_test::Port {
@@ -45,45 +39,6 @@ class TimedPort : public session_test::Port {
     return Port::WriteBytes(bytes, count);
   }
   std::vector<std::chrono::steady_clock::time_point> times;
-};
-
-// A browser's WebSocket: every message it was told, and how it was closed.
-class Browser {
- public:
-  explicit Browser(const QString& origin) : socket_(origin) {
-    QObject::connect(&socket_, &QWebSocket::textMessageReceived,
-                     [this](const QString& text) { messages.push_back(QJsonDocument::fromJson(text.toUtf8()).object()); });
-    QObject::connect(&socket_, &QWebSocket::disconnected, [this] { closed = true; });
-  }
-  void Open(const QString& url) { socket_.open(QUrl(url)); }
-  void Send(const QString& text) { socket_.sendTextMessage(text); }
-  void Send(const QJsonObject& o) { Send(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))); }
-  // The first message of `type` after message number `from`.
-  const QJsonObject* Find(const QString& type, std::size_t from = 0) const {
-    for (std::size_t i = from; i < messages.size(); ++i)
-      if (messages[i]["type"] == type) return &messages[i];
-    return nullptr;
-  }
-  bool WaitForType(const QString& type, std::size_t from = 0) {
-    return WaitFor([&] { return Find(type, from) != nullptr || closed; }) && Find(type, from);
-  }
-  // The value the server last told of an address, or -1.
-  int LastValue(std::uint16_t address) const {
-    int v = -1;
-    for (const QJsonObject& m : messages) {
-      const QJsonArray list = m["type"] == "state" ? m["params"].toArray() : m["values"].toArray();
-      for (const auto& e : list)
-        if (e.toObject()["a"].toInt() == address) v = e.toObject()["v"].toInt();
-    }
-    return v;
-  }
-  QWebSocket& socket() { return socket_; }
-
-  std::vector<QJsonObject> messages;
-  bool closed = false;
-
- private:
-  QWebSocket socket_;
 };
 
 class WebPanel : public ::testing::Test {

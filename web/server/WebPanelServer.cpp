@@ -250,6 +250,7 @@ void WebPanelServer::Accept(std::unique_ptr<QWebSocket> socket) {
     emit ClientRefused(peer, why);
     socket->close(QWebSocketProtocol::CloseCodePolicyViolated, why);
     QWebSocket* s = socket.release();
+    s->setParent(this);  // gone with the server at the latest
     connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
     QTimer::singleShot(5000, s, &QObject::deleteLater);
     return;
@@ -279,6 +280,7 @@ void WebPanelServer::Drop(Client* client) {
     EndGesture(*client);
     QWebSocket* socket = client->socket.release();
     socket->disconnect(this);
+    socket->setParent(this);
     socket->deleteLater();
     clients_.erase(it);
     return;
