@@ -223,6 +223,26 @@ TEST_F(WebPanel, WithATokenOnlyThePagesOwnOriginWithTheRightTokenGetsIn) {
   }
 }
 
+TEST_F(WebPanel, OnLoopbackNoOtherSiteGetsIn) {
+  Start();
+  // A page of another site, or one whose name was pointed at this machine, is refused.
+  for (const QString& origin : {QString("http://evil.example"), "http://evil.example:" + QString::number(server->Port()), QString("null")}) {
+    Browser b(origin);
+    b.Open(WsUrl());
+    ASSERT_TRUE(WaitFor([&] { return b.closed || b.Has("state"); })) << origin.toStdString();
+    EXPECT_FALSE(b.Has("state")) << origin.toStdString();
+  }
+  QNetworkAccessManager http;
+  for (const auto& [host, status] : std::vector<std::pair<QString, int>>{
+           {"evil.example:" + QString::number(server->Port()), 403}, {"localhost:" + QString::number(server->Port()), 200}, {Host(), 200}}) {
+    QNetworkRequest request(QUrl("http://" + Host() + "/"));
+    request.setRawHeader("Host", host.toLatin1());
+    std::unique_ptr<QNetworkReply> reply(http.get(request));
+    ASSERT_TRUE(WaitFor([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status) << host.toStdString();
+  }
+}
+
 TEST_F(WebPanel, AFloodOfEditsReachesTheWireAtMostOncePerDisplayFrameEndingOnTheLastValue) {
   Start();
   auto page = Page();
