@@ -5,6 +5,8 @@
 #   ./test.sh --sanitize-all  every test, windows included (offscreen), under ASan + UBSan (build-asan-all/)
 #   ./test.sh --fuzz          the fuzz targets built with clang (build-fuzz/): their seeds and kept
 #                             crash inputs replayed, then each target fuzzed for AEC_FUZZ_SECONDS (20)
+#   ./test.sh --browser       the web panel in headless Chromium at phone size, against ds521d and
+#                             ds521-sim (tests/web/browser, its driver pinned in package-lock.json)
 #   ./test.sh --windows       core, eq and ds521-preset cross-built for Windows (build-windows/) and
 #                             their tests run under Wine, then ds521-preset's files and output
 #                             compared with the Linux build's
@@ -67,9 +69,9 @@ if [ "${1:-}" = "--fuzz" ]; then
   aec_install "${AEC_FUZZ_PACKAGES[@]}"
   cmake -S "$AEC_ROOT" -B "$AEC_ROOT/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAEC_FUZZ=ON -DAEC_WITH_UI=OFF -DAEC_WITH_BENCH=OFF >/dev/null
-  cmake --build "$AEC_ROOT/build-fuzz" --target fuzz_receive fuzz_download fuzz_preset fuzz_language fuzz_telnet fuzz_eq
+  cmake --build "$AEC_ROOT/build-fuzz" --target fuzz_receive fuzz_download fuzz_preset fuzz_language fuzz_telnet fuzz_eq fuzz_webmessage
   ctest --test-dir "$AEC_ROOT/build-fuzz" --output-on-failure -L fuzz
-  for target in receive download preset language telnet eq; do
+  for target in receive download preset language telnet eq webmessage; do
     log=$AEC_ROOT/build-fuzz/fuzz/$target.log
     echo "Fuzzing $target for ${AEC_FUZZ_SECONDS:-20} s (log: $log)"
     if ! "$AEC_ROOT/fuzz/run.sh" "$target" "${AEC_FUZZ_SECONDS:-20}" >"$log" 2>&1; then
@@ -79,6 +81,16 @@ if [ "${1:-}" = "--fuzz" ]; then
     fi
     grep -E '^#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units' "$log"
   done
+  exit 0
+fi
+
+if [ "${1:-}" = "--browser" ]; then
+  aec_install "${AEC_BROWSER_PACKAGES[@]}"
+  command -v npm >/dev/null 2>&1 || aec_install npm
+  AEC_BUILD_TARGETS="ds521d ds521-sim" aec_build build
+  cd "$AEC_ROOT/tests/web/browser"
+  npm ci --no-audit --no-fund
+  AEC_BUILD=build node --test --test-concurrency=1
   exit 0
 fi
 

@@ -290,18 +290,30 @@ void EqSeeds(const fs::path& dir) {
 
 }  // namespace
 
+// The web panel's messages, as its page sends them and a few it must refuse.
+void WebMessageSeeds(const fs::path& dir) {
+  Write(dir / "set-by-name", std::string(R"({"type":"set","name":"Mic-EQ band 3 gain","value":"+2.0dB","id":1})"));
+  Write(dir / "set-by-address", std::string(R"({"type":"set","address":261,"index":1000})"));
+  Write(dir / "set-chinese", std::string(R"({"type":"set","name":"\u8bdd\u7b52:\u538b\u9650\u5668\u542f\u52a8\u9600\u503c","index":3})"));
+  Write(dir / "gesture", std::string(R"({"type":"gesture","begin":true})"));
+  Write(dir / "answer", std::string(R"({"type":"answer","question":2,"yes":false})"));
+  Write(dir / "undo", std::string(R"({ "type" : "undo" })"));
+  Write(dir / "nested", std::string(R"({"type":"set","name":{"a":[1]},"index":1e3})"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
     return 2;
   }
   const fs::path root = argv[1];
-  for (const char* t : {"receive", "download", "preset", "language", "telnet", "eq"}) fs::create_directories(root / t);
+  for (const char* t : {"receive", "download", "preset", "language", "telnet", "eq", "webmessage"}) fs::create_directories(root / t);
   ReceiveSeeds(root / "receive");
   DownloadSeeds(root / "download");
   PresetSeeds(root / "preset");
   LanguageSeeds(root / "language");
   TelnetSeeds(root / "telnet");
   EqSeeds(root / "eq");
+  WebMessageSeeds(root / "webmessage");
   return 0;
 }

@@ -1,0 +1,305 @@
+// The web panel's server in-process, on a session with a fake port and a processor answering
+// at its far end: what browsers are told, what reaches the wire, and what is refused.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+#include <QWebSocket>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "../session/SessionFixture.h"
+#include "Browser.h"
+#include "core/Frames.h"
+#include "core/session/ValueText.h"
+#include "web/server/WebPanelServer.h"
+
+namespace {
+
+using web_test::Browser;
+using web_test::WaitFor;
+
+using session_test::Bytes;
+using session_test::ValueFrame;
+
+// A port that notes when each frame was written.
+class TimedPort : public session_test::Port {
+ public:
+  bool WriteBytes(const std::uint8_t* bytes, std::size_t count) override {
+    times.push_back(std::chrono::steady_clock::now());
+    return Port::WriteBytes(bytes, count);
+  }
+  std::vector<std::chrono::steady_clock::time_point> times;
+};
+
+class WebPanel : public ::testing::Test {
+ protected:
+  void Start(const QString& token = {}) {
+    web::WebPanelOptions options;
+    options.port = 0;
+    options.token = token;
+    server = std::make_unique<web::WebPanelServer>(options);
+    session = std::make_unique<core::Session>(port, core::SessionTimers{download, upload, portCheck, probe, reconnect},
+                                              *server);
+    server->Serve(*session);
+    ASSERT_EQ(server->Listen(), "");
+    session->Connect();
+    for (int tick = 0; tick < 100 && !session->Online(); ++tick) {
+      device.Answer();
+      if (download.IsActive()) session->DownloadTick();
+    }
+    ASSERT_TRUE(session->Online());
+  }
+  QString Host() const { return QString("127.0.0.1:%1").arg(server->Port()); }
+  QString Origin() const { return "http://" + Host(); }
+  QString WsUrl(const QString& query = {}) const { return "ws://" + Host() + "/ws" + query; }
+  // A browser on the panel's own page, with the whole state received.
+  std::unique_ptr<Browser> Page(const QString& query = {}) {
+    auto b = std::make_unique<Browser>(Origin());
+    b->Open(WsUrl(query));
+    EXPECT_TRUE(b->WaitForType("state")) << "no state; closed: " << b->closed;
+    return b;
+  }
+  // The value frames written since frame `from`.
+  std::vector<Bytes> FramesSince(std::size_t from) const {
+    return {port.written.begin() + static_cast<std::ptrdiff_t>(from), port.written.end()};
+  }
+
+  TimedPort port;
+  session_test::Device device{port, "COM1"};
+  core::ManualTimer download, upload, portCheck, probe, reconnect;
+  std::unique_ptr<web::WebPanelServer> server;
+  std::unique_ptr<core::Session> session;
+};
+
+TEST_F(WebPanel, ANewPageIsToldEveryParameterWithNamesRangesAndShownValuesAndTheCurves) {
+  Start();
+  auto page = Page();
+  const QJsonObject& state = *page->Find("state");
+  const QJsonArray params = state["params"].toArray();
+  ASSERT_EQ(static_cast<std::size_t>(params.size()), core::Catalogue().size());
+  std::set<std::pair<int, QString>> en, zh;  // (page, name)
+  for (const auto& p : params) {
+    const QJsonObject o = p.toObject();
+    const core::ParamDef* def = core::FindParam(static_cast<std::uint16_t>(o["a"].toInt()));
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(o["v"].toInt(), session->Value(def->address));
+    EXPECT_EQ(o["t"].toString().toStdString(), core::ShownValue(*def, session->Value(def->address)));
+    EXPECT_EQ(o["min"].toInt(), def->min);
+    EXPECT_EQ(o["max"].toInt(), def->max);
+    // Controls are found by name: one name per control on its page, in each language.
+    EXPECT_TRUE(en.insert({o["page"].toInt(), o["en"].toString()}).second) << o["en"].toString().toStdString();
+    EXPECT_TRUE(zh.insert({o["page"].toInt(), o["zh"].toString()}).second) << o["zh"].toString().toStdString();
+  }
+  const auto band = std::find_if(params.begin(), params.end(), [](const auto& p) { return p.toObject()["a"] == 0x0206; });
+  ASSERT_NE(band, params.end());
+  EXPECT_EQ(band->toObject()["en"], "Mic-EQ band 3 gain");
+  EXPECT_EQ(band->toObject()["zh"], "话筒 EQ 第 3 段 增益");
+  EXPECT_EQ(band->toObject()["kind"], "eqgain");
+  const QJsonArray curves = state["curves"].toArray();
+  ASSERT_EQ(curves.size(), 3);
+  for (const auto& c : curves) {
+    EXPECT_EQ(c.toObject()["first"].toArray().size(), 256);
+    EXPECT_EQ(c.toObject()["markers"].toArray().size(), 16);
+  }
+  EXPECT_TRUE(curves[2].toObject().contains("second"));
+  EXPECT_TRUE(state["link"].toObject()["online"].toBool());
+}
+
+TEST_F(WebPanel, AnEditGoesToTheWireAsTheSessionSendsItAndEveryPageIsToldOneUndoableStep) {
+  Start();
+  auto a = Page(), b = Page();
+  const std::size_t before = port.written.size(), seenByB = b->messages.size();
+  a->Send(R"({"type":"set","name":"Mic-EQ band 3 gain","value":"+2.0dB","id":5})");
+  ASSERT_TRUE(a->WaitForType("ok"));
+  EXPECT_EQ(a->Find("ok")->value("id").toInt(), 5);
+  ASSERT_TRUE(WaitFor([&] { return b->LastValue(0x0206) == 140; }));
+  EXPECT_EQ(FramesSince(before), std::vector<Bytes>{ValueFrame(0x0206, 140)});
+  ASSERT_TRUE(b->WaitForType("curves", seenByB));
+  EXPECT_EQ(b->Find("curves", seenByB)->value("eq").toInt(), 1);
+  ASSERT_TRUE(WaitFor([&] {
+    const QJsonObject* h = nullptr;
+    for (std::size_t i = seenByB; i < b->messages.size(); ++i)
+      if (b->messages[i]["type"] == "history") h = &b->messages[i];
+    return h && (*h)["canUndo"].toBool();
+  }));
+  // The other page's undo restores the processor and both pages.
+  const std::size_t edited = port.written.size();
+  const int old = static_cast<int>(device.image[core::CellIndex(2, 0, 6)]);
+  b->Send(R"({"type":"undo"})");
+  ASSERT_TRUE(WaitFor([&] { return a->LastValue(0x0206) == old && b->LastValue(0x0206) == old; }));
+  EXPECT_EQ(FramesSince(edited), std::vector<Bytes>{ValueFrame(0x0206, old)});
+}
+
+TEST_F(WebPanel, ADragIsOneStepOfTheHistory) {
+  Start();
+  auto page = Page();
+  const std::size_t steps = session->history().StepCount();
+  page->Send(R"({"type":"gesture","begin":true})");
+  for (int gain : {130, 150, 170}) page->Send(QJsonObject{{"type", "set"}, {"address", 0x0103}, {"index", gain}});
+  page->Send(R"({"type":"set","address":261,"index":700})");  // the band's frequency, 0x0105
+  page->Send(R"({"type":"gesture","begin":false})");
+  ASSERT_TRUE(WaitFor([&] { return page->LastValue(0x0103) == 170 && page->LastValue(0x0105) == 700; }));
+  EXPECT_EQ(session->history().StepCount(), steps + 1);
+  EXPECT_EQ(session->Value(0x0103), 170);  // the last value of the drag, whatever was paced
+}
+
+TEST_F(WebPanel, MessagesTheCatalogueRefusesAreAnsweredWithAReasonAndNothingIsSent) {
+  Start();
+  auto page = Page();
+  const std::size_t before = port.written.size();
+  const struct {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {R"({"type":"set","name":"Music-PEQ band 11 gain","value":"0dB"})", "no parameter is called"},
+      {R"({"type":"set","name":"Music-PEQ band 1 gain","index":241})", "out of range"},
+      {R"({"type":"set","name":"HPF","value":"19Hz"})", "could be"},
+      {R"({"type":"set","name":"music:HPF","value":"19Hz"})", "is no value of"},
+      {R"({"type":"set","name":"Music-PEQ band 1 gain","index":12.5})", "whole number"},
+      {R"({"type":"format c:"})", "unknown type"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t from = page->messages.size();
+    page->Send(QString::fromUtf8(c.text));
+    ASSERT_TRUE(page->WaitForType("refused", from)) << c.text;
+    EXPECT_NE(page->Find("refused", from)->value("reason").toString().toStdString().find(c.reason), std::string::npos)
+        << c.text << " -> " << page->Find("refused", from)->value("reason").toString().toStdString();
+  }
+  EXPECT_EQ(port.written.size(), before);
+  EXPECT_FALSE(page->closed);
+}
+
+TEST_F(WebPanel, AMessageOfOneMegabyteClosesTheSocketUnread) {
+  Start();
+  auto page = Page();
+  const std::size_t before = port.written.size();
+  page->Send(R"({"type":"set","name":"Music-PEQ band 1 gain","index":200,"pad":")" + QString(1 << 20, 'x') + "\"}");
+  ASSERT_TRUE(WaitFor([&] { return page->closed; }));
+  EXPECT_EQ(page->socket().closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+  EXPECT_EQ(port.written.size(), before);
+  EXPECT_TRUE(WaitFor([&] { return server->ClientCount() == 0; }));
+}
+
+TEST_F(WebPanel, WithATokenOnlyThePagesOwnOriginWithTheRightTokenGetsIn) {
+  const QString token = web::NewToken();
+  Start(token);
+  ASSERT_EQ(token.size(), 32);
+  const struct {
+    QString origin;
+    QString query;
+    bool in;
+  } cases[] = {
+      {Origin(), "", false},
+      {Origin(), "?token=" + QString(32, '0'), false},
+      {Origin(), "?token=" + token.left(31), false},
+      {"http://evil.example", "?token=" + token, false},
+      {"http://127.0.0.1:1", "?token=" + token, false},
+      {"", "?token=" + token, false},
+      {Origin(), "?token=" + token, true},
+  };
+  for (const auto& c : cases) {
+    Browser b(c.origin);
+    b.Open(WsUrl(c.query));
+    ASSERT_TRUE(WaitFor([&] { return b.closed || b.Find("state"); })) << c.origin.toStdString() << c.query.toStdString();
+    EXPECT_EQ(b.Find("state") != nullptr, c.in) << c.origin.toStdString() << c.query.toStdString();
+    if (!c.in) EXPECT_EQ(b.socket().closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+  }
+  // The page itself, with and without the token.
+  QNetworkAccessManager http;
+  for (const auto& [query, status] : std::vector<std::pair<QString, int>>{{"", 403}, {"?token=x", 403}, {"?token=" + token, 200}}) {
+    std::unique_ptr<QNetworkReply> reply(http.get(QNetworkRequest(QUrl("http://" + Host() + "/" + query))));
+    ASSERT_TRUE(WaitFor([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status) << query.toStdString();
+  }
+}
+
+TEST_F(WebPanel, OnLoopbackNoOtherSiteGetsIn) {
+  Start();
+  // A page of another site, or one whose name was pointed at this machine, is refused.
+  for (const QString& origin : {QString("http://evil.example"), "http://evil.example:" + QString::number(server->Port()), QString("null")}) {
+    Browser b(origin);
+    b.Open(WsUrl());
+    ASSERT_TRUE(WaitFor([&] { return b.closed || b.Has("state"); })) << origin.toStdString();
+    EXPECT_FALSE(b.Has("state")) << origin.toStdString();
+  }
+  QNetworkAccessManager http;
+  for (const auto& [host, status] : std::vector<std::pair<QString, int>>{
+           {"evil.example:" + QString::number(server->Port()), 403}, {"localhost:" + QString::number(server->Port()), 200}, {Host(), 200}}) {
+    QNetworkRequest request(QUrl("http://" + Host() + "/"));
+    request.setRawHeader("Host", host.toLatin1());
+    std::unique_ptr<QNetworkReply> reply(http.get(request));
+    ASSERT_TRUE(WaitFor([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status) << host.toStdString();
+  }
+}
+
+TEST_F(WebPanel, AFloodOfEditsReachesTheWireAtMostOncePerDisplayFrameEndingOnTheLastValue) {
+  Start();
+  auto page = Page();
+  const std::size_t before = port.written.size();
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < 10000; ++i) {
+    page->Send(QJsonObject{{"type", "set"}, {"address", 0x0206}, {"index", i % 241}});
+    if (i % 100 == 0) QCoreApplication::processEvents();
+  }
+  const int last = 9999 % 241;
+  ASSERT_TRUE(WaitFor([&] { return session->Value(0x0206) == last && !port.written.empty() && port.written.back() == ValueFrame(0x0206, last); }, 60000));
+  const auto flooded = clock.elapsed();
+  const std::size_t sent = port.written.size() - before;
+  EXPECT_LE(sent, static_cast<std::size_t>(flooded / 16 + 2));
+  using Ms = std::chrono::duration<double, std::milli>;
+  for (std::size_t i = before + 1; i < port.written.size(); ++i)
+    EXPECT_GE(Ms(port.times[i] - port.times[i - 1]).count(), 15.0) << i;
+}
+
+TEST(ServeAddress, ReadsAddressAndPortAndRefusesTheRest) {
+  const struct {
+    const char* text;
+    const char* address;
+    int port;
+  } cases[] = {{"8080", "127.0.0.1", 8080},        {"0.0.0.0:9000", "0.0.0.0", 9000}, {"192.168.1.5", "192.168.1.5", 8521},
+               {"[::1]:8522", "::1", 8522},         {"", "127.0.0.1", 8521},          {"70000", nullptr, 0},
+               {"host.example:80", nullptr, 0},     {"[::1", nullptr, 0},             {"1.2.3.4:x", nullptr, 0}};
+  for (const auto& c : cases) {
+    const web::ServeAddress a = web::ParseServeAddress(c.text);
+    EXPECT_EQ(a.error.isEmpty(), c.address != nullptr) << c.text << ": " << a.error.toStdString();
+    if (!c.address) continue;
+    EXPECT_EQ(a.address, QHostAddress(c.address)) << c.text;
+    EXPECT_EQ(a.port, c.port) << c.text;
+  }
+}
+
+TEST(ServeAddress, BeyondLoopbackNeedsAToken) {
+  core::ManualTimer t1, t2, t3, t4, t5;
+  session_test::Port port;
+  web::WebPanelOptions options;
+  options.address = QHostAddress::AnyIPv4;
+  options.port = 0;
+  web::WebPanelServer server(options);
+  core::Session session(port, {t1, t2, t3, t4, t5}, server);
+  server.Serve(session);
+  EXPECT_NE(server.Listen(), "");
+  EXPECT_TRUE(web::SameSecret("abc", "abc"));
+  EXPECT_FALSE(web::SameSecret("abc", "abd"));
+  EXPECT_FALSE(web::SameSecret("abc", "abcd"));
+  EXPECT_NE(web::NewToken(), web::NewToken());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
