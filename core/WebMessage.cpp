@@ -193,6 +193,7 @@ bool Allowed(WebCommandKind kind, const std::string& key) {
     case WebCommandKind::Set: return key == "name" || key == "address" || key == "value" || key == "index";
     case WebCommandKind::Answer: return key == "question" || key == "yes";
     case WebCommandKind::Gesture: return key == "begin";
+    case WebCommandKind::Copy: return key == "from" || key == "to";
     default: return false;
   }
 }
@@ -255,7 +256,8 @@ WebParse ParseWebMessage(std::string_view text) {
   if (type == f.end() || type->second.type != JsonValue::Type::String) return Refused(parse, "a message has a \"type\"");
   static const std::map<std::string, WebCommandKind, std::less<>> types{
       {"set", WebCommandKind::Set},         {"undo", WebCommandKind::Undo},     {"redo", WebCommandKind::Redo},
-      {"connect", WebCommandKind::Connect}, {"answer", WebCommandKind::Answer}, {"gesture", WebCommandKind::Gesture}};
+      {"connect", WebCommandKind::Connect}, {"answer", WebCommandKind::Answer}, {"gesture", WebCommandKind::Gesture},
+      {"copy", WebCommandKind::Copy}};
   const auto known = types.find(type->second.text);
   if (known == types.end()) return Refused(parse, "unknown type \"" + type->second.text + "\"");
   const WebCommandKind kind = known->second;
@@ -277,6 +279,20 @@ WebParse ParseWebMessage(std::string_view text) {
       const auto begin = f.find("begin");
       if (begin == f.end() || begin->second.type != JsonValue::Type::Boolean) return Refused(parse, "a gesture says \"begin\": true or false");
       parse.command = WebCommand{kind, 0, 0, 0, begin->second.boolean};
+      return parse;
+    }
+    case WebCommandKind::Copy: {
+      WebCommand copy{kind, 0, 0, 0, false};
+      for (const auto& [key, part] : {std::pair{"from", &copy.from}, std::pair{"to", &copy.to}}) {
+        const auto field = f.find(key);
+        if (field == f.end() || field->second.type != JsonValue::Type::String)
+          return Refused(parse, std::string("a copy names \"") + key + "\" as a mode, e.g. \"music:2\"");
+        const ModePartParse read = ParseModePart(field->second.text);
+        if (!read.part) return Refused(parse, read.error);
+        *part = *read.part;
+      }
+      if (std::string why = CopyRefusal(copy.from, copy.to); !why.empty()) return Refused(parse, why);
+      parse.command = copy;
       return parse;
     }
     default: parse.command = WebCommand{kind, 0, 0, 0, false}; return parse;

@@ -12,12 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/ModeCopy.h"
+
 namespace core {
 
 // A message longer than this is not read at all.
 inline constexpr std::size_t WebMessageLimit = 4096;
 
-enum class WebCommandKind { Set, Undo, Redo, Connect, Answer, Gesture };
+enum class WebCommandKind { Set, Undo, Redo, Connect, Answer, Gesture, Copy };
 
 struct WebCommand {
   WebCommandKind kind = WebCommandKind::Set;
@@ -25,6 +27,7 @@ struct WebCommand {
   std::int32_t value = 0;     // Set: the stored integer
   int question = 0;           // Answer
   bool yes = false;           // Answer: yes; Gesture: begins (true) or ends (false)
+  ModePart from, to;          // Copy: a mode (or its equaliser) onto another of the channel
 };
 
 struct WebParse {
@@ -40,6 +43,8 @@ struct WebParse {
 //   {"type":"undo"} {"type":"redo"} {"type":"connect"}
 //   {"type":"answer","question":3,"yes":true}
 //   {"type":"gesture","begin":true}   a drag holds one history step open until it ends
+//   {"type":"copy","from":"music:2","to":"music:4"}   a mode onto another ("music:2/eq" its
+//                                                     equaliser alone), as ds521-ctl names them
 // Any message may carry "id" (a whole number). Unknown fields and types, nested values,
 // duplicated fields, numbers that are not whole, names the catalogue does not know and values
 // outside a parameter's range are refused with a reason.

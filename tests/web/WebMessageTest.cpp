@@ -40,6 +40,14 @@ TEST(WebMessage, SetsByNameOrAddressWithTheValueAsShownOrStored) {
   EXPECT_EQ(ParseWebMessage(R"({"type":"redo","id":7})").id, 7);
 }
 
+TEST(WebMessage, CopiesNameTwoModesOfOneChannel) {
+  const core::WebParse copy = ParseWebMessage(R"({"type":"copy","from":"effect:EFF2/eq","to":"effect:3/eq"})");
+  ASSERT_TRUE(copy.command) << copy.reason;
+  EXPECT_EQ(copy.command->kind, WebCommandKind::Copy);
+  EXPECT_EQ(copy.command->from, (core::ModePart{core::EffectGroup, 5, true}));
+  EXPECT_EQ(copy.command->to, (core::ModePart{core::EffectGroup, 2, true}));
+}
+
 TEST(WebMessage, AnswersAndGestures) {
   const core::WebParse answer = ParseWebMessage(R"({"type":"answer","question":3,"yes":true})");
   ASSERT_TRUE(answer.command) << answer.reason;
@@ -89,6 +97,12 @@ TEST(WebMessage, RefusesWithAReason) {
       {R"({"type":"undo","id":007})", "start with 0"},
       {R"({"type":"answer","question":3})", "\"yes\""},
       {R"({"type":"gesture","begin":1})", "\"begin\""},
+      {R"({"type":"copy","from":"music:1","to":"mic:1"})", "its own channel"},
+      {R"({"type":"copy","from":"music:2","to":"music:2"})", "another mode"},
+      {R"({"type":"copy","from":"music:2/eq","to":"music:3"})", "an equaliser is copied onto an equaliser"},
+      {R"({"type":"copy","from":"music:9","to":"music:2"})", "modes 1 to 6"},
+      {R"({"type":"copy","from":"music:1"})", "\"to\""},
+      {R"({"type":"copy","from":1,"to":"music:2"})", "\"from\""},
       {"", "one JSON object"},
       {"{\"type\":\"undo\",\"pad\":\"" + std::string(core::WebMessageLimit, 'x') + "\"}", "longer than 4096 bytes"},
   };

@@ -20,6 +20,7 @@
 #include "../session/SessionFixture.h"
 #include "Browser.h"
 #include "core/Frames.h"
+#include "core/ModeCopy.h"
 #include "core/session/ValueText.h"
 #include "web/server/WebPanelServer.h"
 
@@ -151,6 +152,44 @@ TEST_F(WebPanel, ADragIsOneStepOfTheHistory) {
   ASSERT_TRUE(WaitFor([&] { return page->LastValue(0x0103) == 170 && page->LastValue(0x0105) == 700; }));
   EXPECT_EQ(session->history().StepCount(), steps + 1);
   EXPECT_EQ(session->Value(0x0103), 170);  // the last value of the drag, whatever was paced
+}
+
+TEST_F(WebPanel, ACopyOfAnEqualiserIsOneStepThatReachesTheProcessorAndUndoes) {
+  Start();
+  auto page = Page();
+  // The processor answers whatever the copy writes (a block, or a few value frames).
+  const auto settle = [&] {
+    for (int i = 0; i < 400 && session->Busy(); ++i) {
+      device.Answer();
+      if (upload.IsActive()) session->UploadTick();
+      QCoreApplication::processEvents();
+    }
+    return !session->Busy();
+  };
+  const int shown = session->CurrentMode()[core::MusicGroup];
+  const core::ModePart to{core::MusicGroup, shown, true}, from{core::MusicGroup, (shown + 1) % 6, true};
+  ASSERT_FALSE(core::CopyDiff(session->image(), from, to).empty()) << "the factory modes differ";
+  const core::ParamImage before = session->image();
+  const std::size_t steps = session->history().StepCount(), written = port.written.size();
+  page->Send(QJsonObject{{"type", "copy"},
+                         {"from", QString("music:%1/eq").arg(from.mode + 1)},
+                         {"to", QString("music:%1/eq").arg(to.mode + 1)}});
+  ASSERT_TRUE(WaitFor([&] { return core::CopyDiff(session->image(), from, to).empty(); }));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(session->history().StepCount(), steps + 1);
+  EXPECT_GT(port.written.size(), written);
+  EXPECT_TRUE(core::CopyDiff(device.image, from, to).empty()) << "the processor holds the copy";
+
+  page->Send(R"({"type":"undo"})");
+  ASSERT_TRUE(WaitFor([&] { return session->image() == before; }));
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(core::CopyDiff(device.image, from, to).empty()) << "the processor holds the old values again";
+
+  // What cannot be copied is refused when read, and nothing is sent.
+  const std::size_t now = port.written.size(), seen = page->messages.size();
+  page->Send(R"({"type":"copy","from":"music:1","to":"mic:1"})");
+  ASSERT_TRUE(page->WaitForType("refused", seen));
+  EXPECT_EQ(port.written.size(), now);
 }
 
 TEST_F(WebPanel, MessagesTheCatalogueRefusesAreAnsweredWithAReasonAndNothingIsSent) {

@@ -8,15 +8,18 @@ const UI = {
     title: 'Audio Effect Controller', pages: ['System', 'Music', 'Microphone', 'Effect'], connect: 'Connect',
     undo: 'Undo', redo: 'Redo', other: '中文', waiting: 'Connecting to the controller…', lost: 'The controller is gone; trying again…',
     bands: 'Bands', curve: 'Response curve', eqs: ['Music-EQ', 'Mic-EQ', 'Effect-EQ'], yes: 'Yes', no: 'No', close: 'Close', down: 'down', up: 'up',
+    copy: 'Copy a mode', from: 'From', to: 'To', eqOnly: 'Equaliser only', copyNow: 'Copy',
   },
   zh: {
     title: '数字音频效果控制器', pages: ['系统', '音乐', '话筒', '效果'], connect: '连接',
     undo: '撤销', redo: '重做', other: 'English', waiting: '正在连接控制器…', lost: '与控制器的连接断开，正在重试…',
     bands: '频段', curve: '响应曲线', eqs: ['音乐 EQ', '话筒 EQ', '效果 EQ'], yes: '是', no: '否', close: '关闭', down: '减', up: '加',
+    copy: '复制模式', from: '从', to: '到', eqOnly: '只复制均衡器', copyNow: '复制',
   },
 };
 const PAGE_ORDER = [1, 2, 3, 0];  // as the desktop's tabs: music, microphone, effect, system
 const EQ_PAGE = { 0: 1, 1: 2, 2: 3 };
+const CHANNEL_WORD = { 1: 'music', 2: 'mic', 3: 'effect' };  // as the program names a mode: "music:2"
 
 let lang = localStorage.getItem('aec-lang') || ((navigator.language || 'en').toLowerCase().startsWith('zh') ? 'zh' : 'en');
 let socket = null;
@@ -305,6 +308,7 @@ function build(state) {
   axis = state.axis || axis;
   views = new Map();
   charts = [];
+  copyForms = [];
   const tabs = $('tabs'), pages = $('pages');
   tabs.replaceChildren();
   pages.replaceChildren();
@@ -333,6 +337,8 @@ function build(state) {
         details.append(v.el);
       }
       section.append(details);
+      const mode = first.find((p) => p.kind === 'mode');
+      if (mode) section.append(copyForm(page, mode));
     }
     pages.append(section);
   }
@@ -342,6 +348,36 @@ function build(state) {
   showHistory(state.history);
   showPage(shownPage);
 }
+
+// One mode of the channel (or its equaliser) onto another, as one step of the history.
+function copyForm(page, modeRow) {
+  const choose = (id) => {
+    const select = el('select', { id });
+    (modeRow.texts || []).forEach((text, i) => select.append(el('option', { value: String(i + 1), textContent: text })));
+    return select;
+  };
+  const from = choose(`copyFrom${page}`), to = choose(`copyTo${page}`);
+  to.selectedIndex = Math.min(1, to.options.length - 1);
+  const eqOnly = el('input', { type: 'checkbox', id: `copyEq${page}` });
+  const go = el('button', { type: 'button', class: 'copy' });
+  const labels = [el('label', { for: from.id }), el('label', { for: to.id }), el('label', { for: eqOnly.id })];
+  go.addEventListener('click', () => {
+    const part = (select) => `${CHANNEL_WORD[page]}:${select.value}${eqOnly.checked ? '/eq' : ''}`;
+    send({ type: 'copy', from: part(from), to: part(to) });
+  });
+  const summary = el('summary', { className: 'copy' });
+  const form = el('details', { class: 'copy' }, summary,
+    el('div', { class: 'row' }, labels[0], from), el('div', { class: 'row' }, labels[1], to),
+    el('div', { class: 'row' }, eqOnly, labels[2]), go);
+  form.nameTexts = () => {
+    const t = UI[lang];
+    summary.textContent = t.copy;
+    [labels[0].textContent, labels[1].textContent, labels[2].textContent, go.textContent] = [t.from, t.to, t.eqOnly, t.copyNow];
+  };
+  copyForms.push(form);
+  return form;
+}
+let copyForms = [];
 
 function showPage(page) {
   shownPage = page;
@@ -366,6 +402,7 @@ function applyLanguage() {
   if ($('waiting')) $('waiting').textContent = t.waiting;
   PAGE_ORDER.forEach((p) => { if ($(`tab${p}`)) $(`tab${p}`).textContent = t.pages[p]; });
   document.querySelectorAll('summary.bands').forEach((s) => { s.textContent = t.bands; });
+  for (const f of copyForms) f.nameTexts();
   for (const v of views.values()) v.name();
   for (const c of charts) if (c) c.name();
   if (lastLink) showLink(lastLink);

@@ -315,6 +315,10 @@ void WebPanelServer::Apply(Client& client, const core::WebCommand& command) {
       if (!session_->Online() && !session_->Busy()) session_->CheckPorts();
       break;
     case core::WebCommandKind::Answer: session_->Answer(command.question, command.yes); break;
+    case core::WebCommandKind::Copy:
+      // Checked when read; what the session still refuses (a transfer running) is told as a notice.
+      session_->CopyMode(command.from, command.to);
+      break;
     case core::WebCommandKind::Gesture:
       if (command.yes && !client.gesture) {
         client.gesture = true;
