@@ -298,6 +298,7 @@ void WebMessageSeeds(const fs::path& dir) {
   Write(dir / "gesture", std::string(R"({"type":"gesture","begin":true})"));
   Write(dir / "answer", std::string(R"({"type":"answer","question":2,"yes":false})"));
   Write(dir / "undo", std::string(R"({ "type" : "undo" })"));
+  Write(dir / "copy", std::string(R"({"type":"copy","from":"effect:EFF2/eq","to":"effect:3/eq"})"));
   Write(dir / "nested", std::string(R"({"type":"set","name":{"a":[1]},"index":1e3})"));
 }
 
