@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "ui/platform/QtSerialPort.h"
+#include "ui/platform/SystemSerialPort.h"
 #include "ui/platform/StartupTrace.h"
 #include "ui/widgets/ProgramStyle.h"
 #include "ui/windows/Program.h"
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
 
   ui::ProgramOptions options;
   for (const QString& p : parser.values(portOption)) options.firstPorts.push_back(p.toStdString());
-  options.systemPorts = [] { return ui::QtSerialPort::PortNames(); };
+  options.systemPorts = [] { return ui::SystemSerialPort::PortNames(); };
   options.languageFolder = QCoreApplication::applicationDirPath();
   options.configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   if (!options.configFolder.isEmpty() && QDir().mkpath(options.configFolder))
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
 #endif
 
   ui::StartupMark("options");
-  ui::QtSerialPort serialPort;
+  ui::SystemSerialPort serialPort;
   ui::QtDialogs dialogs;
   ui::StartupMark("dialogs");
   ui::Program program(serialPort, dialogs, options);

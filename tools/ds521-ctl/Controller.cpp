@@ -46,7 +46,7 @@ Controller::Controller(Arguments arguments, QObject* parent) : QObject(parent), 
   core::SessionOptions options;
   options.firstPorts = args_.ports;
   // Named ports only when given; otherwise the system's, as the window's search has them.
-  if (args_.ports.empty()) options.systemPorts = [] { return ui::QtSerialPort::PortNames(); };
+  if (args_.ports.empty()) options.systemPorts = [] { return ui::SystemSerialPort::PortNames(); };
   options.baudText = args_.baud;
   options.english = true;
   session_ = std::make_unique<core::Session>(

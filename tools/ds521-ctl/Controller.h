@@ -14,7 +14,7 @@
 #include "core/Catalogue.h"
 #include "core/Preset.h"
 #include "core/session/Session.h"
-#include "ui/platform/QtSerialPort.h"
+#include "ui/platform/SystemSerialPort.h"
 #include "ui/platform/QtTimer.h"
 
 namespace ctl {
@@ -53,7 +53,7 @@ class Controller : public QObject, public core::ISessionObserver {
   void RunDiff();
 
   Arguments args_;
-  ui::QtSerialPort port_;
+  ui::SystemSerialPort port_;
   ui::QtTimer download_{"Timer1", 100};
   ui::QtTimer upload_{"Timer2", 300};
   ui::QtTimer portCheck_{"Timer1", 1000};

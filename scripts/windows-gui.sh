@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# ./test.sh --windows-gui: the whole program for Windows, tried under Wine.
+#  1. qtbase for MinGW from Debian's sources, cached (scripts/build-qt-mingw.sh);
+#  2. the program, ds521-ctl, ds521-preset and every test that runs there, cross-built into
+#     build-windows-gui/ with the program's own Win32 serial port, the Qt DLLs beside them;
+#  3. those tests under Wine, the serial port's on two COM ports joined by socat;
+#  4. the program under Wine and Xvfb against ds521-sim, beside the Linux program
+#     (scripts/windows-gui-check.sh);
+#  5. the installer, built with NSIS and tried silently (scripts/windows-installer.sh).
+set -euo pipefail
+AEC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/setup.sh
+source "$AEC_ROOT/scripts/setup.sh"
+aec_install "${AEC_WINDOWS_PACKAGES[@]}" "${AEC_WINDOWS_GUI_PACKAGES[@]}" "${AEC_PACKAGES[@]}"
+
+started=$(date +%s)
+qt=$("$AEC_ROOT/scripts/build-qt-mingw.sh")
+echo "qtbase for MinGW ready in $(($(date +%s) - started)) s: $qt"
+
+# The simulator and the Linux programs the Windows ones are compared with.
+AEC_BUILD_TARGETS="ds521-sim audio-effect-controller ds521-ctl ds521-preset" aec_build build
+
+dir=build-windows-gui
+# Test discovery runs the test programs while building: their DLLs must already be there.
+"$AEC_ROOT/scripts/windows-deploy.sh" "$AEC_ROOT/$dir/bin" "$qt"
+"$AEC_ROOT/scripts/windows-deploy.sh" "$AEC_ROOT/$dir/tests" "$qt" --tests
+export AEC_QT_MINGW_PREFIX=$qt
+aec_build "$dir" -DCMAKE_TOOLCHAIN_FILE="$AEC_ROOT/cmake/mingw-w64-x86_64-qt.cmake" \
+  -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DAEC_GTEST_SOURCE_DIR=/usr/src/googletest -DAEC_WITH_BENCH=OFF
+
+# Two COM ports joined back to back for the serial port's tests: socat links two
+# pseudo-terminals, the prefix maps COM8 and COM9 to them.
+prefix=$AEC_ROOT/$dir/wine-prefix
+pair=$(mktemp -d /tmp/aec-com-pair.XXXXXX)
+socat pty,raw,echo=0,link="$pair/a" pty,raw,echo=0,link="$pair/b" 2>"$pair/socat.log" &
+socat_pid=$!
+trap 'kill "$socat_pid" 2>/dev/null || true; rm -rf "$pair"' EXIT
+for _ in $(seq 100); do [ -e "$pair/a" ] && [ -e "$pair/b" ] && break; sleep 0.1; done
+ln -sfn "$(readlink -f "$pair/a")" "$prefix/dosdevices/com8"
+ln -sfn "$(readlink -f "$pair/b")" "$prefix/dosdevices/com9"
+# Wine's own services start with the first program and hold its standard output until they
+# end, 30 s after the last program: started here, they hold nothing the tests' runner waits on.
+AEC_WINEPREFIX=$prefix "$AEC_ROOT/scripts/wine-run.sh" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+jobs=$(aec_jobs)
+AEC_TEST_COM_PAIR="COM8 COM9" QT_QPA_PLATFORM=offscreen \
+  ctest --test-dir "$AEC_ROOT/$dir" --output-on-failure -j "$((jobs < 6 ? jobs : 6))"
+kill "$socat_pid" 2>/dev/null || true
+
+"$AEC_ROOT/scripts/windows-gui-check.sh" "$AEC_ROOT/$dir" "$AEC_ROOT/build" "${AEC_SCREENSHOTS:-}"
+if [ -x "$AEC_ROOT/scripts/windows-installer.sh" ]; then
+  "$AEC_ROOT/scripts/windows-installer.sh" "$AEC_ROOT/$dir"
+fi
+echo "--windows-gui done in $(($(date +%s) - started)) s"
