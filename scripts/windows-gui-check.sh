@@ -41,24 +41,22 @@ wait_for() {
 export AEC_WINEPREFIX=$win/wine-prefix WINEPREFIX=$win/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 "$root/scripts/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1 || true  # the prefix, made once
 
-start_display() {  # prints the display's number
+start_display() {  # start_display NAME: sets display to the new display's number
   local fifo=$work/display.$1
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   pids+=($!)
-  local n
-  read -r n <"$fifo"
-  DISPLAY=:$n openbox >/dev/null 2>&1 &
+  read -r display <"$fifo"
+  DISPLAY=:$display openbox >/dev/null 2>&1 &
   pids+=($!)
-  echo "$n"
 }
 
-start_sim() {  # start_sim NAME: the simulator with its log; prints its device
+start_sim() {  # start_sim NAME: the simulator with its log; sets device to its device
   local out=$work/$1.sim
   "$linux/bin/ds521-sim" --log "$work/$1.frames" >"$out" 2>&1 &
   pids+=($!)
   wait_for 20 test -s "$out" || fail "ds521-sim did not start: $(cat "$out")"
-  head -n 1 "$out"
+  device=$(head -n 1 "$out")
 }
 
 # press TITLE KEY...: brings the visible window whose title matches TITLE to the front and
@@ -128,10 +126,10 @@ run_program() {
   wait "$program" 2>/dev/null || true
 }
 
-online_wine_s=
-display=$(start_display main)
+online_wine_s= display= device=
+start_display main
 # The Linux program first: what the Windows one must match.
-device=$(start_sim linux)
+start_sim linux
 linux_language=$linux/bin/mod.dat
 [ -f "$linux_language" ] && cp -p "$linux_language" "$work/kept-mod.dat"
 printf 'E\r\n' >"$linux_language"
@@ -143,11 +141,11 @@ rm -f "$exe_dir/mod.dat"
 for language in E C; do
   name=windows-english
   [ "$language" = C ] && name=windows-chinese
-  device=$(start_sim "$name")
+  start_sim "$name"
   ln -sfn "$device" "$WINEPREFIX/dosdevices/com7"
   # The remembered language beside the .exe, as a Windows user's installation has it.
   if [ "$language" = E ]; then printf 'E\r\n' >"$exe_dir/mod.dat"; else printf 'C\r\n' >"$exe_dir/mod.dat"; fi
-  display=$(start_display "$name")
+  start_display "$name"
   run_program "$name" "$language" "$display" "$root/scripts/wine-run.sh" "$exe_dir/audio-effect-controller.exe" --port COM7
   grep -q 'aec-trace .* shown' "$work/$name.err" || fail "$name: no 'shown' milestone on stderr"
 done

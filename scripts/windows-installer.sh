@@ -45,9 +45,24 @@ makensis -V2 -DVERSION="$version" -DFILES="$out/files.nsh" -DUNFILES="$out/unfil
   -DOUTFILE="$setup" "$root/packaging/windows/installer.nsi"
 echo "installer: $setup, $(stat -c %s "$setup") bytes"
 
-# A Wine prefix of its own, as a machine the program was never on.
+# A Wine prefix of its own, kept between runs: a program's first start in a new prefix waits
+# over a minute for Wine to set up its fonts. Each run ends with nothing of the program left.
 export WINEPREFIX=$out/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-rm -rf "$WINEPREFIX"
+# Nothing left running in the prefix from an earlier run (its desktop bound to a display gone).
+"$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k 2>/dev/null || true
+# Every Wine program here runs on one display with a window manager: Wine's desktop process
+# starts with the first program and stays on that program's display; without a manager on it
+# Wine waits long for one.
+fifo=$(mktemp -u /tmp/aec-installer-display.XXXXXX)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+xvfb=$!
+read -r display <"$fifo"
+rm -f "$fifo"
+DISPLAY=:$display openbox >/dev/null 2>&1 &
+wm=$!
+export DISPLAY=:$display
+trap 'kill "$wm" "$xvfb" 2>/dev/null || true' EXIT
 run() { AEC_WINEPREFIX=$WINEPREFIX "$root/scripts/wine-run.sh" "$@"; }
 run cmd /c exit 0 >/dev/null 2>&1 || true
 wait_for() {  # wait_for SECONDS COMMAND...
@@ -63,6 +78,12 @@ dir="$WINEPREFIX/drive_c/Program Files/Audio Effect Controller"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Audio Effect Controller"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\AudioEffectController'
 
+# A run that failed half-way left its installation: gone first, so that this one starts clean.
+if [ -f "$dir/uninstall.exe" ]; then
+  run 'C:\Program Files\Audio Effect Controller\uninstall.exe' /S
+  wait_for 60 test ! -e "$dir" || rm -rf "$dir"
+fi
+rm -rf "$dir" "$menu"
 run "$setup" /S
 for f in $(cd "$stage" && find . -type f); do
   cmp -s "$stage/$f" "$dir/$f" || fail "installed ${f#./} differs from the staged one or is missing"
@@ -73,21 +94,15 @@ run reg query "$key" /v UninstallString >/dev/null || fail "no uninstall entry $
 echo "installed: $(cd "$stage" && find . -type f | wc -l) files, Start-menu entry, uninstall entry"
 
 # The installed program starts and paints its frame.
-fifo=$(mktemp -u /tmp/aec-installer-display.XXXXXX)
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-xvfb=$!
-read -r display <"$fifo"
-rm -f "$fifo"
 trace=$out/installed-program.err
-DISPLAY=:$display AEC_STARTUP_TRACE=1 AEC_REPORT_SHOWN=1 run 'C:\Program Files\Audio Effect Controller\audio-effect-controller.exe' \
-  2>"$trace" >/dev/null &
+# wine-run.sh itself in the background (not the run function), so that $! is the program.
+AEC_STARTUP_TRACE=1 AEC_REPORT_SHOWN=1 AEC_WINEPREFIX=$WINEPREFIX "$root/scripts/wine-run.sh" \
+  'C:\Program Files\Audio Effect Controller\audio-effect-controller.exe' 2>"$trace" >/dev/null &
 program=$!
 shown=0
-wait_for 120 grep -q 'aec-trace .* shown' "$trace" && shown=1
+wait_for 300 grep -q 'aec-trace .* shown' "$trace" && shown=1
 kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
-kill "$xvfb" 2>/dev/null || true
 [ "$shown" = 1 ] || fail "the installed program did not paint its window: $(tail -n 20 "$trace")"
 echo "the installed program started and painted its window"
 
