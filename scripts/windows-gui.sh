@@ -21,6 +21,20 @@ echo "qtbase for MinGW ready in $(($(date +%s) - started)) s: $qt"
 AEC_BUILD_TARGETS="ds521-sim audio-effect-controller ds521-ctl ds521-preset" aec_build build
 
 dir=build-windows-gui
+# One Wine server for the whole run, its prefix made first. Wine's own services start with the
+# first program and hold that program's standard output while they run: started here with
+# none, they hold nothing that the test discovery or the tests' runner waits on.
+prefix=$AEC_ROOT/$dir/wine-prefix
+mkdir -p "$AEC_ROOT/$dir"
+AEC_WINEPREFIX=$prefix "$AEC_ROOT/scripts/wine-run.sh" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true  # the one made with the prefix: 30 s only
+WINEPREFIX=$prefix "$wineserver" -w 2>/dev/null || true
+WINEPREFIX=$prefix "$wineserver" -p </dev/null >/dev/null 2>&1
+AEC_WINEPREFIX=$prefix "$AEC_ROOT/scripts/wine-run.sh" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+pair=$(mktemp -d /tmp/aec-com-pair.XXXXXX)
+socat_pid=
+trap 'WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true; [ -z "$socat_pid" ] || kill "$socat_pid" 2>/dev/null || true; rm -rf "$pair"' EXIT
 # Test discovery runs the test programs while building: their DLLs must already be there.
 "$AEC_ROOT/scripts/windows-deploy.sh" "$AEC_ROOT/$dir/bin" "$qt"
 "$AEC_ROOT/scripts/windows-deploy.sh" "$AEC_ROOT/$dir/tests" "$qt" --tests
@@ -31,22 +45,17 @@ aec_build "$dir" -DCMAKE_TOOLCHAIN_FILE="$AEC_ROOT/cmake/mingw-w64-x86_64-qt.cma
 
 # Two COM ports joined back to back for the serial port's tests: socat links two
 # pseudo-terminals, the prefix maps COM8 and COM9 to them.
-prefix=$AEC_ROOT/$dir/wine-prefix
-pair=$(mktemp -d /tmp/aec-com-pair.XXXXXX)
 socat pty,raw,echo=0,link="$pair/a" pty,raw,echo=0,link="$pair/b" 2>"$pair/socat.log" &
 socat_pid=$!
-trap 'kill "$socat_pid" 2>/dev/null || true; rm -rf "$pair"' EXIT
 for _ in $(seq 100); do [ -e "$pair/a" ] && [ -e "$pair/b" ] && break; sleep 0.1; done
 ln -sfn "$(readlink -f "$pair/a")" "$prefix/dosdevices/com8"
 ln -sfn "$(readlink -f "$pair/b")" "$prefix/dosdevices/com9"
-# Wine's own services start with the first program and hold its standard output until they
-# end, 30 s after the last program: started here, they hold nothing the tests' runner waits on.
-AEC_WINEPREFIX=$prefix "$AEC_ROOT/scripts/wine-run.sh" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 jobs=$(aec_jobs)
 # Left out under Wine, and why (each fails there as on the first run of this script):
-#  - the window tests that measure texts: they are made for the CJK font the Linux tests draw
-#    in, and Wine's fonts are wider, so labels and values overflow their boxes there;
-#  - two port-list tests that name Linux device paths (/dev/ttyS7) as a user would;
+#  - the window tests that measure texts (and the port box's, which shortens a name that does
+#    not fit): they are made for the CJK font the Linux tests draw in, and Wine's fonts are
+#    wider, so labels and values overflow their boxes there;
+#  - the port-list test that names a port both by name and by its Linux path (/dev/ttyS7);
 #  - the icon test, which needs Qt's SVG icon engine: qtsvg is not built for Windows here.
 wine_excluded='LayoutFit|SmallScreen|ChartLabels\.NoLabelCoversAnotherOrAMarker|KeyScaleMarksAreAsLarge'
 wine_excluded+='|BypassCaptionsTakeTheirPlaces|PortListTest\.EveryPortIsListedAndTriedOnce'
