@@ -10,10 +10,21 @@
 #   ./test.sh --windows       core, eq and ds521-preset cross-built for Windows (build-windows/) and
 #                             their tests run under Wine, then ds521-preset's files and output
 #                             compared with the Linux build's
+#   ./test.sh --windows-gui   the whole program for Windows on a qtbase built from Debian's sources
+#                             (cached), its tests and the program under Wine, and its installer
+#                             (build-windows-gui/; scripts/windows-gui.sh)
+#   ./test.sh --deb           the Debian package of the Linux build (build-deb/), checked by lintian
 set -euo pipefail
 AEC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/setup.sh
 source "$AEC_ROOT/scripts/setup.sh"
+
+if [ "${1:-}" = "--windows-gui" ]; then
+  exec "$AEC_ROOT/scripts/windows-gui.sh"
+fi
+if [ "${1:-}" = "--deb" ]; then
+  exec "$AEC_ROOT/scripts/build-deb.sh"
+fi
 
 if [ "${1:-}" = "--windows" ]; then
   aec_install "${AEC_WINDOWS_PACKAGES[@]}" "${AEC_PACKAGES[@]}"

@@ -23,6 +23,13 @@ AEC_BROWSER_PACKAGES=(chromium nodejs)
 # The Windows cross build (./test.sh --windows): MinGW-w64 with POSIX threads, Wine to run what
 # it builds, and GoogleTest's sources to build it with the same compiler.
 AEC_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
+# The whole program for Windows (./test.sh --windows-gui): qtbase's Debian sources (dpkg-dev
+# unpacks them), a linked pseudo-terminal pair for the serial port's tests (socat), a display
+# for the program under Wine (Xvfb, xdotool, screenshots), and the NSIS installer.
+AEC_WINDOWS_GUI_PACKAGES=(dpkg-dev socat xvfb xauth xdotool x11-utils imagemagick nsis
+                          fonts-wqy-microhei)
+# The Debian package (./test.sh --deb): dpkg-shlibdeps and lintian.
+AEC_DEB_PACKAGES=(dpkg-dev fakeroot file lintian)
 
 aec_missing_packages() {
   local missing=() pkg

@@ -14,7 +14,7 @@ AnyPort::AnyPort(QObject* parent) : QObject(parent) {
       if (port == active_) RaisePortFailed(reason);
     });
   }
-  connect(&local_, &QtSerialPort::PortFailed, this, &AnyPort::PortFailed);
+  connect(&local_, &SystemSerialPort::PortFailed, this, &AnyPort::PortFailed);
   connect(&network_, &NetworkPort::PortFailed, this, &AnyPort::PortFailed);
 }
 

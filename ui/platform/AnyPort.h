@@ -10,7 +10,7 @@
 
 #include "core/SerialPort.h"
 #include "ui/platform/NetworkPort.h"
-#include "ui/platform/QtSerialPort.h"
+#include "ui/platform/SystemSerialPort.h"
 
 namespace ui {
 
@@ -33,17 +33,17 @@ class AnyPort : public QObject, public core::ISerialPort {
   void DiscardInput() override { active_->DiscardInput(); }
 
   // The local serial ports the system lists (network ports are named by the user).
-  static std::vector<std::string> PortNames() { return QtSerialPort::PortNames(); }
+  static std::vector<std::string> PortNames() { return SystemSerialPort::PortNames(); }
   static bool IsNetworkName(const std::string& name);
 
-  QtSerialPort& local() { return local_; }
+  SystemSerialPort& local() { return local_; }
   NetworkPort& network() { return network_; }
 
  signals:
   void PortFailed(const QString& reason);
 
  private:
-  QtSerialPort local_;
+  SystemSerialPort local_;
   NetworkPort network_;
   core::ISerialPort* active_ = &local_;
   std::string commName_ = "COM1";
