@@ -44,7 +44,8 @@ that can be dragged with the mouse, and saves and loads presets, in Chinese or
 English.
 
 The package also holds ds521-sim, a software model of the processor on a
-pseudo-terminal, and the command-line tools ds521-preset and ds521-ctl.")
+pseudo-terminal, the command-line tools ds521-preset, ds521-ctl and
+ds521-report, and ds521d, which serves the web panel to phones and tablets.")
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

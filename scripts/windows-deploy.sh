@@ -11,7 +11,7 @@ mkdir -p "$dest/platforms" "$dest/styles" "$dest/imageformats" "$dest/translatio
 gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 install -m 644 "$gcc_dir/libstdc++-6.dll" "$gcc_dir/libgcc_s_seh-1.dll" \
   /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$dest/"
-install -m 644 "$qt"/bin/Qt6{Core,Gui,Widgets}.dll "$dest/"
+install -m 644 "$qt"/bin/Qt6{Core,Gui,Network,Widgets}.dll "$dest/"
 install -m 644 "$qt/plugins/platforms/qwindows.dll" "$dest/platforms/"
 install -m 644 "$qt"/plugins/styles/*.dll "$dest/styles/"
 install -m 644 "$qt"/plugins/imageformats/q{ico,gif,jpeg}.dll "$dest/imageformats/" 2>/dev/null || true

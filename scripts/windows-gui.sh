@@ -56,10 +56,15 @@ jobs=$(aec_jobs)
 #    not fit): they are made for the CJK font the Linux tests draw in, and Wine's fonts are
 #    wider, so labels and values overflow their boxes there;
 #  - the port-list test that names a port both by name and by its Linux path (/dev/ttyS7);
-#  - the icon test, which needs Qt's SVG icon engine: qtsvg is not built for Windows here.
+#  - the icon test, which needs Qt's SVG icon engine: qtsvg is not built for Windows here;
+#  - the report test, which reads the PDF with pdfinfo and pdftotext, Linux programs;
+#  - the focus ring's pixel count, drawn in Wine's wider font: the captions of the input radio
+#    buttons and the bypass button cover 4 of the ring's pixels there.
 wine_excluded='LayoutFit|SmallScreen|ChartLabels\.NoLabelCoversAnotherOrAMarker|KeyScaleMarksAreAsLarge'
 wine_excluded+='|BypassCaptionsTakeTheirPlaces|PortListTest\.EveryPortIsListedAndTriedOnce'
 wine_excluded+='|PortComboBox\.ALongPathIsShortened|DeferredIcons\.DrawWhatTheIconsMadeAtOnceDraw'
+wine_excluded+='|PresetExchangeTest\.TheReportIsAPdfOfEveryModeInTheLanguageShown'
+wine_excluded+='|FocusRing\.EveryKindOfControlChangesByThreeToOneOverATwoPixelPerimeter'
 AEC_TEST_COM_PAIR="COM8 COM9" QT_QPA_PLATFORM=offscreen \
   ctest --test-dir "$AEC_ROOT/$dir" --output-on-failure -j "$((jobs < 6 ? jobs : 6))" -E "$wine_excluded"
 kill "$socat_pid" 2>/dev/null || true
