@@ -76,4 +76,20 @@ class ISerialPort {
   FailureHandler onPortFailed_;
 };
 
+// The name and speed every port keeps until its next open, held once for all of them.
+class NamedSerialPort : public ISerialPort {
+ public:
+  explicit NamedSerialPort(std::string name = "COM1", int baud = 57600)
+      : commName_(std::move(name)), baudRate_(baud) {}
+
+  void SetCommName(const std::string& name) override { commName_ = name; }
+  std::string CommName() const override { return commName_; }
+  void SetBaudRate(int baud) override { baudRate_ = baud; }
+  int BaudRate() const override { return baudRate_; }
+
+ protected:
+  std::string commName_;
+  int baudRate_;
+};
+
 }  // namespace core

@@ -1,25 +1,12 @@
 // ds521d: the DS521 processor's session, headless, with its web panel for phones and tablets.
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 
 #include "Daemon.h"
 #include "Options.h"
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-
-namespace {
-int signalPipe[2] = {-1, -1};
-void OnSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
-}  // namespace
-#endif
+#include "ui/platform/StopOnSignal.h"
 
 int main(int argc, char** argv) {
   const daemon_tool::ParsedOptions parsed =
@@ -34,19 +21,8 @@ int main(int argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
   daemon_tool::Daemon daemon(parsed.options);
-#ifdef Q_OS_UNIX
   // Ctrl+C and kill: the processor hears the closing notice before the daemon ends.
-  if (::pipe(signalPipe) == 0) {
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &daemon, [&daemon] {
-      char byte;
-      [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
-      daemon.Stop();
-    });
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-  }
-#endif
+  ui::StopOnSignal(&daemon, [&daemon] { daemon.Stop(); });
   if (!daemon.Start()) return 1;
   return app.exec();
 }

@@ -14,17 +14,12 @@
 
 namespace ui {
 
-class AnyPort : public QObject, public core::ISerialPort {
+class AnyPort : public QObject, public core::NamedSerialPort {
   Q_OBJECT
 
  public:
   explicit AnyPort(QObject* parent = nullptr);
   ~AnyPort() override;
-
-  void SetCommName(const std::string& name) override { commName_ = name; }
-  std::string CommName() const override { return commName_; }
-  void SetBaudRate(int baud) override { baudRate_ = baud; }
-  int BaudRate() const override { return baudRate_; }
 
   core::OpenResult OpenPort() override;
   void ClosePort() override;
@@ -46,8 +41,6 @@ class AnyPort : public QObject, public core::ISerialPort {
   SystemSerialPort local_;
   NetworkPort network_;
   core::ISerialPort* active_ = &local_;
-  std::string commName_ = "COM1";
-  int baudRate_ = 57600;
 };
 
 }  // namespace ui

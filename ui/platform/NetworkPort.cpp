@@ -17,6 +17,7 @@ QByteArray Bytes(const std::vector<std::uint8_t>& v) {
 
 NetworkPort::NetworkPort(QObject* parent)
     : QObject(parent),
+      NamedSerialPort(""),  // a network port is always named before it opens
       delivery_([this](const std::uint8_t* b, std::uint16_t n) { RaiseReceiveData(b, n); }, [this] { return open_; }, this) {
   connectTimeout_.setSingleShot(true);
   connectTimeout_.setInterval(ConnectTimeoutMs);

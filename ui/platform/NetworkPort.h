@@ -18,7 +18,7 @@
 
 namespace ui {
 
-class NetworkPort : public QObject, public core::ISerialPort {
+class NetworkPort : public QObject, public core::NamedSerialPort {
   Q_OBJECT
 
  public:
@@ -28,11 +28,6 @@ class NetworkPort : public QObject, public core::ISerialPort {
 
   explicit NetworkPort(QObject* parent = nullptr);
   ~NetworkPort() override;
-
-  void SetCommName(const std::string& name) override { commName_ = name; }
-  std::string CommName() const override { return commName_; }
-  void SetBaudRate(int baud) override { baudRate_ = baud; }
-  int BaudRate() const override { return baudRate_; }
 
   // Returns at once: the connection is made from the event loop, and what is written until
   // the server is ready waits in order. A refused connection, a host that does not answer or
@@ -60,8 +55,6 @@ class NetworkPort : public QObject, public core::ISerialPort {
   QTcpSocket socket_;
   QTimer connectTimeout_;
   FrameDelivery delivery_;
-  std::string commName_;
-  int baudRate_ = 57600;
   bool open_ = false;
   bool ready_ = false;       // the server takes the line's bytes: what waits has gone out
   int connectGeneration_ = 0;  // an open's deferred connect belongs to that open only

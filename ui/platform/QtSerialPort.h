@@ -17,7 +17,7 @@ namespace ui {
 
 // The serial port the user picks (a USB adapter, a COM port, a pseudo-terminal), opened through
 // QSerialPort and offered to the core as its ISerialPort.
-class QtSerialPort : public QObject, public core::ISerialPort {
+class QtSerialPort : public QObject, public core::NamedSerialPort {
   Q_OBJECT
 
  public:
@@ -25,11 +25,6 @@ class QtSerialPort : public QObject, public core::ISerialPort {
 
   explicit QtSerialPort(QObject* parent = nullptr);
   ~QtSerialPort() override;
-
-  void SetCommName(const std::string& name) override { commName_ = name; }
-  std::string CommName() const override { return commName_; }
-  void SetBaudRate(int baud) override { baudRate_ = baud; }
-  int BaudRate() const override { return baudRate_; }
 
   core::OpenResult OpenPort() override;
   void ClosePort() override;
@@ -59,8 +54,6 @@ class QtSerialPort : public QObject, public core::ISerialPort {
 
   QSerialPort port_;
   FrameDelivery delivery_;
-  std::string commName_ = "COM1";
-  int baudRate_ = 57600;
 };
 
 }  // namespace ui

@@ -22,7 +22,7 @@
 
 namespace ui {
 
-class WinSerialPort : public QObject, public core::ISerialPort {
+class WinSerialPort : public QObject, public core::NamedSerialPort {
   Q_OBJECT
 
  public:
@@ -34,11 +34,6 @@ class WinSerialPort : public QObject, public core::ISerialPort {
 
   explicit WinSerialPort(QObject* parent = nullptr);
   ~WinSerialPort() override;
-
-  void SetCommName(const std::string& name) override { commName_ = name; }
-  std::string CommName() const override { return commName_; }
-  void SetBaudRate(int baud) override { baudRate_ = baud; }
-  int BaudRate() const override { return baudRate_; }
 
   core::OpenResult OpenPort() override;
   void ClosePort() override;
@@ -81,8 +76,6 @@ class WinSerialPort : public QObject, public core::ISerialPort {
   unsigned session_ = 0;  // counts opens: news from an earlier open's thread is stale
 
   FrameDelivery delivery_;  // what the window thread took, handed on frame by frame
-  std::string commName_ = "COM1";
-  int baudRate_ = 57600;
 };
 
 }  // namespace ui
