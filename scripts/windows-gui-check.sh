@@ -6,7 +6,7 @@
 # pseudo-terminal), and must go on-line; then one key press edits a parameter, and Ctrl+S saves
 # a preset, and the Windows one must go off-line when the simulator ends. The frames the
 # simulator received after the download and the preset files must be the same byte for byte.
-# Screenshots of the Windows program, on-line, in English and Chinese,
+# Screenshots of the Windows program, on-line, in English and Chinese, and of its lost line,
 # go to SCREENSHOT_DIR when given. Prints online_wine_s: from starting Wine to the download's
 # "Connection is successful!" box.
 set -euo pipefail
@@ -131,6 +131,10 @@ run_program() {
     wait_for 30 xdotool search --onlyvisible --name '\[Off-line\]' ||
       fail "$name: still not off-line 30 s after its line went away; stderr: $(tail -n 20 "$work/$name.err")"
     wait_for 30 xdotool search --onlyvisible --name '^Error$' || fail "$name: no error box for the lost line"
+    if [ -n "$shots" ]; then
+      sleep 1  # as above: the box's last repaint
+      import -display ":$display" -window root "$shots/windows-wine-lost-line.png"
+    fi
     echo "$name: off-line with an error box after its line went away"
   fi
   kill "$program" 2>/dev/null || true
