@@ -4,8 +4,9 @@
 # Each program runs on a display of its own (Xvfb with openbox), finds the simulator through
 # --port (on Windows COM7, a link in the Wine prefix's dosdevices to the simulator's
 # pseudo-terminal), and must go on-line; then one key press edits a parameter, and Ctrl+S saves
-# a preset. The frames the simulator received after the download and the preset files must be
-# the same byte for byte. Screenshots of the Windows program, on-line, in English and Chinese,
+# a preset, and the Windows one must go off-line when the simulator ends. The frames the
+# simulator received after the download and the preset files must be the same byte for byte.
+# Screenshots of the Windows program, on-line, in English and Chinese, and of its lost line,
 # go to SCREENSHOT_DIR when given. Prints online_wine_s: from starting Wine to the download's
 # "Connection is successful!" box.
 set -euo pipefail
@@ -54,7 +55,8 @@ start_display() {  # start_display NAME: sets display to the new display's numbe
 start_sim() {  # start_sim NAME: the simulator with its log; sets device to its device
   local out=$work/$1.sim
   "$linux/bin/ds521-sim" --log "$work/$1.frames" >"$out" 2>&1 &
-  pids+=($!)
+  sim_pid=$!
+  pids+=("$sim_pid")
   wait_for 20 test -s "$out" || fail "ds521-sim did not start: $(cat "$out")"
   device=$(head -n 1 "$out")
 }
@@ -122,11 +124,24 @@ run_program() {
     xdotool key Return
     wait_for 30 test -s "$file" || fail "$name: no preset file $file"
   fi
+  if [ "$name" = windows-english ]; then
+    # The line goes away under the program (the simulator ends, its pseudo-terminal with it):
+    # the port tells the program, which goes off-line and says why in an error box.
+    kill "$sim_pid"
+    wait_for 30 xdotool search --onlyvisible --name '\[Off-line\]' ||
+      fail "$name: still not off-line 30 s after its line went away; stderr: $(tail -n 20 "$work/$name.err")"
+    wait_for 30 xdotool search --onlyvisible --name '^Error$' || fail "$name: no error box for the lost line"
+    if [ -n "$shots" ]; then
+      sleep 1  # as above: the box's last repaint
+      import -display ":$display" -window root "$shots/windows-wine-lost-line.png"
+    fi
+    echo "$name: off-line with an error box after its line went away"
+  fi
   kill "$program" 2>/dev/null || true
   wait "$program" 2>/dev/null || true
 }
 
-online_wine_s= display= device=
+online_wine_s= display= device= sim_pid=
 start_display main
 # The Linux program first: what the Windows one must match.
 start_sim linux

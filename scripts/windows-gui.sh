@@ -3,9 +3,10 @@
 #  1. qtbase for MinGW from Debian's sources, cached (scripts/build-qt-mingw.sh);
 #  2. the program, ds521-ctl, ds521-preset and every test that runs there, cross-built into
 #     build-windows-gui/ with the program's own Win32 serial port, the Qt DLLs beside them;
-#  3. those tests under Wine, the serial port's on two COM ports joined by socat;
+#  3. those tests under Wine, the serial port's on two COM ports joined by socat and on a third
+#     whose far end goes away;
 #  4. the program under Wine and Xvfb against ds521-sim, beside the Linux program
-#     (scripts/windows-gui-check.sh);
+#     (scripts/windows-gui-check.sh), and off-line when the simulator ends;
 #  5. the installer, built with NSIS and tried silently (scripts/windows-installer.sh).
 set -euo pipefail
 AEC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -33,8 +34,12 @@ WINEPREFIX=$prefix "$wineserver" -w 2>/dev/null || true
 WINEPREFIX=$prefix "$wineserver" -p </dev/null >/dev/null 2>&1
 AEC_WINEPREFIX=$prefix "$AEC_ROOT/scripts/wine-run.sh" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 pair=$(mktemp -d /tmp/aec-com-pair.XXXXXX)
-socat_pid=
-trap 'WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true; [ -z "$socat_pid" ] || kill "$socat_pid" 2>/dev/null || true; rm -rf "$pair"' EXIT
+socat_pid= vanish_pid=
+stop_socats() {
+  local p
+  for p in $socat_pid $vanish_pid; do kill "$p" 2>/dev/null || true; done
+}
+trap 'WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true; stop_socats; rm -rf "$pair"' EXIT
 # Test discovery runs the test programs while building: their DLLs must already be there.
 "$AEC_ROOT/scripts/windows-deploy.sh" "$AEC_ROOT/$dir/bin" "$qt"
 "$AEC_ROOT/scripts/windows-deploy.sh" "$AEC_ROOT/$dir/tests" "$qt" --tests
@@ -50,6 +55,12 @@ socat_pid=$!
 for _ in $(seq 100); do [ -e "$pair/a" ] && [ -e "$pair/b" ] && break; sleep 0.1; done
 ln -sfn "$(readlink -f "$pair/a")" "$prefix/dosdevices/com8"
 ln -sfn "$(readlink -f "$pair/b")" "$prefix/dosdevices/com9"
+# COM10, a line that goes away under the port: its far end takes the first byte it receives
+# and ends (head exits, socat with it, and the pseudo-terminal loses its other end).
+socat pty,raw,echo=0,link="$pair/v" SYSTEM:'head -c 1 >/dev/null' 2>"$pair/socat-vanish.log" &
+vanish_pid=$!
+for _ in $(seq 100); do [ -e "$pair/v" ] && break; sleep 0.1; done
+ln -sfn "$(readlink -f "$pair/v")" "$prefix/dosdevices/com10"
 jobs=$(aec_jobs)
 # Left out under Wine, and why (each fails there as on the first run of this script):
 #  - the window tests that measure texts (and the port box's, which shortens a name that does
@@ -65,9 +76,9 @@ wine_excluded+='|BypassCaptionsTakeTheirPlaces|PortListTest\.EveryPortIsListedAn
 wine_excluded+='|PortComboBox\.ALongPathIsShortened|DeferredIcons\.DrawWhatTheIconsMadeAtOnceDraw'
 wine_excluded+='|PresetExchangeTest\.TheReportIsAPdfOfEveryModeInTheLanguageShown'
 wine_excluded+='|FocusRing\.EveryKindOfControlChangesByThreeToOneOverATwoPixelPerimeter'
-AEC_TEST_COM_PAIR="COM8 COM9" QT_QPA_PLATFORM=offscreen \
+AEC_TEST_COM_PAIR="COM8 COM9" AEC_TEST_VANISHING_COM=COM10 QT_QPA_PLATFORM=offscreen \
   ctest --test-dir "$AEC_ROOT/$dir" --output-on-failure -j "$((jobs < 6 ? jobs : 6))" -E "$wine_excluded"
-kill "$socat_pid" 2>/dev/null || true
+stop_socats
 
 "$AEC_ROOT/scripts/windows-gui-check.sh" "$AEC_ROOT/$dir" "$AEC_ROOT/build" "${AEC_SCREENSHOTS:-}"
 if [ -x "$AEC_ROOT/scripts/windows-installer.sh" ]; then

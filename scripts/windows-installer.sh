@@ -24,6 +24,9 @@ find "$stage" \( -name mod.dat -o -name '*.log' \) -delete
 for program in audio-effect-controller ds521-ctl ds521-preset; do
   [ -f "$stage/$program.exe" ] || fail "$build/bin/$program.exe is missing"
 done
+# Without the debugging symbols (the build keeps them, and so does MinGW's C++ runtime), which
+# are most of the files' size and of no use on the user's machine.
+find "$stage" -type f \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 
 # The file lists the script includes: install each file, and remove each again.
 win() { printf '%s' "${1//\//\\}"; }

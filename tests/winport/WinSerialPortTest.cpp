@@ -1,11 +1,12 @@
 // The Win32 serial port against a far end on a second COM port: frames handed on as soon as
 // they are complete, other bytes by silence and at 2048 bytes, dropped input, write order,
-// open failures and writes while closed.
+// open failures, writes while closed and a line that goes away.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -264,6 +265,34 @@ TEST_F(WinSerialPortTest, OpenFailsWithAReason) {
     EXPECT_EQ(r.reason.rfind(c.name, 0), 0u) << r.reason;
     EXPECT_FALSE(other.IsOpen());
   }
+}
+
+// A line whose far end goes away while the port is open (a pseudo-terminal whose other end
+// ends, an adapter pulled out): the run names such a port in AEC_TEST_VANISHING_COM, its far
+// end ending at the first byte it receives. The port closes itself and says so once, with the
+// system's reason; a write after it is refused.
+TEST(WinSerialPortVanishedLine, TheLostLineClosesThePortAndIsReportedOnceWithItsReason) {
+  const char* name = std::getenv("AEC_TEST_VANISHING_COM");
+  if (!name || !*name) GTEST_SKIP() << "AEC_TEST_VANISHING_COM names no port whose far end goes away";
+  ui::WinSerialPort comm;
+  comm.SetCommName(name);
+  QSignalSpy failed(&comm, &ui::WinSerialPort::PortFailed);
+  std::vector<std::string> told;  // what the link hears
+  comm.SetOnPortFailed([&](const std::string& reason) { told.push_back(reason); });
+  const core::OpenResult r = comm.OpenPort();
+  ASSERT_TRUE(r.ok) << r.reason;
+  const Bytes cue = {0xFC, 0xA1, 0x00, 0x03, 0x00, 0x03, 0xA3};
+  ASSERT_TRUE(comm.WriteBytes(cue.data(), cue.size()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !comm.IsOpen(); }, 15000)) << "the lost line was never noticed";
+  QTest::qWait(300);
+  EXPECT_EQ(failed.count(), 1);
+  ASSERT_EQ(told.size(), 1u);
+  std::cout << "reported: " << told[0] << "\n";
+  const std::string prefix = std::string(name) + ": ";
+  EXPECT_EQ(told[0].rfind(prefix, 0), 0u) << told[0];
+  EXPECT_GT(told[0].size(), prefix.size()) << "no reason given";
+  EXPECT_EQ(failed.first().first().toString().toStdString(), told[0]);
+  EXPECT_FALSE(comm.WriteBytes(cue.data(), cue.size()));
 }
 
 TEST(WinSerialPortNames, TwentyComPortsOpenedThroughTheDeviceNamespace) {

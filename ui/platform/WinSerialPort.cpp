@@ -128,6 +128,10 @@ core::OpenResult WinSerialPort::OpenPort() {
   // A freshly opened port starts empty: what waited in the driver belongs to an exchange
   // that is over.
   PurgeComm(h, PURGE_RXCLEAR | PURGE_TXCLEAR);
+  // Whether the driver tells its line's state: then a line that goes away is seen while idle.
+  DWORD errors = 0;
+  COMSTAT status{};
+  watchLine_ = ClearCommError(h, &errors, &status) != FALSE;
 
   handle_ = h;
   ++session_;
@@ -211,6 +215,11 @@ void WinSerialPort::Run() {
     }
   } ended{this};
   const unsigned session = session_;
+  const auto failed = [this, session] {
+    const QString reason = SystemMessage(GetLastError());
+    QMetaObject::invokeMethod(this, [this, session, reason] { OnThreadFailed(session, reason); },
+                              Qt::QueuedConnection);
+  };
   std::uint8_t buffer[4096];
   for (;;) {
     Request request;
@@ -231,9 +240,7 @@ void WinSerialPort::Run() {
         ++discardsDone_;
         discarded_.notify_all();
       } else if (!WriteAll(request.bytes) && !stopping) {
-        const QString reason = SystemMessage(GetLastError());
-        QMetaObject::invokeMethod(this, [this, session, reason] { OnThreadFailed(session, reason); },
-                                  Qt::QueuedConnection);
+        failed();
         return;
       }
       continue;
@@ -241,12 +248,21 @@ void WinSerialPort::Run() {
     if (stopping) return;
     DWORD count = 0;
     if (!ReadFile(AsHandle(handle_), buffer, sizeof buffer, &count, nullptr)) {
-      const QString reason = SystemMessage(GetLastError());
-      QMetaObject::invokeMethod(this, [this, session, reason] { OnThreadFailed(session, reason); },
-                                Qt::QueuedConnection);
+      failed();
       return;
     }
-    if (count == 0) continue;
+    if (count == 0) {
+      // A line whose other end went away may go on reading nothing without an error (Wine's
+      // COM port on a pseudo-terminal does, until something is written); its driver's state
+      // says so.
+      DWORD errors = 0;
+      COMSTAT status{};
+      if (watchLine_ && !ClearCommError(AsHandle(handle_), &errors, &status)) {
+        failed();
+        return;
+      }
+      continue;
+    }
     {
       std::lock_guard lock(mutex_);
       received_.insert(received_.end(), buffer, buffer + count);

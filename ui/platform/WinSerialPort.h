@@ -64,6 +64,7 @@ class WinSerialPort : public QObject, public core::NamedSerialPort {
   void StopThread();
 
   void* handle_ = nullptr;  // the open port's HANDLE, or none
+  bool watchLine_ = false;  // the driver answers for its line's state (set before the thread starts)
   std::thread thread_;
   std::mutex mutex_;  // guards everything below that the two threads share
   std::deque<Request> requests_;
