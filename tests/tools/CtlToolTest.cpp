@@ -516,6 +516,29 @@ TEST_F(CtlTool, WatchStaysOnlineUntilToldOrUntilTheProcessorGoes) {
   EXPECT_NE(watch.Output().find("\"kind\":\"lost\""), std::string::npos) << watch.Output();
 }
 
+TEST_F(CtlTool, CtrlCOnSeveralPortsEndsTheRunOnEachAndEachSaysSo) {
+  // Both fall silent in their download: neither run ends by itself for two seconds.
+  e2e::SimProcess first({"--silent-after-blocks", "3"}), second({"--silent-after-blocks", "3"});
+  for (const e2e::SimProcess* p : {&first, &second}) ASSERT_TRUE(p->Started()) << p->Error();
+  Running get({"--port", first.DevicePath(), "--port", second.DevicePath(), "--json", "get", "LOCK"}, dir / "get.json");
+  const auto heard = [](const e2e::SimProcess& sim) {
+    const std::vector<e2e::LoggedFrame> log = sim.Log();
+    return std::any_of(log.begin(), log.end(), [](const e2e::LoggedFrame& f) { return f.kind == "rx"; });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!(heard(first) && heard(second)) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(heard(first) && heard(second));
+  get.Signal(SIGINT);
+  EXPECT_EQ(get.Wait(), 8);
+  const QJsonArray results = QJsonDocument::fromJson(QByteArray::fromStdString(get.Output())).array();
+  ASSERT_EQ(results.size(), 2) << get.Output();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(results[i]["exit"].toInt(), 8) << i;
+    EXPECT_EQ(results[i]["error"]["reason"].toString(), "stopped before the command was done") << i;
+  }
+}
+
 // ser2net in front of the simulator's pseudo-terminal, as a serial device server would be.
 struct ServedSim {
   explicit ServedSim(bool rfc2217, std::vector<std::string> simOptions = {})

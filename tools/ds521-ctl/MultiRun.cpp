@@ -18,6 +18,9 @@ PortRun::~PortRun() = default;
 void PortRun::Run() {
   controller_ = std::make_unique<Controller>(arguments_, plan_, output_, [this](int code) {
     code_ = code;
+    // Among ports that succeeded, one ended by Ctrl+C says why it failed.
+    if (stopped_ && code != ExitOk && output_.Errors().empty())
+      output_.Failure(code, "stopped before the command was done");
     // Once the controller's own call has returned: then it is closed and the thread ends.
     QMetaObject::invokeMethod(
         this,
@@ -31,6 +34,7 @@ void PortRun::Run() {
 }
 
 void PortRun::Stop() {
+  stopped_ = true;
   if (controller_) controller_->Stop();
 }
 

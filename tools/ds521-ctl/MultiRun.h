@@ -38,6 +38,7 @@ class PortRun : public QObject {
   PortOutput output_;
   std::unique_ptr<Controller> controller_;
   int code_ = ExitLost;  // until the run tells its own
+  bool stopped_ = false;
 };
 
 class MultiRun : public QObject {

@@ -1,7 +1,6 @@
 // ds521-ctl: the DS521 processor from the command line, on the controller's session.
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -29,8 +28,10 @@ int main(int argc, char** argv) {
 
   QCoreApplication app(argc, argv);
   // Names, values and files are checked once, before any port is opened.
-  const QString reportTool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ds521-report"));
-  const ctl::PreparedPlan prepared = ctl::PreparePlan(arguments, QFileInfo(reportTool).isExecutable());
+  // ds521-report beside this program (ds521-report.exe on Windows).
+  const bool reportTool =
+      !QStandardPaths::findExecutable(QStringLiteral("ds521-report"), {QCoreApplication::applicationDirPath()}).isEmpty();
+  const ctl::PreparedPlan prepared = ctl::PreparePlan(arguments, reportTool);
   ctl::StreamOutput output(arguments.json);
   if (prepared.code != ctl::ExitOk) {
     output.Failure(prepared.code, prepared.reason);
