@@ -33,8 +33,23 @@ TEST(CtlArguments, WrongLinesSayWhy) {
       {{"watch", "now"}, "watch takes no operands"},
       {{"get"}, "get needs at least one NAME"},
       {{"set", "LOCK"}, "\"LOCK\" is no NAME=VALUE"},
+      // Several ports: each runs the command, so one port twice would be opened twice.
+      {{"--port", "a", "--port", "b", "watch"}, "watch takes one --port"},
+      {{"--port", "a", "--port", "b", "--port", "a", "get", "LOCK"}, "--port a is given twice"},
   };
   for (const auto& [args, error] : wrong) EXPECT_EQ(ctl::ParseArguments(args).error, error) << error;
+}
+
+TEST(CtlArguments, EachPortWritesItsOwnFile) {
+  const std::vector<std::pair<std::string, std::string>> paths{
+      {"room.dat", "room-3.dat"},
+      {"room", "room-3"},
+      {"/srv/presets.d/room", "/srv/presets.d/room-3"},
+      {"C:\\presets.d\\room.dat", "C:\\presets.d\\room-3.dat"},
+      {"shows/.dat", "shows/.dat-3"},
+      {"venue.2027.pdf", "venue.2027-3.pdf"},
+  };
+  for (const auto& [path, expected] : paths) EXPECT_EQ(ctl::PortFilePath(path, 2), expected) << path;
 }
 
 }  // namespace

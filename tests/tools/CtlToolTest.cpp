@@ -16,6 +16,7 @@
 #include <thread>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "core/Preset.h"
 #include "core/SafeFile.h"
 #include "core/PresetDiff.h"
+#include "core/session/ValueText.h"
 #include "sim/Factory.h"
 #include "sim/StateFile.h"
 
@@ -334,6 +336,115 @@ TEST_F(CtlTool, APortNobodyMayOpenIsAPermissionFailure) {
   EXPECT_NE(run.err.find("permission denied"), std::string::npos) << run.err;
 }
 
+// --- several processors ----------------------------------------------------------------------
+
+// A preset unlike the factory's in every block (`seed` makes another).
+core::ParamImage RoomPreset(int seed) {
+  core::ParamImage room = sim::FactorySettings();
+  for (int g = 0; g < core::GroupCount; ++g)
+    for (int m = 0; m <= core::HighestMode[static_cast<std::size_t>(g)]; ++m)
+      room[core::CellIndex(g, m, 31)] = (g * 7 + m + seed) % 26;
+  return room;
+}
+
+TEST_F(CtlTool, PushToFourProcessorsLeavesEachHoldingTheFile) {
+  std::vector<std::unique_ptr<e2e::SimProcess>> sims;
+  std::string ports;
+  for (int i = 0; i < 4; ++i) {
+    // Each starts from other settings, so that each has its own blocks to be written.
+    const std::string state = File("state" + std::to_string(i) + ".txt");
+    ASSERT_EQ(sim::SaveStateFile(state, RoomPreset(10 + i)), "");
+    sims.push_back(std::make_unique<e2e::SimProcess>(std::vector<std::string>{"--state", state}));
+    ASSERT_TRUE(sims.back()->Started()) << sims.back()->Error();
+    ports += On(*sims.back());
+  }
+  const core::ParamImage room = RoomPreset(0);
+  ASSERT_TRUE(core::SavePresetFile(File("room.dat"), room).ok);
+
+  const CtlRun push = Ctl(ports + "--json push " + Quoted(File("room.dat")));
+  ASSERT_EQ(push.exit, 0) << push.err;
+  EXPECT_EQ(push.err, "");
+  const QJsonArray results = QJsonDocument::fromJson(QByteArray::fromStdString(push.out)).array();
+  ASSERT_EQ(results.size(), 4) << push.out;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const QJsonObject result = results[i].toObject();
+    EXPECT_EQ(result["port"].toString().toStdString(), sims[static_cast<std::size_t>(i)]->DevicePath());
+    EXPECT_EQ(result["exit"].toInt(), 0);
+    EXPECT_EQ(result["file"].toString().toStdString(), File("room.dat"));
+    const core::ParamImage before = RoomPreset(10 + i);
+    EXPECT_EQ(result["blocks"].toInt(), static_cast<int>(core::ChangedBlocks(core::CellDiff::Between(before, room)).size()));
+    EXPECT_TRUE(SameBlocks(Memory(*sims[static_cast<std::size_t>(i)], File("state" + std::to_string(i) + ".txt")), room));
+  }
+}
+
+TEST_F(CtlTool, PullFromTwoProcessorsWritesAFileForEach) {
+  std::vector<std::unique_ptr<e2e::SimProcess>> sims;
+  for (int i = 0; i < 2; ++i) {
+    const std::string state = File("state" + std::to_string(i) + ".txt");
+    ASSERT_EQ(sim::SaveStateFile(state, RoomPreset(i)), "");
+    sims.push_back(std::make_unique<e2e::SimProcess>(std::vector<std::string>{"--state", state}));
+    ASSERT_TRUE(sims.back()->Started()) << sims.back()->Error();
+  }
+  const e2e::SimProcess &first = *sims[0], &second = *sims[1];
+  const CtlRun pull = Ctl(On(first) + On(second) + "pull " + Quoted(File("room")));
+  ASSERT_EQ(pull.exit, 0) << pull.err;
+  // In --port order, each line after its port's name.
+  EXPECT_EQ(pull.out, first.DevicePath() + ": " + File("room-1.dat") + ": 21 blocks read from " + first.DevicePath() + "\n" +
+                          second.DevicePath() + ": " + File("room-2.dat") + ": 21 blocks read from " + second.DevicePath() + "\n");
+  for (int i = 0; i < 2; ++i) {
+    core::ParamImage saved;
+    ASSERT_TRUE(core::ReadPresetFile(File("room-" + std::to_string(i + 1) + ".dat"), saved).ok());
+    EXPECT_TRUE(SameBlocks(saved, RoomPreset(i))) << "room-" << i + 1;
+  }
+  EXPECT_FALSE(fs::exists(dir / "room.dat"));
+
+  const CtlRun get = Ctl(On(second) + On(first) + "get 'ECHO-A Delay'");
+  ASSERT_EQ(get.exit, 0) << get.err;
+  const core::ParamImage none = RoomPreset(0), one = RoomPreset(1);
+  const int effectMode = none[core::CellIndex(core::SystemGroup, 0, 25)];
+  const auto delay = [&](const core::ParamImage& image) {
+    return core::ShownValue(*core::FindParam(0x031F), image[core::CellIndex(core::EffectGroup, effectMode, 31)]);
+  };
+  ASSERT_NE(delay(none), delay(one));
+  EXPECT_EQ(get.out, second.DevicePath() + ": ECHO-A Delay=" + delay(one) + "\n" + first.DevicePath() +
+                         ": ECHO-A Delay=" + delay(none) + "\n");
+}
+
+TEST_F(CtlTool, OnePortFailingGivesItsCodeWhileTheOthersSucceed) {
+  const std::string stateA = File("a.txt"), stateB = File("b.txt");
+  e2e::SimProcess a({"--state", stateA}), b({"--state", stateB});
+  e2e::SimProcess silent({"--silent-after-blocks", "3"});
+  for (const e2e::SimProcess* p : {&a, &b, &silent}) ASSERT_TRUE(p->Started()) << p->Error();
+  const std::string missing = File("no-such-port");
+
+  const CtlRun set = Ctl(On(a) + "--port " + Quoted(missing) + " " + On(b) + "set LOCK=ON");
+  EXPECT_EQ(set.exit, 3) << set.err;
+  EXPECT_EQ(set.out, a.DevicePath() + ": LOCK=ON\n" + b.DevicePath() + ": LOCK=ON\n");
+  EXPECT_NE(set.err.find("ds521-ctl: " + missing + ": "), std::string::npos) << set.err;
+  EXPECT_NE(set.err.find(missing + ": does not exist"), std::string::npos) << set.err;
+  EXPECT_EQ(set.err.find(a.DevicePath()), std::string::npos) << set.err;
+
+  // The first failure in --port order gives the code, not the first in time: the missing port
+  // fails at once, the silent processor only once its transfer has timed out.
+  const CtlRun json = Ctl(On(silent) + "--port " + Quoted(missing) + " " + On(a) + "--json get LOCK");
+  EXPECT_EQ(json.exit, 5) << json.err;
+  const QJsonArray results = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
+  ASSERT_EQ(results.size(), 3) << json.out;
+  EXPECT_EQ(results[0]["error"]["kind"].toString(), "timed-out");
+  EXPECT_EQ(results[0]["exit"].toInt(), 5);
+  EXPECT_EQ(results[1]["port"].toString().toStdString(), missing);
+  EXPECT_EQ(results[1]["error"]["kind"].toString(), "no-device");
+  EXPECT_EQ(results[1]["exit"].toInt(), 3);
+  EXPECT_EQ(results[2]["exit"].toInt(), 0);
+  EXPECT_EQ(results[2]["values"][0]["value"].toString(), "ON");
+  EXPECT_FALSE(results[2].toObject().contains("error"));
+  EXPECT_NE(json.err.find("ds521-ctl: " + silent.DevicePath() + ": Connect Error!"), std::string::npos) << json.err;
+
+  for (auto& [sim, state] : std::vector<std::pair<e2e::SimProcess*, std::string>>{{&a, stateA}, {&b, stateB}})
+    EXPECT_EQ(Memory(*sim, state)[core::CellIndex(core::SystemGroup, 0, 4)], 1);
+}
+
 // ds521-ctl running beside the test, its standard output in a file, until it ends or is told to.
 class Running {
  public:
@@ -403,6 +514,29 @@ TEST_F(CtlTool, WatchStaysOnlineUntilToldOrUntilTheProcessorGoes) {
   sim.Stop();  // the processor's line goes away
   EXPECT_EQ(watch.Wait(), 8);
   EXPECT_NE(watch.Output().find("\"kind\":\"lost\""), std::string::npos) << watch.Output();
+}
+
+TEST_F(CtlTool, CtrlCOnSeveralPortsEndsTheRunOnEachAndEachSaysSo) {
+  // Both fall silent in their download: neither run ends by itself for two seconds.
+  e2e::SimProcess first({"--silent-after-blocks", "3"}), second({"--silent-after-blocks", "3"});
+  for (const e2e::SimProcess* p : {&first, &second}) ASSERT_TRUE(p->Started()) << p->Error();
+  Running get({"--port", first.DevicePath(), "--port", second.DevicePath(), "--json", "get", "LOCK"}, dir / "get.json");
+  const auto heard = [](const e2e::SimProcess& sim) {
+    const std::vector<e2e::LoggedFrame> log = sim.Log();
+    return std::any_of(log.begin(), log.end(), [](const e2e::LoggedFrame& f) { return f.kind == "rx"; });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!(heard(first) && heard(second)) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(heard(first) && heard(second));
+  get.Signal(SIGINT);
+  EXPECT_EQ(get.Wait(), 8);
+  const QJsonArray results = QJsonDocument::fromJson(QByteArray::fromStdString(get.Output())).array();
+  ASSERT_EQ(results.size(), 2) << get.Output();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(results[i]["exit"].toInt(), 8) << i;
+    EXPECT_EQ(results[i]["error"]["reason"].toString(), "stopped before the command was done") << i;
+  }
 }
 
 // ser2net in front of the simulator's pseudo-terminal, as a serial device server would be.

@@ -91,7 +91,34 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   if (parsed.error.empty() && a.command == Command::Set)
     for (const std::string& op : a.operands)
       if (op.find('=') == std::string::npos) parsed.error = "\"" + op + "\" is no NAME=VALUE";
+  if (parsed.error.empty() && a.ports.size() > 1) {
+    if (a.command == Command::Watch) parsed.error = "watch takes one --port";
+    for (std::size_t i = 0; i < a.ports.size() && parsed.error.empty(); ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        if (a.ports[i] == a.ports[j]) {
+          parsed.error = "--port " + a.ports[i] + " is given twice";
+          break;
+        }
+  }
   return parsed;
+}
+
+int WrittenFileOperand(Command command) {
+  switch (command) {
+    case Command::Pull:
+    case Command::Report: return 0;
+    case Command::EqExport: return 1;
+    default: return -1;
+  }
+}
+
+std::string PortFilePath(const std::string& path, std::size_t index) {
+  const std::size_t separator = path.find_last_of("/\\");
+  const std::size_t name = separator == std::string::npos ? 0 : separator + 1;
+  std::size_t dot = path.rfind('.');
+  // A leading dot (".dat") starts a hidden name, not an extension.
+  if (dot == std::string::npos || dot <= name) dot = path.size();
+  return path.substr(0, dot) + "-" + std::to_string(index + 1) + path.substr(dot);
 }
 
 std::string HelpText() {
@@ -122,14 +149,24 @@ channel in front where two share a name ("mic:Comp Ratio"), or addresses (0x0105
 written as the program shows them: "+2.0dB", "OFF", "159ms", "Music 3", "L:20 R:80".
 
 Options:
-  --port P     try this port (a name or a device path; tcp:HOST:PORT or rfc2217:HOST:PORT
-               for a serial device server); may be repeated. Without it every serial port
-               the system lists is tried in turn.
+  --port P     the port of the processor (a name or a device path; tcp:HOST:PORT or
+               rfc2217:HOST:PORT for a serial device server). Repeated, the command runs on
+               every port at once (see below). Without it every serial port the system lists
+               is tried in turn.
   --baud B     the line speed (57600)
   --json       print the result as JSON
   --verbose    print the link's messages on standard error as they come
   --yes        eq-import: apply the rest although values were kept to range or lines left out
   --help       print this help
+
+Several processors: with two or more --port, every command but watch runs on each port at
+once, one processor per port. Each line of output starts with its port's name and ": ";
+--json prints one array holding an object per port, in --port order, each with its "port"
+and "exit". A command that writes a file (pull, eq-export, report) writes one per port, with
+"-N" before the file's extension, N the port's place on the command line from 1: with three
+ports, pull room.dat writes room-1.dat, room-2.dat and room-3.dat. The exit code is 0 when
+every port succeeded, else the code of the first port, in --port order, that failed; each
+failure's reason goes to standard error after its port's name.
 
 Exit codes: 0 done; 1 diff found differences; 2 wrong command line; 3 no processor found;
 4 permission denied on every port; 5 the processor stopped answering; 6 preset, filter or

@@ -2,6 +2,7 @@
 // the help text. No Qt, so that the rules can be tested anywhere.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ enum Exit : int {
 enum class Command { None, Pull, Push, Get, Set, Diff, Watch, Copy, EqImport, EqExport, Report };
 
 struct Arguments {
-  std::vector<std::string> ports;  // --port, in order; empty: every port the system lists
+  // --port, in order. Empty: every port the system lists is tried in turn. Two or more: the
+  // command runs on each of them at once, one processor per port.
+  std::vector<std::string> ports;
   std::string baud = "57600";
   bool json = false;
   bool verbose = false;
@@ -41,5 +44,12 @@ struct ParsedArguments {
 // `args` without the program name.
 ParsedArguments ParseArguments(const std::vector<std::string>& args);
 std::string HelpText();
+
+// Where a command that writes a file writes it for the port at `index` (from 0) of several:
+// "-N" (N from 1, the port's place on the command line) before the file name's extension,
+// or at its end when it has none: room.dat -> room-2.dat, eq -> eq-2, /a.b/c -> /a.b/c-2.
+// The operand that names the file a command writes (pull, eq-export, report), or -1.
+int WrittenFileOperand(Command command);
+std::string PortFilePath(const std::string& path, std::size_t index);
 
 }  // namespace ctl

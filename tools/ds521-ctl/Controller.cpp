@@ -3,15 +3,12 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "core/CellDiff.h"
@@ -24,19 +21,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-const char* ExitKind(int code) {
-  switch (code) {
-    case ExitNoDevice: return "no-device";
-    case ExitPermission: return "permission";
-    case ExitTimedOut: return "timed-out";
-    case ExitRefusedFile: return "refused-file";
-    case ExitBadValue: return "bad-value";
-    case ExitLost: return "lost";
-    case ExitUsage: return "usage";
-    default: return "failed";
-  }
-}
-
 QString Hex(std::uint16_t address) { return QStringLiteral("0x%1").arg(address, 4, 16, QLatin1Char('0')).toUpper().replace("0X", "0x"); }
 
 std::string Absolute(const std::string& path) {
@@ -47,7 +31,9 @@ std::string Absolute(const std::string& path) {
 
 }  // namespace
 
-Controller::Controller(Arguments arguments, QObject* parent) : QObject(parent), args_(std::move(arguments)) {
+Controller::Controller(Arguments arguments, const Plan& plan, Output& output, std::function<void(int)> finished,
+                       QObject* parent)
+    : QObject(parent), args_(std::move(arguments)), plan_(plan), output_(output), finished_(std::move(finished)) {
   core::SessionOptions options;
   options.firstPorts = args_.ports;
   // Named ports only when given; otherwise the system's, as the window's search has them.
@@ -68,87 +54,7 @@ Controller::~Controller() {
   port_.ClosePort();
 }
 
-void Controller::Start() {
-  switch (args_.command) {
-    case Command::Get:
-      for (const std::string& name : args_.operands) {
-        const core::NameLookup found = core::FindParamByName(name);
-        if (!found.def) return Fail(ExitBadValue, found.error);
-        names_.push_back(found.def);
-      }
-      break;
-    case Command::Set:
-      for (const std::string& op : args_.operands) {
-        const std::size_t eq = op.find('=');
-        const core::NameLookup found = core::FindParamByName(op.substr(0, eq));
-        if (!found.def) return Fail(ExitBadValue, found.error);
-        const std::string text = op.substr(eq + 1);
-        const auto value = core::ParseShownValue(*found.def, text);
-        if (!value)
-          return Fail(ExitBadValue, "\"" + text + "\" is no value of " + core::QualifiedName(*found.def) + " (" +
-                                        core::ShownRange(*found.def) + ")");
-        edits_.push_back({found.def, *value});
-      }
-      break;
-    case Command::Push:
-    case Command::Diff: {
-      // Refused before any port is opened, with the loader's own checks.
-      const std::string path = args_.operands.front();
-      if (const core::PresetReadResult check = core::Session::CheckPresetFile(path); !check.ok())
-        return Fail(ExitRefusedFile, path + ": " + check.message);
-      if (args_.command == Command::Diff) core::DecodePresetFile(core::PathFromUtf8(path), file_);
-      break;
-    }
-    case Command::Copy:
-    case Command::EqImport:
-    case Command::EqExport: {
-      // MODE operands: both of copy, the second of eq-import, the first of eq-export.
-      const bool copy = args_.command == Command::Copy;
-      std::vector<std::string> modes;
-      if (copy || args_.command == Command::EqExport) modes.push_back(args_.operands[0]);
-      if (copy || args_.command == Command::EqImport) modes.push_back(args_.operands[1]);
-      std::vector<core::ModePart> parts;
-      for (const std::string& text : modes) {
-        const core::ModePartParse parsed = core::ParseModePart(text);
-        if (!parsed.part) return Fail(ExitBadValue, parsed.error);
-        // eq-import and eq-export act on the equaliser whether or not "/eq" is written.
-        parts.push_back({parsed.part->group, parsed.part->mode, copy ? parsed.part->eqOnly : true});
-      }
-      if (copy) {
-        from_ = parts[0];
-        to_ = parts[1];
-        if (const std::string refusal = core::CopyRefusal(from_, to_); !refusal.empty()) return Fail(ExitBadValue, refusal);
-      } else {
-        to_ = parts[0];
-      }
-      if (args_.command == Command::EqImport) {
-        // Read and judged before any port is opened: what the bands cannot take is told, and
-        // nothing is applied without --yes.
-        const std::string path = args_.operands[0];
-        if (const core::FileOutcome read = core::ReadBoundedFile(core::PathFromUtf8(path), 1 << 20, filterText_); !read.ok())
-          return Fail(ExitRefusedFile, path + ": " + read.error);
-        core::ParamImage start;
-        core::WriteEqDefaults(start);
-        const core::EqImportPlan plan = core::PlanEqImport(start, to_.group, to_.mode, filterText_);
-        if (plan.NeedsConfirmation()) {
-          std::string reports;
-          for (const std::string& r : plan.Reports(true)) reports += "\n  " + r;
-          if (!args_.yes) return Fail(ExitBadValue, path + ":" + reports + "\nnothing was applied; --yes applies the rest");
-          std::fprintf(stderr, "ds521-ctl: %s:%s\n", path.c_str(), reports.c_str());
-        }
-        if (plan.filtersUsed == 0) return Fail(ExitRefusedFile, path + ": no peaking filter in the file");
-      }
-      break;
-    }
-    case Command::Report: {
-      const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ds521-report"));
-      if (!QFileInfo(tool).isExecutable()) return Fail(ExitRefusedFile, "ds521-report is not installed beside ds521-ctl");
-      break;
-    }
-    default: break;
-  }
-  session_->CheckPorts();
-}
+void Controller::Start() { session_->CheckPorts(); }
 
 void Controller::Stop() {
   if (done_) return;
@@ -160,28 +66,13 @@ void Controller::Finish(int code) {
   done_ = true;
   session_->Close();  // the closing notice, while on-line
   // Once the loop runs again, so that nothing of this call is left half done.
-  QTimer::singleShot(0, qApp, [code] { QCoreApplication::exit(code); });
+  QTimer::singleShot(0, this, [this, code] { finished_(code); });
 }
 
 void Controller::Fail(int code, const std::string& reason) {
   if (done_) return;
-  std::fprintf(stderr, "ds521-ctl: %s\n", reason.c_str());
-  if (args_.json) {
-    QJsonObject error{{"kind", ExitKind(code)}, {"exit", code}, {"reason", Q(reason)}};
-    Print({{"error", error}}, "");
-  }
+  output_.Failure(code, reason);
   Finish(code);
-}
-
-void Controller::Print(const QJsonObject& json, const std::string& text) {
-  if (args_.json) {
-    const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Compact);
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-  } else if (!text.empty()) {
-    std::fputs(text.c_str(), stdout);
-  }
-  std::fflush(stdout);
 }
 
 std::string Controller::ModeText(int group) const {
@@ -211,11 +102,11 @@ void Controller::StatusEntered(core::LinkActivity activity, int blocks, int tota
   const std::string text = core::LinkActivityText(activity, blocks, true, total);
   if (text == lastStatus_) return;
   lastStatus_ = text;
-  Print({{"event", "status"}, {"status", Q(text)}}, text + "\n");
+  output_.Result({{"event", "status"}, {"status", Q(text)}}, text + "\n");
 }
 
 void Controller::NoticeShown(const core::Notice& notice) {
-  if (args_.verbose) std::fprintf(stderr, "ds521-ctl: %s\n", notice.text.c_str());
+  if (args_.verbose) output_.Note(notice.text);
   switch (notice.subject) {
     case core::NoticeSubject::Link:
       if (notice.kind == core::NoticeKind::Error) lastLinkError_ = notice.text;
@@ -226,7 +117,7 @@ void Controller::NoticeShown(const core::Notice& notice) {
       Fail(ExitRefusedFile, notice.text);
       break;
     case core::NoticeSubject::NothingChanged:
-      Print({{"port", Q(port_.CommName())}, {"changed", false}, {"note", Q(notice.text)}}, notice.text + "\n");
+      output_.Result({{"port", Q(port_.CommName())}, {"changed", false}, {"note", Q(notice.text)}}, notice.text + "\n");
       if (args_.command == Command::Push) Finish(ExitOk);
       changeText_.clear();  // said already
       break;
@@ -272,7 +163,7 @@ void Controller::TransferEnded(const core::TransferResult& result) {
     case core::TransferOutcome::UploadDone:
       if (args_.command == Command::Push) {
         const std::string file = Absolute(args_.operands.front());
-        Print({{"port", Q(result.port)}, {"file", Q(file)}, {"blocks", result.blocks}},
+        output_.Result({{"port", Q(result.port)}, {"file", Q(file)}, {"blocks", result.blocks}},
               file + ": " + std::to_string(result.blocks) + " blocks written to " + result.port + "\n");
         Finish(ExitOk);
       }
@@ -299,7 +190,7 @@ void Controller::OnOnline() {
     case Command::Pull: {
       const core::PresetSaveOutcome saved = session_->SavePreset(Absolute(args_.operands.front()));
       if (!saved.ok) return;  // told by the notice
-      Print({{"port", Q(port)}, {"file", Q(saved.path)}, {"blocks", core::BlockTotal}},
+      output_.Result({{"port", Q(port)}, {"file", Q(saved.path)}, {"blocks", core::BlockTotal}},
             saved.path + ": " + std::to_string(core::BlockTotal) + " blocks read from " + port + "\n");
       return Finish(ExitOk);
     }
@@ -315,35 +206,35 @@ void Controller::OnOnline() {
         text += core::QualifiedName(def) + "=" + core::ShownValue(def, session_->Value(def.address)) + "\n";
       };
       if (args_.command == Command::Get) {
-        for (const core::ParamDef* def : names_) report(*def);
+        for (const core::ParamDef* def : plan_.names) report(*def);
       } else {
-        for (const Edit& e : edits_) session_->SetParam(e.def->address, e.value);
-        for (const Edit& e : edits_) report(*e.def);  // as stored: a volume keeps to its limit
+        for (const Plan::Edit& e : plan_.edits) session_->SetParam(e.def->address, e.value);
+        for (const Plan::Edit& e : plan_.edits) report(*e.def);  // as stored: a volume keeps to its limit
       }
-      Print({{"port", Q(port)}, {args_.command == Command::Get ? "values" : "set", values}}, text);
+      output_.Result({{"port", Q(port)}, {args_.command == Command::Get ? "values" : "set", values}}, text);
       return Finish(ExitOk);
     }
     case Command::Diff: return RunDiff();
     case Command::Copy:
-      changeText_ = core::ModePartName(from_, true) + " copied onto " + core::ModePartName(to_, true);
-      session_->CopyMode(from_, to_);
+      changeText_ = core::ModePartName(plan_.from, true) + " copied onto " + core::ModePartName(plan_.to, true);
+      session_->CopyMode(plan_.from, plan_.to);
       return AfterChange();
     case Command::EqImport: {
       const std::string name = core::PathToUtf8(core::PathFromUtf8(args_.operands[0]).filename());
-      changeText_ = "filters of " + name + " read into " + core::ModePartName(to_, true);
-      session_->ImportEq(filterText_, to_.group, to_.mode, name);
+      changeText_ = "filters of " + name + " read into " + core::ModePartName(plan_.to, true);
+      session_->ImportEq(plan_.filterText, plan_.to.group, plan_.to.mode, name);
       return AfterChange();
     }
     case Command::EqExport: {
       const std::string file = Absolute(args_.operands[1]);
-      if (!session_->ExportEq(to_.group, to_.mode, file)) return;  // told by the notice
-      Print({{"port", Q(port)}, {"file", Q(file)}, {"mode", Q(core::ModePartName(to_, true))}},
-            core::ModePartName(to_, true) + " written to " + file + "\n");
+      if (!session_->ExportEq(plan_.to.group, plan_.to.mode, file)) return;  // told by the notice
+      output_.Result({{"port", Q(port)}, {"file", Q(file)}, {"mode", Q(core::ModePartName(plan_.to, true))}},
+            core::ModePartName(plan_.to, true) + " written to " + file + "\n");
       return Finish(ExitOk);
     }
     case Command::Report: return RunReport();
     case Command::Watch:
-      Print({{"event", "online"}, {"port", Q(port)}}, "on-line on " + port + "\n");
+      output_.Result({{"event", "online"}, {"port", Q(port)}}, "on-line on " + port + "\n");
       return;
     case Command::None: return Finish(ExitUsage);
   }
@@ -363,7 +254,7 @@ void Controller::AfterChange() {
 
 void Controller::ReportChange() {
   if (!changeText_.empty())
-    Print({{"port", Q(port_.CommName())}, {"changed", true}, {"note", Q(changeText_)}}, changeText_ + "\n");
+    output_.Result({{"port", Q(port_.CommName())}, {"changed", true}, {"note", Q(changeText_)}}, changeText_ + "\n");
   Finish(ExitOk);
 }
 
@@ -381,13 +272,13 @@ void Controller::RunReport() {
              {QStringLiteral("--english"), Q(preset), Q(file)});
   if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
     return Fail(ExitRefusedFile, "ds521-report could not write " + file);
-  Print({{"port", Q(port_.CommName())}, {"file", Q(file)}}, file + ": report of the settings of " + port_.CommName() + "\n");
+  output_.Result({{"port", Q(port_.CommName())}, {"file", Q(file)}}, file + ": report of the settings of " + port_.CommName() + "\n");
   Finish(ExitOk);
 }
 
 void Controller::RunDiff() {
   core::ParamImage file = session_->image();
-  core::ApplyPresetLines(file_.lines, file);  // checked before the port was opened
+  core::ApplyPresetLines(plan_.file.lines, file);  // checked before the port was opened
   const core::CellDiff diff = core::CellDiff::Between(session_->image(), file);
   QJsonArray differences;
   std::string text;
@@ -414,7 +305,7 @@ void Controller::RunDiff() {
                                    {"fileStored", c.after}});
     text += name + (mode.empty() ? "" : " [" + mode + "]") + ": processor " + device + ", file " + saved + "\n";
   }
-  Print({{"port", Q(port_.CommName())}, {"file", Q(Absolute(args_.operands.front()))}, {"differences", differences}},
+  output_.Result({{"port", Q(port_.CommName())}, {"file", Q(Absolute(args_.operands.front()))}, {"differences", differences}},
         text);
   Finish(diff.empty() ? ExitOk : ExitDifferent);
 }

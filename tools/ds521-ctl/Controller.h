@@ -6,13 +6,13 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "Arguments.h"
-#include "core/Catalogue.h"
-#include "core/Preset.h"
+#include "Output.h"
+#include "Plan.h"
 #include "core/session/Session.h"
 #include "ui/platform/AnyPort.h"
 #include "ui/platform/QtTimer.h"
@@ -22,11 +22,13 @@ namespace ctl {
 class Controller : public QObject, public core::ISessionObserver {
   Q_OBJECT
  public:
-  explicit Controller(Arguments arguments, QObject* parent = nullptr);
+  // `plan`: the command's checked operands (PreparePlan), outliving the run. `finished` is
+  // called with the exit code once the run has ended, from the event loop.
+  Controller(Arguments arguments, const Plan& plan, Output& output, std::function<void(int)> finished,
+             QObject* parent = nullptr);
   ~Controller() override;
 
-  // Checks what can be checked before any port is opened (names, values, files); on success
-  // starts the port search. The event loop's exit code is the result.
+  // Starts the port search; the command's steps follow the session's events.
   void Start();
   // Ctrl+C or a termination request: the processor hears the closing notice, then the end.
   void Stop();
@@ -40,14 +42,9 @@ class Controller : public QObject, public core::ISessionObserver {
   void PauseAsked(int ms) override;
 
  private:
-  struct Edit {
-    const core::ParamDef* def;
-    std::int32_t value;
-  };
   void OnOnline();
   void Finish(int code);
   void Fail(int code, const std::string& reason);
-  void Print(const QJsonObject& json, const std::string& text);
   QJsonObject Described(const core::ParamDef& def) const;
   std::string ModeText(int group) const;
   void RunDiff();
@@ -57,6 +54,9 @@ class Controller : public QObject, public core::ISessionObserver {
   void RunReport();
 
   Arguments args_;
+  const Plan& plan_;
+  Output& output_;
+  std::function<void(int)> finished_;
   ui::AnyPort port_;
   ui::QtTimer download_{"Timer1", 100};
   ui::QtTimer upload_{"Timer2", 300};
@@ -65,11 +65,6 @@ class Controller : public QObject, public core::ISessionObserver {
   ui::QtTimer reconnect_{"reconnect", 1000};
   std::unique_ptr<core::Session> session_;
 
-  std::vector<const core::ParamDef*> names_;  // get
-  std::vector<Edit> edits_;                   // set
-  core::DecodedPreset file_;                  // diff
-  core::ModePart from_, to_;                  // copy from, to; eq-import and eq-export: to_
-  std::string filterText_;                    // eq-import
   std::string changeText_;                    // copy, eq-import: what was done, as printed
   bool waitingForUpload_ = false;
   std::string lastLinkError_;                 // the link's latest error message

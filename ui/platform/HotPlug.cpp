@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
+#ifdef _WIN32
+#include "ui/platform/WinHotPlug.h"
+#endif
 
 namespace ui {
 
@@ -16,6 +19,9 @@ HotPlugMonitor::~HotPlugMonitor() { StopListening(); }
 
 void HotPlugMonitor::StopListening() {
   notifier_.reset();
+#ifdef _WIN32
+  windows_.reset();
+#endif
 #ifdef AEC_HAVE_LIBUDEV
   if (monitor_) udev_monitor_unref(monitor_);
   if (udev_) udev_unref(udev_);
@@ -61,6 +67,13 @@ HotPlugMonitor::Source HotPlugMonitor::Start() {
     connect(notifier_.get(), &QSocketNotifier::activated, this, &HotPlugMonitor::OnReadable);
   }
 #endif
+#ifdef _WIN32
+  windows_ = std::make_unique<WinDeviceWatcher>([this](const core::AdapterEvent& adapter) { Tell(adapter); });
+  if (windows_->Start())
+    source_ = Source::Windows;
+  else
+    windows_.reset();
+#endif
   return source_;
 }
 
@@ -94,11 +107,14 @@ void HotPlugMonitor::Inject(const char* bytes, std::size_t count) { Handle(core:
 
 void HotPlugMonitor::Handle(const std::map<std::string, std::string>& properties) {
   const auto event = core::SerialAdapterEvent(properties);
-  if (!event) return;
-  if (event->added)
-    emit AdapterAdded(*event);
+  if (event) Tell(*event);
+}
+
+void HotPlugMonitor::Tell(const core::AdapterEvent& adapter) {
+  if (adapter.added)
+    emit AdapterAdded(adapter);
   else
-    emit AdapterRemoved(*event);
+    emit AdapterRemoved(adapter);
 }
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 // Serial adapters plugged in and pulled out, as the system announces them: udev's monitor
 // where udevd runs, else the kernel's uevents, read when the socket has a message (a
-// QSocketNotifier; no timer). Elsewhere than Linux it reports nothing yet.
+// QSocketNotifier; no timer). On Windows the device-change messages of COM ports
+// (WinHotPlug.h). Elsewhere it reports nothing yet.
 #pragma once
 
 #include <QObject>
@@ -15,11 +16,13 @@ struct udev_monitor;
 
 namespace ui {
 
+class WinDeviceWatcher;
+
 class HotPlugMonitor : public QObject {
   Q_OBJECT
 
  public:
-  enum class Source { None, Udev, Kernel };
+  enum class Source { None, Udev, Kernel, Windows };
 
   explicit HotPlugMonitor(QObject* parent = nullptr);
   ~HotPlugMonitor() override;
@@ -39,6 +42,7 @@ class HotPlugMonitor : public QObject {
  private:
   void OnReadable();
   void Handle(const std::map<std::string, std::string>& properties);
+  void Tell(const core::AdapterEvent& adapter);
   void StopListening();
 
   Source source_ = Source::None;
@@ -46,6 +50,9 @@ class HotPlugMonitor : public QObject {
   udev* udev_ = nullptr;
   udev_monitor* monitor_ = nullptr;
   std::unique_ptr<QSocketNotifier> notifier_;
+#ifdef _WIN32
+  std::unique_ptr<WinDeviceWatcher> windows_;
+#endif
 };
 
 }  // namespace ui
