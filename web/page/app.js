@@ -344,6 +344,8 @@ function build(state) {
     history.replaceState(null, '', `${location.pathname}?${query}`);
   }
   showProcessors(state.processors || []);
+  // Questions of the processor shown before; the program tells this one's again after its state.
+  document.querySelectorAll('#banners [data-question]').forEach((b) => b.remove());
   params = new Map(state.params.map((p) => [p.a, p]));
   curves = [null, null, null];
   for (const c of state.curves) curves[c.eq] = c;

@@ -662,7 +662,7 @@ void WebPanelServer::Apply(Client& client, const core::WebCommand& command, int 
   switch (command.kind) {
     case core::WebCommandKind::Set:
       // "System Reset" ON reads the processor back after a second: that download is this client's.
-      if (command.address == 0x0008 && command.value == 1) {
+      if (command.address == 0x0008 && command.value == 1 && session.Online()) {
         p.actor = Processor::Actor::Page;
         p.actingPage = &client;
       }

@@ -241,3 +241,24 @@ test('the processor chooser turns the page to another processor, whose edits rea
   await until(async () => (await valueNow(again, 'HPF')) === hpf + 1, 'the second processor\'s value');
   for (const p of [page, again]) await p.context().close();
 });
+
+test('a question asked on another screen is a banner that blocks nothing and goes once settled', async () => {
+  // The program's messages as the page receives them (the routing itself: web_panel_tests).
+  const page = await phone();
+  const banners = page.locator('#banners [data-question]');
+  await page.evaluate(() => onMessage({ type: 'pending', processor: 1, question: 91, text: 'Send your changes?' }));
+  const waiting = page.getByRole('status').filter({ hasText: 'A question waits for an answer on another screen: Send your changes?' });
+  await waiting.waitFor();
+  assert.equal(await waiting.getByRole('button', { name: 'Yes' }).count(), 0, 'no answer from here');
+  // The page goes on being usable meanwhile.
+  await page.getByRole('tab', { name: 'Effect' }).click();
+  // Asked here after all (the page that was asked went away): Yes and No in its place.
+  await page.evaluate(() => onMessage({ type: 'question', processor: 1, question: 91, text: 'Send your changes?' }));
+  await page.getByRole('button', { name: 'Yes' }).waitFor();
+  assert.equal(await banners.count(), 1);
+  // Another processor's question is not this page's.
+  await page.evaluate(() => onMessage({ type: 'question', processor: 2, question: 92, text: 'Other room' }));
+  await page.evaluate(() => onMessage({ type: 'settled', processor: 1, question: 91 }));
+  await until(async () => (await banners.count()) === 0, 'the banner gone');
+  await page.context().close();
+});
