@@ -1,7 +1,8 @@
-// The web panel: the page's own files over HTTP and a WebSocket per browser, on one session.
-// Every client gets the whole state on connect and every change after it; what a client sends
-// is checked against the catalogue and goes through the session like a desktop edit. Qt's
-// HttpServer (a technical preview in 6.4) is used here and nowhere else.
+// The web panel: the page's own files over HTTP and a WebSocket per browser, on the session of
+// each processor served. Every client gets the whole state of the processor it shows on connect
+// and every change after it; what a client sends is checked against the catalogue and goes
+// through that session like a desktop edit. Qt's HttpServer (a technical preview in 6.4) is
+// used here and nowhere else.
 #pragma once
 
 #include <QElapsedTimer>
