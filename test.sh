@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds into build/ and runs the whole test suite.
-#   ./test.sh                 every test
+#   ./test.sh                 every test, the web panel's in headless Chromium included
 #   ./test.sh --sanitize      core, eq and simulator tests once more under ASan + UBSan (build-asan/)
 #   ./test.sh --sanitize-all  every test, windows included (offscreen), under ASan + UBSan (build-asan-all/)
 #   ./test.sh --fuzz          the fuzz targets built with clang (build-fuzz/): their seeds and kept
 #                             crash inputs replayed, then each target fuzzed for AEC_FUZZ_SECONDS (20)
-#   ./test.sh --browser       the web panel in headless Chromium at phone size, against ds521d and
-#                             ds521-sim (tests/web/browser, its driver pinned in package-lock.json)
+#   ./test.sh --browser       only the web panel in headless Chromium at phone size, against ds521d
+#                             and ds521-sim (tests/web/browser, its driver pinned in package-lock.json)
 #   ./test.sh --windows       core, eq and ds521-preset cross-built for Windows (build-windows/) and
 #                             their tests run under Wine, then ds521-preset's files and output
 #                             compared with the Linux build's
@@ -40,6 +40,18 @@ if [ "${1:-}" = "--windows" ]; then
 fi
 
 aec_install "${AEC_PACKAGES[@]}" "${AEC_TEST_PACKAGES[@]}"
+
+# The browser tests' Chromium and Node.js, and the pinned driver (npm ci again only when the
+# lock file changed).
+aec_browser_setup() {
+  aec_install "${AEC_BROWSER_PACKAGES[@]}"
+  command -v npm >/dev/null 2>&1 || aec_install npm
+  local dir=$AEC_ROOT/tests/web/browser
+  if ! cmp -s "$dir/package-lock.json" "$dir/node_modules/.aec-package-lock.json"; then
+    (cd "$dir" && npm ci --no-audit --no-fund)
+    cp "$dir/package-lock.json" "$dir/node_modules/.aec-package-lock.json"
+  fi
+}
 
 # Any sanitizer report ends the program with an error, so the test that ran it fails.
 aec_sanitizer_env() {
@@ -96,15 +108,13 @@ if [ "${1:-}" = "--fuzz" ]; then
 fi
 
 if [ "${1:-}" = "--browser" ]; then
-  aec_install "${AEC_BROWSER_PACKAGES[@]}"
-  command -v npm >/dev/null 2>&1 || aec_install npm
+  aec_browser_setup
   AEC_BUILD_TARGETS="ds521d ds521-sim" aec_build build
-  cd "$AEC_ROOT/tests/web/browser"
-  npm ci --no-audit --no-fund
-  AEC_BUILD=build node --test --test-concurrency=1
+  AEC_BIN=$AEC_ROOT/build/bin "$AEC_ROOT/tests/web/browser/run.sh"
   exit 0
 fi
 
+aec_browser_setup
 aec_build build
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 ctest --test-dir "$AEC_ROOT/build" --output-on-failure -j "$(aec_jobs)"

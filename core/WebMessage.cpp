@@ -252,17 +252,23 @@ WebParse ParseWebMessage(std::string_view text) {
     if (id->second.type != JsonValue::Type::Integer) return Refused(parse, "\"id\" must be a whole number");
     parse.id = id->second.integer;
   }
+  if (const auto processor = f.find("processor"); processor != f.end()) {
+    if (processor->second.type != JsonValue::Type::Integer || processor->second.integer < 1 ||
+        processor->second.integer > WebProcessorLimit)
+      return Refused(parse, "\"processor\" must be a whole number from 1 to " + std::to_string(WebProcessorLimit));
+    parse.processor = static_cast<int>(processor->second.integer);
+  }
   const auto type = f.find("type");
   if (type == f.end() || type->second.type != JsonValue::Type::String) return Refused(parse, "a message has a \"type\"");
   static const std::map<std::string, WebCommandKind, std::less<>> types{
       {"set", WebCommandKind::Set},         {"undo", WebCommandKind::Undo},     {"redo", WebCommandKind::Redo},
       {"connect", WebCommandKind::Connect}, {"answer", WebCommandKind::Answer}, {"gesture", WebCommandKind::Gesture},
-      {"copy", WebCommandKind::Copy}};
+      {"copy", WebCommandKind::Copy},       {"processor", WebCommandKind::Choose}};
   const auto known = types.find(type->second.text);
   if (known == types.end()) return Refused(parse, "unknown type \"" + type->second.text + "\"");
   const WebCommandKind kind = known->second;
   for (const auto& [key, value] : f)
-    if (key != "type" && key != "id" && !Allowed(kind, key))
+    if (key != "type" && key != "id" && key != "processor" && !Allowed(kind, key))
       return Refused(parse, "a " + type->second.text + " has no field \"" + key + "\"");
   switch (kind) {
     case WebCommandKind::Set: return ParseSet(parse, f);
@@ -295,6 +301,10 @@ WebParse ParseWebMessage(std::string_view text) {
       parse.command = copy;
       return parse;
     }
+    case WebCommandKind::Choose:
+      if (!parse.processor) return Refused(parse, "a processor message names its \"processor\" by number");
+      parse.command = WebCommand{kind, 0, 0, 0, false};
+      return parse;
     default: parse.command = WebCommand{kind, 0, 0, 0, false}; return parse;
   }
 }

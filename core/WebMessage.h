@@ -18,8 +18,10 @@ namespace core {
 
 // A message longer than this is not read at all.
 inline constexpr std::size_t WebMessageLimit = 4096;
+// The most processors one program serves; a message names one by its number, 1 on.
+inline constexpr int WebProcessorLimit = 64;
 
-enum class WebCommandKind { Set, Undo, Redo, Connect, Answer, Gesture, Copy };
+enum class WebCommandKind { Set, Undo, Redo, Connect, Answer, Gesture, Copy, Choose };
 
 struct WebCommand {
   WebCommandKind kind = WebCommandKind::Set;
@@ -34,6 +36,7 @@ struct WebParse {
   std::optional<WebCommand> command;  // empty: refused
   std::string reason;                 // why it was refused
   std::optional<std::int64_t> id;     // the message's "id", echoed in the reply
+  std::optional<int> processor;       // the message's "processor" (1 on): the one it is meant for
 };
 
 // Reads one message: a flat JSON object with "type" and the fields of that type.
@@ -45,7 +48,10 @@ struct WebParse {
 //   {"type":"gesture","begin":true}   a drag holds one history step open until it ends
 //   {"type":"copy","from":"music:2","to":"music:4"}   a mode onto another ("music:2/eq" its
 //                                                     equaliser alone), as ds521-ctl names them
-// Any message may carry "id" (a whole number). Unknown fields and types, nested values,
+//   {"type":"processor","processor":2}   the client turns to another processor
+// Any message may carry "id" (a whole number) and "processor" (1 to WebProcessorLimit): the
+// processor the client meant, so that an edit made just before a change of processor is
+// refused rather than sent to the other one. Unknown fields and types, nested values,
 // duplicated fields, numbers that are not whole, names the catalogue does not know and values
 // outside a parameter's range are refused with a reason.
 WebParse ParseWebMessage(std::string_view text);

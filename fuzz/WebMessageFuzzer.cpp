@@ -12,6 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const core::WebParse parse = core::ParseWebMessage(text);
   FUZZ_CHECK(parse.command.has_value() != !parse.reason.empty(), "taken with a reason, or refused without one");
   if (size > core::WebMessageLimit) FUZZ_CHECK(!parse.command, "a message over the limit was read");
+  if (parse.command && parse.processor)
+    FUZZ_CHECK(*parse.processor >= 1 && *parse.processor <= core::WebProcessorLimit, "a processor out of range");
+  if (parse.command && parse.command->kind == core::WebCommandKind::Choose)
+    FUZZ_CHECK(parse.processor.has_value(), "a choice of no processor");
   if (parse.command && parse.command->kind == core::WebCommandKind::Set) {
     const core::ParamDef* def = core::FindParam(parse.command->address);
     FUZZ_CHECK(def != nullptr, "a set of an address no row names");

@@ -10,15 +10,17 @@ AEC_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock
               libudev-dev            # hot-plug events of serial adapters
               xvfb libx11-dev libxtst-dev libxdamage-dev  # the screen benchmarks: an X server,
                                      # input through XTest, changed pixels through X Damage
-              qt6-httpserver-dev qt6-websockets-dev)  # the web panel's server (ds521d)
-# Only for ./test.sh: a serial device server the tests put in front of the simulator, and
-# pdfinfo and pdftotext, which read the report's PDF.
-AEC_TEST_PACKAGES=(ser2net poppler-utils)
+              qt6-httpserver-dev qt6-websockets-dev  # the web panel's server (ds521d)
+              libqrencode-dev)       # the panel's address as a QR code
+# Only for ./test.sh: a serial device server the tests put in front of the simulator,
+# pdfinfo and pdftotext, which read the report's PDF, and zbarimg, which reads QR codes back.
+AEC_TEST_PACKAGES=(ser2net poppler-utils zbar-tools)
 # The fuzz build (./test.sh --fuzz): clang, its libFuzzer and sanitizer runtimes, and the
 # symbolizer that puts names into sanitizer reports.
 AEC_FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
-# The web panel's browser tests (./test.sh --browser): Debian's Chromium and Node.js, which
-# runs the pinned browser driver installed from tests/web/browser/package-lock.json.
+# The web panel's browser tests (part of ./test.sh; ./test.sh --browser runs them alone):
+# Debian's Chromium and Node.js, which runs the pinned browser driver installed from
+# tests/web/browser/package-lock.json.
 AEC_BROWSER_PACKAGES=(chromium nodejs)
 # The Windows cross build (./test.sh --windows): MinGW-w64 with POSIX threads, Wine to run what
 # it builds, and GoogleTest's sources to build it with the same compiler.

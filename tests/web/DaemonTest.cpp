@@ -197,6 +197,49 @@ TEST(DaemonServing, BeyondLoopbackOnlyWithTheTokenItPrintedAndFromThePagesOwnOri
   EXPECT_EQ(daemon.output.count(a.token), 1) << daemon.output.toStdString();
 }
 
+TEST(DaemonProcessors, EachPortIsAProcessorOfItsOwnAndAnEditReachesOnlyTheOneChosen) {
+  e2e::SimProcess room, hall;
+  ASSERT_TRUE(room.Started()) << room.Error();
+  ASSERT_TRUE(hall.Started()) << hall.Error();
+  Daemon daemon({"--port", QString::fromStdString(room.DevicePath()), "--name", "Room 3", "--port",
+                 QString::fromStdString(hall.DevicePath()), "--serve", "127.0.0.1:0"});
+  const Address a = AddressOf(daemon.Url());
+  ASSERT_FALSE(a.ws.isEmpty()) << daemon.output.toStdString();
+  Browser first(a.origin), second(a.origin);
+  first.Open(a.ws);
+  second.Open(a.ws + "?processor=2");
+  ASSERT_TRUE(WaitFor([&] { return (first.Online() && second.Online()) || first.closed || second.closed; }, 60000))
+      << daemon.output.toStdString();
+  ASSERT_TRUE(first.Online() && second.Online());
+  const QJsonArray names = second.Find("state")->value("processors").toArray();
+  ASSERT_EQ(names.size(), 2);
+  EXPECT_EQ(names[0].toObject()["name"], "Room 3");
+  EXPECT_EQ(names[1].toObject()["name"], "Processor 2");
+  const int roomGain = first.LastValue(0x0206);
+  ASSERT_NE(roomGain, 150);
+  // Each is named in the daemon's lines.
+  EXPECT_TRUE(daemon.WaitForLine("Room 3: on-line on " + QString::fromStdString(room.DevicePath())));
+  EXPECT_TRUE(daemon.WaitForLine("Processor 2: on-line on " + QString::fromStdString(hall.DevicePath())));
+
+  second.Send({{"type", "set"}, {"address", 0x0206}, {"index", 150}, {"processor", 2}});
+  first.Send({{"type", "set"}, {"address", 0x0105}, {"index", 1000}, {"processor", 1}});
+  // Meant for the first, sent by a page that now shows the second: refused.
+  second.Send({{"type", "set"}, {"address", 0x0103}, {"index", 130}, {"processor", 1}});
+  second.Send({{"type", "set"}, {"address", 0x0104}, {"index", 25}, {"processor", 2}});
+  std::vector<Bytes> inRoom, inHall;
+  ASSERT_TRUE(WaitFor([&] {
+    inRoom = Edits(room.Log());
+    inHall = Edits(hall.Log());
+    return inRoom.size() >= 1 && inHall.size() >= 2;
+  }));
+  EXPECT_EQ(inRoom, std::vector<Bytes>{ValueFrame(0x0105, 1000)});
+  EXPECT_EQ(inHall, (std::vector<Bytes>{ValueFrame(0x0206, 150), ValueFrame(0x0104, 25)}));
+  EXPECT_TRUE(second.WaitForType("refused"));
+  ASSERT_TRUE(WaitFor([&] { return second.LastValue(0x0206) == 150 && first.LastValue(0x0105) == 1000; }));
+  EXPECT_EQ(first.LastValue(0x0206), roomGain) << "the first page was told of the second processor's edit";
+  for (const QJsonObject& m : first.messages) EXPECT_NE(m["processor"].toInt(1), 2) << m["type"].toString().toStdString();
+}
+
 TEST(DaemonProgram, LinksNoQtGuiOrWidgets) {
   QProcess ldd;
   ldd.start("ldd", {DS521D_PATH});
@@ -208,7 +251,11 @@ TEST(DaemonProgram, LinksNoQtGuiOrWidgets) {
 }
 
 TEST(DaemonProgram, RefusesABadCommandLineOrAddress) {
-  for (const QStringList& args : {QStringList{"--serve", "1.2.3:x"}, QStringList{"--bogus"}, QStringList{"--port"}}) {
+  for (const QStringList& args : {QStringList{"--serve", "1.2.3:x"}, QStringList{"--bogus"}, QStringList{"--port"},
+                                  QStringList{"--port", "/dev/a", "--port", "/dev/a"},
+                                  QStringList{"--name", "Room 3", "--port", "/dev/a"},
+                                  QStringList{"--port", "/dev/a", "--name", "A", "--name", "B"},
+                                  QStringList{"--port", "/dev/a", "--name", "A", "--port", "/dev/b", "--name", "A"}}) {
     QProcess p;
     p.start(DS521D_PATH, args);
     ASSERT_TRUE(p.waitForFinished(30000));

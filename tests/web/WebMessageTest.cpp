@@ -59,6 +59,17 @@ TEST(WebMessage, AnswersAndGestures) {
   EXPECT_FALSE(end.command->yes);
 }
 
+TEST(WebMessage, AnyMessageNamesTheProcessorItIsMeantFor) {
+  const core::WebParse choose = ParseWebMessage(R"({"type":"processor","processor":2})");
+  ASSERT_TRUE(choose.command) << choose.reason;
+  EXPECT_EQ(choose.command->kind, WebCommandKind::Choose);
+  EXPECT_EQ(choose.processor, 2);
+  const core::WebParse set = ParseWebMessage(R"({"type":"set","address":518,"index":120,"processor":64})");
+  ASSERT_TRUE(set.command) << set.reason;
+  EXPECT_EQ(set.processor, 64);
+  EXPECT_FALSE(ParseWebMessage(R"({"type":"undo"})").processor);
+}
+
 struct Refusal {
   std::string text;
   const char* reason;  // a part of the reason given
@@ -103,6 +114,10 @@ TEST(WebMessage, RefusesWithAReason) {
       {R"({"type":"copy","from":"music:9","to":"music:2"})", "modes 1 to 6"},
       {R"({"type":"copy","from":"music:1"})", "\"to\""},
       {R"({"type":"copy","from":1,"to":"music:2"})", "\"from\""},
+      {R"({"type":"processor"})", "names its \"processor\""},
+      {R"({"type":"processor","processor":0})", "1 to 64"},
+      {R"({"type":"undo","processor":65})", "1 to 64"},
+      {R"({"type":"undo","processor":"Room 3"})", "1 to 64"},
       {"", "one JSON object"},
       {"{\"type\":\"undo\",\"pad\":\"" + std::string(core::WebMessageLimit, 'x') + "\"}", "longer than 4096 bytes"},
   };

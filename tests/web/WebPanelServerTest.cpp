@@ -44,21 +44,33 @@ class TimedPort : public session_test::Port {
 
 class WebPanel : public ::testing::Test {
  protected:
-  void Start(const QString& token = {}) {
+  void Start(const QString& token = {}, bool online = true) {
     web::WebPanelOptions options;
     options.port = 0;
     options.token = token;
     server = std::make_unique<web::WebPanelServer>(options);
+    core::SessionOptions searched;
+    searched.firstPorts = {"COM1"};
     session = std::make_unique<core::Session>(port, core::SessionTimers{download, upload, portCheck, probe, reconnect},
-                                              *server);
+                                              *server, searched);
     server->Serve(*session);
     ASSERT_EQ(server->Listen(), "");
+    if (!online) return;
     session->Connect();
     for (int tick = 0; tick < 100 && !session->Online(); ++tick) {
       device.Answer();
       if (download.IsActive()) session->DownloadTick();
     }
     ASSERT_TRUE(session->Online());
+  }
+  // The processor answers and the link's timers tick until `done`, the pages' messages read.
+  bool Drive(const std::function<bool()>& done) {
+    return WaitFor([&] {
+      device.Answer();
+      if (portCheck.IsActive()) session->PortCheckTick();
+      if (download.IsActive()) session->DownloadTick();
+      return done();
+    });
   }
   QString Host() const { return QString("127.0.0.1:%1").arg(server->Port()); }
   QString Origin() const { return "http://" + Host(); }
@@ -300,6 +312,194 @@ TEST_F(WebPanel, AFloodOfEditsReachesTheWireAtMostOncePerDisplayFrameEndingOnThe
   using Ms = std::chrono::duration<double, std::milli>;
   for (std::size_t i = before + 1; i < port.written.size(); ++i)
     EXPECT_GE(Ms(port.times[i] - port.times[i - 1]).count(), 15.0) << i;
+}
+
+// --- questions, asked where the action started --------------------------------------------
+
+// Off-line, a value edited that the processor holds otherwise: the download that follows asks
+// whether to send the edit.
+class Questions : public WebPanel {
+ protected:
+  void SetUp() override {
+    Start({}, false);
+    a = Page();
+    b = Page();
+    c = Page();
+    a->Send(R"({"type":"set","address":518,"index":140})");  // Mic-EQ band 3 gain, off-line
+    ASSERT_TRUE(WaitFor([&] { return session->Value(0x0206) == 140 && c->LastValue(0x0206) == 140; }));
+    ASSERT_NE(device.image[core::CellIndex(2, 0, 6)], 140u);
+    ASSERT_TRUE(port.written.empty());
+  }
+  // The messages of `type` a page was told about question `id` (any id when 0).
+  static int Told(const Browser& page, const QString& type, int id = 0) {
+    return static_cast<int>(std::count_if(page.messages.begin(), page.messages.end(), [&](const QJsonObject& m) {
+      return m["type"] == type && (id == 0 || m["question"].toInt() == id);
+    }));
+  }
+  static int Asked(const Browser& page) {
+    const QJsonObject* q = page.Find("question");
+    return q ? q->value("question").toInt() : 0;
+  }
+  bool EditSent() const { return !port.written.empty() && port.written.back() == ValueFrame(0x0206, 140); }
+  std::unique_ptr<Browser> a, b, c;
+};
+
+TEST_F(Questions, AreAskedOnThePageWhoseConnectStartedTheDownloadAndShownAsWaitingOnTheOthers) {
+  b->Send(R"({"type":"connect"})");
+  ASSERT_TRUE(Drive([&] { return Asked(*b) != 0 && Told(*a, "pending") && Told(*c, "pending"); }));
+  const int id = Asked(*b);
+  EXPECT_EQ(Told(*a, "question"), 0);
+  EXPECT_EQ(Told(*c, "question"), 0);
+  EXPECT_EQ(a->Find("pending")->value("question").toInt(), id);
+  // Another page cannot answer it.
+  const std::size_t seen = a->messages.size();
+  a->Send(QJsonObject{{"type", "answer"}, {"question", id}, {"yes", true}});
+  ASSERT_TRUE(a->WaitForType("refused", seen));
+  EXPECT_NE(a->Find("refused", seen)->value("reason").toString().indexOf("elsewhere"), -1);
+  EXPECT_FALSE(EditSent());
+  // The page that asked answers; every page lets the banner go.
+  b->Send(QJsonObject{{"type", "answer"}, {"question", id}, {"yes", true}});
+  ASSERT_TRUE(Drive([&] { return EditSent() && Told(*a, "settled", id) && Told(*b, "settled", id) && Told(*c, "settled", id); }));
+}
+
+TEST_F(Questions, OfADownloadNobodyStartedAreAskedEverywhereAndTheFirstAnswerCounts) {
+  session->CheckPorts();  // as ds521d does when it starts
+  ASSERT_TRUE(Drive([&] { return Asked(*a) && Asked(*b) && Asked(*c); }));
+  const int id = Asked(*a);
+  EXPECT_EQ(Told(*a, "pending") + Told(*b, "pending") + Told(*c, "pending"), 0);
+  c->Send(QJsonObject{{"type", "answer"}, {"question", id}, {"yes", false}});
+  ASSERT_TRUE(WaitFor([&] { return Told(*a, "settled", id) && Told(*b, "settled", id); }));
+  const std::size_t seen = a->messages.size();
+  a->Send(QJsonObject{{"type", "answer"}, {"question", id}, {"yes", true}});
+  ASSERT_TRUE(a->WaitForType("refused", seen));
+  EXPECT_FALSE(EditSent());
+  EXPECT_EQ(session->Value(0x0206), static_cast<std::int32_t>(device.image[core::CellIndex(2, 0, 6)]));
+}
+
+TEST_F(Questions, OfTheHostsOwnActionWaitOnEveryPageUntilTheHostSettlesThem) {
+  server->LocalActionStarted();
+  session->CheckPorts();
+  ASSERT_TRUE(Drive([&] { return Told(*a, "pending") && Told(*b, "pending") && Told(*c, "pending"); }));
+  const int id = a->Find("pending")->value("question").toInt();
+  EXPECT_FALSE(server->AskedOnAPage(id));
+  EXPECT_EQ(Told(*a, "question") + Told(*b, "question") + Told(*c, "question"), 0);
+  // A page that comes now is told it is waiting, too.
+  auto late = Page();
+  ASSERT_TRUE(late->WaitForType("pending"));
+  session->Answer(id, true);
+  server->QuestionSettled(id);
+  ASSERT_TRUE(Drive([&] { return EditSent() && Told(*a, "settled", id) && Told(*late, "settled", id); }));
+}
+
+TEST_F(Questions, GoToEveryOtherPageWhenThePageAskedGoes) {
+  b->Send(R"({"type":"connect"})");
+  ASSERT_TRUE(Drive([&] { return Asked(*b) && Told(*a, "pending") && Told(*c, "pending"); }));
+  const int id = Asked(*b);
+  EXPECT_TRUE(server->AskedOnAPage(id));
+  b->socket().close();
+  ASSERT_TRUE(WaitFor([&] { return Asked(*a) == id && Asked(*c) == id; }));
+  a->Send(QJsonObject{{"type", "answer"}, {"question", id}, {"yes", true}});
+  ASSERT_TRUE(Drive([&] { return EditSent(); }));
+}
+
+// --- several processors -------------------------------------------------------------------
+
+// One processor of several: its port, the processor at its far end and its session.
+struct Rig {
+  Rig(web::WebPanelServer& server, const QString& name)
+      : session(port, {download, upload, portCheck, probe, reconnect}, server.AddProcessor(name)) {}
+  bool GoOnline() {
+    session.Connect();
+    for (int tick = 0; tick < 100 && !session.Online(); ++tick) {
+      device.Answer();
+      if (download.IsActive()) session.DownloadTick();
+    }
+    return session.Online();
+  }
+  session_test::Port port;
+  session_test::Device device{port, "COM1"};
+  core::ManualTimer download, upload, portCheck, probe, reconnect;
+  core::Session session;
+};
+
+class Processors : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    web::WebPanelOptions options;
+    options.port = 0;
+    server = std::make_unique<web::WebPanelServer>(options);
+    room = std::make_unique<Rig>(*server, "Room 3");
+    other = std::make_unique<Rig>(*server, "");
+    server->Serve(1, room->session);
+    server->Serve(2, other->session);
+    ASSERT_EQ(server->Listen(), "");
+    ASSERT_TRUE(room->GoOnline());
+    ASSERT_TRUE(other->GoOnline());
+    room->session.SetParam(0x0206, 100);  // the two processors told apart by one value
+    other->session.SetParam(0x0206, 200);
+    room->port.written.clear();
+    other->port.written.clear();
+  }
+  std::unique_ptr<Browser> Page(const QString& query = {}) {
+    const QString host = QString("127.0.0.1:%1").arg(server->Port());
+    auto b = std::make_unique<Browser>("http://" + host);
+    b->Open("ws://" + host + "/ws" + query);
+    EXPECT_TRUE(b->WaitForType("state")) << "no state; closed: " << b->closed;
+    return b;
+  }
+  std::unique_ptr<web::WebPanelServer> server;
+  std::unique_ptr<Rig> room, other;
+};
+
+TEST_F(Processors, APageSeesAndEditsOnlyTheProcessorItChose) {
+  auto first = Page(), second = Page("?processor=2"), byName = Page("?processor=Room%203");
+  const QJsonObject& state = *second->Find("state");
+  EXPECT_EQ(state["processor"].toInt(), 2);
+  const QJsonArray names = state["processors"].toArray();
+  ASSERT_EQ(names.size(), 2);
+  EXPECT_EQ(names[0].toObject()["name"], "Room 3");
+  EXPECT_EQ(names[1].toObject()["name"], "Processor 2");
+  EXPECT_EQ(first->LastValue(0x0206), 100);
+  EXPECT_EQ(second->LastValue(0x0206), 200);
+  EXPECT_EQ(byName->Find("state")->value("processor").toInt(), 1);
+
+  second->Send(R"({"type":"set","address":518,"index":210,"processor":2})");
+  ASSERT_TRUE(WaitFor([&] { return second->LastValue(0x0206) == 210; }));
+  EXPECT_EQ(other->port.written, std::vector<Bytes>{ValueFrame(0x0206, 210)});
+  EXPECT_TRUE(room->port.written.empty());
+  // The other processor's page hears nothing of it.
+  first->Send(R"({"type":"undo","processor":1})");  // undoes Room 3's own edit
+  ASSERT_TRUE(WaitFor([&] { return first->LastValue(0x0206) != 100; }));
+  for (const QJsonObject& m : first->messages) EXPECT_NE(m["processor"].toInt(1), 2) << m["type"].toString().toStdString();
+  EXPECT_EQ(other->session.Value(0x0206), 210);
+  EXPECT_EQ(other->port.written.size(), 1u);
+}
+
+TEST_F(Processors, AChoiceTurnsThePageToAnotherProcessorAndAnEditMeantForTheFirstIsRefused) {
+  auto page = Page();
+  std::size_t seen = page->messages.size();
+  page->Send(R"({"type":"processor","processor":2})");
+  ASSERT_TRUE(page->WaitForType("state", seen));
+  EXPECT_EQ(page->Find("state", seen)->value("processor").toInt(), 2);
+  EXPECT_EQ(page->LastValue(0x0206), 200);
+  // An edit made on the old view, sent after the choice: refused, nothing written anywhere.
+  seen = page->messages.size();
+  page->Send(R"({"type":"set","address":518,"index":10,"processor":1})");
+  ASSERT_TRUE(page->WaitForType("refused", seen));
+  EXPECT_NE(page->Find("refused", seen)->value("reason").toString().indexOf("processor 1"), -1);
+  seen = page->messages.size();
+  page->Send(R"({"type":"processor","processor":3})");
+  ASSERT_TRUE(page->WaitForType("refused", seen));
+  EXPECT_TRUE(room->port.written.empty());
+  EXPECT_TRUE(other->port.written.empty());
+  // A drag left open on the first processor ends with its last value there when the page turns.
+  page->Send(R"({"type":"processor","processor":1})");
+  page->Send(R"({"type":"gesture","begin":true})");
+  for (int gain : {101, 102, 103}) page->Send(QJsonObject{{"type", "set"}, {"address", 0x0206}, {"index", gain}});
+  page->Send(R"({"type":"processor","processor":2})");
+  ASSERT_TRUE(WaitFor([&] { return room->session.Value(0x0206) == 103 && !room->session.history().InGesture(); }));
+  EXPECT_EQ(room->port.written.back(), ValueFrame(0x0206, 103));
+  EXPECT_TRUE(other->port.written.empty());
 }
 
 TEST(ServeAddress, ReadsAddressAndPortAndRefusesTheRest) {

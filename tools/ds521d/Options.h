@@ -6,8 +6,15 @@
 
 namespace daemon_tool {
 
+// One processor served: its port ("" searches every serial port) and its name on the page.
+struct ProcessorOption {
+  std::string port;
+  std::string name;  // "" : "Processor 1", "Processor 2" ...
+};
+
 struct Options {
-  std::vector<std::string> ports;  // tried first, in order; none: the system's ports
+  // One session per --port; none: one session that tries the system's ports.
+  std::vector<ProcessorOption> processors;
   std::string baud = "57600";
   std::string serve = "127.0.0.1:8521";
   bool help = false;

@@ -9,12 +9,14 @@ const UI = {
     undo: 'Undo', redo: 'Redo', other: '中文', waiting: 'Connecting to the controller…', lost: 'The controller is gone; trying again…',
     bands: 'Bands', curve: 'Response curve', eqs: ['Music-EQ', 'Mic-EQ', 'Effect-EQ'], yes: 'Yes', no: 'No', close: 'Close', down: 'down', up: 'up',
     copy: 'Copy a mode', from: 'From', to: 'To', eqOnly: 'Equaliser only', copyNow: 'Copy',
+    processor: 'Processor', off: 'off', on: 'on', elsewhere: 'A question waits for an answer on another screen:',
   },
   zh: {
     title: '数字音频效果控制器', pages: ['系统', '音乐', '话筒', '效果'], connect: '连接',
     undo: '撤销', redo: '重做', other: 'English', waiting: '正在连接控制器…', lost: '与控制器的连接断开，正在重试…',
     bands: '频段', curve: '响应曲线', eqs: ['音乐 EQ', '话筒 EQ', '效果 EQ'], yes: '是', no: '否', close: '关闭', down: '减', up: '加',
     copy: '复制模式', from: '从', to: '到', eqOnly: '只复制均衡器', copyNow: '复制',
+    processor: '处理器', off: '关', on: '开', elsewhere: '另一处屏幕上有一个问题在等待回答：',
   },
 };
 const PAGE_ORDER = [1, 2, 3, 0];  // as the desktop's tabs: music, microphone, effect, system
@@ -30,6 +32,9 @@ let axis = { decades: 3.39897000433602, span: 256 };
 let charts = [];
 let nextId = 1;
 let shownPage = 1;
+// The processor shown, as the program numbers them (1 on): every message names it, so that an
+// edit made just before another processor is chosen never reaches that one.
+let processor = Number(new URLSearchParams(location.search).get('processor')) || 1;
 
 const $ = (id) => document.getElementById(id);
 const el = (tag, props = {}, ...children) => {
@@ -45,7 +50,7 @@ const el = (tag, props = {}, ...children) => {
 const nameOf = (row) => (lang === 'zh' ? row.zh : row.en);
 
 function send(message) {
-  if (socket && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify({ ...message, id: nextId++ }));
+  if (socket && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify({ processor, ...message, id: nextId++ }));
 }
 function setIndex(address, index) {
   const row = params.get(address);
@@ -85,13 +90,34 @@ function labelled(row, control, valueEl) {
 
 function switchControl(row) {
   const b = el('button', { type: 'button', role: 'switch', 'aria-checked': 'false' });
-  const on = (v) => (row.kind === 'onoff' ? (v & 0xff) !== 0 : v !== 0);
+  const on = (v) => v !== 0;
   b.addEventListener('click', () => setIndex(row.a, on(params.get(row.a).v) ? 0 : 1));
   const { row: r, label } = labelled(row, b);
   return {
     el: r,
     name() { label.textContent = nameOf(row); b.setAttribute('aria-label', nameOf(row)); },
     show(p) { b.setAttribute('aria-checked', String(on(p.v))); b.textContent = p.t; },
+  };
+}
+
+// OFF and ON as two radio buttons, named as the desktop names its pair ("MUTE off", "MUTE on").
+function pairControl(row) {
+  const group = el('div', { role: 'radiogroup' });
+  const buttons = [0, 1].map((v) => {
+    const b = el('button', { type: 'button', role: 'radio', 'aria-checked': 'false', textContent: row.texts ? row.texts[v] : (v ? 'ON' : 'OFF') });
+    b.addEventListener('click', () => setIndex(row.a, v));
+    group.append(b);
+    return b;
+  });
+  const { row: r, label } = labelled(row, group);
+  return {
+    el: r,
+    name() {
+      label.textContent = nameOf(row);
+      group.setAttribute('aria-label', nameOf(row));
+      buttons.forEach((b, v) => b.setAttribute('aria-label', `${nameOf(row)} ${v ? UI[lang].on : UI[lang].off}`));
+    },
+    show(p) { buttons.forEach((b, v) => b.setAttribute('aria-checked', String(((p.v & 0xff) !== 0) === (v === 1)))); },
   };
 }
 
@@ -193,7 +219,8 @@ function stepperControl(row) {
 
 function controlFor(row) {
   switch (row.kind) {
-    case 'onoff': case 'phase': case 'bandbypass': case 'eqbypass': return switchControl(row);
+    case 'onoff': return pairControl(row);
+    case 'phase': case 'bandbypass': case 'eqbypass': return switchControl(row);
     case 'input': return radioControl(row);
     case 'mode': case 'powermode': return selectControl(row);
     case 'key': case 'volume': case 'balance': case 'slider': case 'eqgain': return sliderControl(row);
@@ -301,7 +328,24 @@ function makeChart(eq) {
 
 // --- the page as a whole --------------------------------------------------------------------
 
+// The processors served: a chooser when there are several.
+function showProcessors(list) {
+  const chooser = $('processor');
+  chooser.replaceChildren(...list.map((p) => el('option', { value: String(p.number), textContent: p.name })));
+  chooser.value = String(processor);
+  $('processorRow').hidden = list.length < 2;
+}
+
 function build(state) {
+  processor = state.processor;
+  const query = new URLSearchParams(location.search);
+  if (query.get('processor') !== String(processor) && (state.processors || []).length > 1) {
+    query.set('processor', String(processor));
+    history.replaceState(null, '', `${location.pathname}?${query}`);
+  }
+  showProcessors(state.processors || []);
+  // Questions of the processor shown before; the program tells this one's again after its state.
+  document.querySelectorAll('#banners [data-question]').forEach((b) => b.remove());
   params = new Map(state.params.map((p) => [p.a, p]));
   curves = [null, null, null];
   for (const c of state.curves) curves[c.eq] = c;
@@ -399,6 +443,7 @@ function applyLanguage() {
   $('redo').textContent = t.redo;
   $('language').textContent = t.other;
   $('language').lang = lang === 'zh' ? 'en' : 'zh';
+  $('processorLabel').textContent = t.processor;
   if ($('waiting')) $('waiting').textContent = t.waiting;
   PAGE_ORDER.forEach((p) => { if ($(`tab${p}`)) $(`tab${p}`).textContent = t.pages[p]; });
   document.querySelectorAll('summary.bands').forEach((s) => { s.textContent = t.bands; });
@@ -427,8 +472,9 @@ function showHistory(h) {
   $('redo').title = h.redo[lang];
 }
 
-function banner(text, kind, buttons = []) {
+function banner(text, kind, buttons = [], question = 0) {
   const b = el('div', { class: `banner ${kind}`, role: kind === 'error' ? 'alert' : 'status' }, el('span', { textContent: text }));
+  if (question) b.dataset.question = String(question);
   for (const [label, action] of buttons) {
     const button = el('button', { type: 'button', textContent: label });
     button.addEventListener('click', () => { action(); b.remove(); });
@@ -438,13 +484,20 @@ function banner(text, kind, buttons = []) {
     const close = el('button', { type: 'button', textContent: '×', 'aria-label': UI[lang].close });
     close.addEventListener('click', () => b.remove());
     b.append(close);
-    setTimeout(() => b.remove(), 8000);
+    if (!question) setTimeout(() => b.remove(), 8000);  // a waiting question stays until it is settled
   }
   $('banners').append(b);
   return b;
 }
 
+// The banner of a question, whichever kind it is, goes once the question is settled.
+function dropQuestion(id) {
+  document.querySelectorAll(`#banners [data-question="${id}"]`).forEach((b) => b.remove());
+}
+
 function onMessage(m) {
+  // What the program said about a processor no longer shown.
+  if (m.processor !== undefined && m.type !== 'state' && m.processor !== processor) return;
   switch (m.type) {
     case 'state': build(m); break;
     case 'values':
@@ -460,9 +513,15 @@ function onMessage(m) {
     case 'history': showHistory(m); break;
     case 'notice': banner(m.text, m.kind); break;
     case 'question':
+      dropQuestion(m.question);
       banner(m.text, 'question', [[UI[lang].yes, () => send({ type: 'answer', question: m.question, yes: true })],
-                                  [UI[lang].no, () => send({ type: 'answer', question: m.question, yes: false })]]);
+                                  [UI[lang].no, () => send({ type: 'answer', question: m.question, yes: false })]], m.question);
       break;
+    case 'pending':  // asked on another screen: told, never blocking
+      dropQuestion(m.question);
+      banner(`${UI[lang].elsewhere} ${m.text}`, 'pending', [], m.question);
+      break;
+    case 'settled': dropQuestion(m.question); break;
     case 'refused': banner(m.reason, 'error'); break;
     default: break;
   }
@@ -480,6 +539,11 @@ function open() {
 }
 
 $('connect').addEventListener('click', () => send({ type: 'connect' }));
+$('processor').addEventListener('change', () => {
+  // Shown once the program sends that processor's state; until then edits still name this one.
+  document.querySelectorAll('#banners [data-question]').forEach((b) => b.remove());
+  send({ type: 'processor', processor: Number($('processor').value) });
+});
 $('undo').addEventListener('click', () => send({ type: 'undo' }));
 $('redo').addEventListener('click', () => send({ type: 'redo' }));
 $('language').addEventListener('click', () => {

@@ -1,7 +1,8 @@
-// The web panel: the page's own files over HTTP and a WebSocket per browser, on one session.
-// Every client gets the whole state on connect and every change after it; what a client sends
-// is checked against the catalogue and goes through the session like a desktop edit. Qt's
-// HttpServer (a technical preview in 6.4) is used here and nowhere else.
+// The web panel: the page's own files over HTTP and a WebSocket per browser, on the session of
+// each processor served. Every client gets the whole state of the processor it shows on connect
+// and every change after it; what a client sends is checked against the catalogue and goes
+// through that session like a desktop edit. Qt's HttpServer (a technical preview in 6.4) is
+// used here and nowhere else.
 #pragma once
 
 #include <QElapsedTimer>
@@ -55,14 +56,24 @@ struct WebPanelOptions {
   int editIntervalMs = 16;  // one display frame: a client's edits of one parameter at most this often
 };
 
+// The web panel of one or more processors, each a session of its own. A client looks at one
+// processor at a time (the page's chooser, or "?processor=2" in its address) and is told that
+// processor's state and changes only; what it sends goes to that processor's session only.
 class WebPanelServer : public QObject, public core::ISessionObserver {
   Q_OBJECT
  public:
   explicit WebPanelServer(WebPanelOptions options, QObject* parent = nullptr);
   ~WebPanelServer() override;
 
-  // The session served; set before Listen. The server may be that session's observer.
-  void Serve(core::Session& session) { session_ = &session; }
+  // A processor to serve, numbered 1 on in the order added, with the name the page shows.
+  // Returns the observer of its session's events: the session's own, or one its observer
+  // forwards to. Add every processor, then Serve each, before Listen.
+  core::ISessionObserver& AddProcessor(const QString& name);
+  void Serve(int processor, core::Session& session);
+  // One processor only ("Processor 1"), whose events are this server's own.
+  void Serve(core::Session& session);
+  int ProcessorCount() const { return static_cast<int>(processors_.size()); }
+
   // Starts listening; "" or the reason it could not.
   QString Listen();
   quint16 Port() const { return port_; }
@@ -70,11 +81,23 @@ class WebPanelServer : public QObject, public core::ISessionObserver {
   QString Url() const;
   int ClientCount() const { return static_cast<int>(clients_.size()); }
 
-  // core::ISessionObserver: the session's events, told to every client.
+  // Questions are asked where the action started: on the page whose command caused them, or
+  // that started the download they come from; on every page when nobody is known. The program
+  // hosting the server calls this when it starts an action itself (its own menu's connect):
+  // that action's questions are then the host's, and every page shows only that one is
+  // waiting elsewhere, until QuestionSettled.
+  void LocalActionStarted(int processor = 1);
+  // A question of the processor answered outside the panel (or no longer asked).
+  void QuestionSettled(int questionId, int processor = 1);
+  // Whether the question went to a page (the host then asks nobody itself).
+  bool AskedOnAPage(int questionId, int processor = 1) const;
+
+  // core::ISessionObserver: the first processor's events (see Serve(session)).
   void StatusEntered(core::LinkActivity activity, int blocks, int total) override;
   void CaptionChanged(const std::string& status) override;
   void Progress(int percent) override;
   void TransferEnded(const core::TransferResult& result) override;
+  void DownloadFinished() override;
   void NoticeShown(const core::Notice& notice) override;
   void QuestionAsked(const core::Question& question) override;
   void ValueShown(std::uint16_t address, std::int32_t value) override;
@@ -89,49 +112,29 @@ class WebPanelServer : public QObject, public core::ISessionObserver {
 
  private:
   struct Client;
+  struct Processor;
+  Processor& First();
+  Processor* ProcessorNamed(const QString& text) const;
   bool HostAllowed(const QByteArray& host) const;
   QString RefusalOf(QWebSocket& socket) const;
   void Accept(std::unique_ptr<QWebSocket> socket);
   void OnMessage(Client& client, const QString& text);
-  void Apply(Client& client, const core::WebCommand& command);
-  void Edit(std::uint16_t address, std::int32_t value);
+  void Apply(Client& client, const core::WebCommand& command, int processor);
   void FlushHeld(Client& client);
   void ArmHeldTimer(Client& client);
   void EndGesture(Client& client);
+  // The client turns away from its processor (another one chosen, or it goes): its held edits
+  // are sent, its gesture ends and its questions go to the processor's other clients.
+  void Leave(Client& client);
   void Drop(Client* client);
-
-  QJsonObject StateMessage();
-  QJsonObject LinkMessage() const;
-  QJsonObject HistoryMessage() const;
-  QJsonObject CurvesMessage(int eq);
-  QJsonObject ValueEntry(const core::ParamDef& def) const;
   void Send(Client& client, const QJsonObject& message);
-  void Broadcast(const QJsonObject& message);
-  void Changed(std::uint16_t address);
-  void ScheduleFlush();
-  void Flush();
 
-  core::Session* session_ = nullptr;
   WebPanelOptions options_;
   std::unique_ptr<QHttpServer> http_;
   quint16 port_ = 0;
+  std::vector<std::unique_ptr<Processor>> processors_;
   std::vector<std::unique_ptr<Client>> clients_;
   QElapsedTimer clock_;
-  int gestures_ = 0;  // clients holding a gesture open
-
-  // What changed since the last flush, told to every client at once.
-  std::set<std::uint16_t> changed_;
-  std::set<int> curvesStale_;
-  bool linkChanged_ = false;
-  bool historyChanged_ = false;
-  QTimer flush_;
-  eq::EqCurveCalculator curves_;
-
-  // The link as the page shows it.
-  core::LinkActivity activity_ = core::LinkActivity::Offline;
-  int blocks_ = 0, total_ = 0, progress_ = 0;
-  std::string caption_;
-  core::TransferResult result_;
 };
 
 }  // namespace web

@@ -1,6 +1,7 @@
-// The web panel in headless Chromium at phone size, against ds521d and ds521-sim: controls
-// found by role and accessible name, each edit checked in the frames the simulator received.
-//   AEC_BUILD=build node --test      (./test.sh --browser runs it)
+// The web panel in headless Chromium at phone size, against ds521d serving two ds521-sim
+// processors: controls found by role and accessible name, each edit checked in the frames the
+// simulator received.
+//   AEC_BUILD=build node --test      (./test.sh runs it, as the ctest test web_browser_tests)
 // AEC_WEB_SHOTS=DIR also writes the page's screenshots, in English and Chinese, to DIR.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -11,18 +12,20 @@ import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 
 const root = resolve(import.meta.dirname, '../../..');
-const bin = join(root, process.env.AEC_BUILD || 'build', 'bin');
+const bin = process.env.AEC_BIN || join(root, process.env.AEC_BUILD || 'build', 'bin');
 const flags = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
 if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
 
-let dir, sim, daemon, url, browser;
+let dir, sim, sim2, daemon, url, browser;
+// Generous on a slow machine: every wait is for a condition, never a fixed time.
+const WAIT = 60000;
 
 // Resolves with the first output line of `child` that matches `pattern`.
 function lineOf(child, pattern, what) {
   return new Promise((ok, fail) => {
     let text = '';
-    const timer = setTimeout(() => fail(new Error(`${what}: no line ${pattern} in: ${text}`)), 30000);
+    const timer = setTimeout(() => fail(new Error(`${what}: no line ${pattern} in: ${text}`)), WAIT);
     child.stdout.on('data', (d) => {
       text += d;
       const m = text.match(pattern);
@@ -31,9 +34,9 @@ function lineOf(child, pattern, what) {
   });
 }
 
-// The value frames the simulator received, as [address, value, hex] in order.
-function framesReceived() {
-  const log = existsSync(join(dir, 'frames.log')) ? readFileSync(join(dir, 'frames.log'), 'utf8') : '';
+// The value frames a simulator received, as [address, value, hex] in order.
+function framesReceived(file = 'frames.log') {
+  const log = existsSync(join(dir, file)) ? readFileSync(join(dir, file), 'utf8') : '';
   const out = [];
   for (const line of log.split('\n')) {
     const [, kind, ...bytes] = line.trim().split(/\s+/);
@@ -51,7 +54,7 @@ function frame(address, value) {
   b.push(b.reduce((s, x) => s + x, 0) & 0xff);
   return b.map((x) => x.toString(16).toUpperCase().padStart(2, '0')).join(' ');
 }
-async function until(check, what, ms = 20000, detail = () => '') {
+async function until(check, what, ms = WAIT, detail = () => '') {
   const end = Date.now() + ms;
   for (;;) {
     const result = await check();
@@ -65,11 +68,12 @@ async function arrives(address, value) {
   await until(() => lastFrameOf(address)?.[2] === frame(address, value), `frame ${frame(address, value)}; got ${lastFrameOf(address)?.[2]}`);
 }
 
-async function phone() {
+async function phone(address = url) {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, locale: 'en-US' });
+  context.setDefaultTimeout(WAIT);
   const page = await context.newPage();
-  await page.goto(url);
-  await page.getByText('[On-line]').first().waitFor({ timeout: 60000 });
+  await page.goto(address);
+  await page.getByText('[On-line]').first().waitFor({ timeout: WAIT });
   return page;
 }
 // A value of the parameter other than the one it holds, and its text as the page shows it.
@@ -83,8 +87,10 @@ const valueNow = async (page, name) => Number(await page.getByRole('spinbutton',
 before(async () => {
   dir = mkdtempSync(join(tmpdir(), 'aec-web-'));
   sim = spawn(join(bin, 'ds521-sim'), ['--log', join(dir, 'frames.log')], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const [device] = await lineOf(sim, /^\S+/m, 'ds521-sim');
-  daemon = spawn(join(bin, 'ds521d'), ['--port', device, '--serve', '127.0.0.1:0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  sim2 = spawn(join(bin, 'ds521-sim'), ['--log', join(dir, 'frames2.log')], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const [[device], [device2]] = await Promise.all([lineOf(sim, /^\S+/m, 'ds521-sim'), lineOf(sim2, /^\S+/m, 'ds521-sim')]);
+  daemon = spawn(join(bin, 'ds521d'), ['--port', device, '--name', 'Room 3', '--port', device2, '--serve', '127.0.0.1:0'],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
   [, url] = await lineOf(daemon, /web panel: (\S+)/, 'ds521d');
   browser = await chromium.launch({ executablePath: process.env.AEC_CHROMIUM || '/usr/bin/chromium', args: flags });
 });
@@ -93,6 +99,7 @@ after(async () => {
   await browser?.close();
   daemon?.kill('SIGTERM');
   sim?.kill('SIGTERM');
+  sim2?.kill('SIGTERM');
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
@@ -161,9 +168,11 @@ test('edits of ten kinds, an equaliser band dragged by touch, each arrives as it
   [v] = await another(page, 0x000a, 7, 8);
   await page.getByRole('slider', { name: 'KEY' }).fill(String(v));
   await arrives(0x000a, v);
-  const mute = await page.getByRole('switch', { name: 'MUTE' }).getAttribute('aria-checked');
-  await page.getByRole('switch', { name: 'MUTE' }).click();
-  await arrives(0x0005, mute === 'true' ? 0 : 1);
+  // An OFF/ON pair: two radio buttons, named as the desktop names them.
+  const muted = await page.getByRole('radio', { name: 'MUTE on', exact: true }).getAttribute('aria-checked') === 'true';
+  await page.getByRole('radiogroup', { name: 'MUTE' }).getByRole('radio', { name: muted ? 'MUTE off' : 'MUTE on' }).click();
+  await arrives(0x0005, muted ? 0 : 1);
+  await page.getByRole('radio', { name: muted ? 'MUTE off' : 'MUTE on', exact: true, checked: true }).waitFor();
   await page.getByRole('tab', { name: 'Microphone' }).click();
   [v] = await another(page, 0x0231, 30, 31);
   await page.getByRole('slider', { name: 'Comp Ratio' }).fill(String(v));
@@ -209,4 +218,47 @@ test('two pages editing at random end with the processor and both pages equal', 
   }, 'both pages and the simulator agree', 20000, () => seen);
   assert.equal(values.length, steppers.length);
   for (const p of pages) await p.context().close();
+});
+
+test('the processor chooser turns the page to another processor, whose edits reach only its port', async () => {
+  const page = await phone();
+  const chooser = page.getByRole('combobox', { name: 'Processor' });
+  assert.deepEqual(await chooser.locator('option').allTextContents(), ['Room 3', 'Processor 2']);
+  assert.equal(await chooser.inputValue(), '1');
+  await chooser.selectOption({ label: 'Processor 2' });
+  await page.waitForURL(/[?&]processor=2/);
+  await page.getByRole('tab', { name: 'Music' }).click();
+  const before = framesReceived().length;
+  const hpf = await valueNow(page, 'HPF');
+  await page.getByRole('button', { name: 'HPF up' }).click();
+  await until(() => framesReceived('frames2.log').filter((f) => f[0] === 0x011e).pop()?.[2] === frame(0x011e, hpf + 1),
+    'the edit on the second processor');
+  assert.equal(framesReceived().length, before, 'nothing reached the first processor');
+  // The address carries the choice: a page opened with it shows the same processor and value.
+  const again = await phone(page.url());
+  assert.equal(await again.getByRole('combobox', { name: 'Processor' }).inputValue(), '2');
+  await again.getByRole('tab', { name: 'Music' }).click();
+  await until(async () => (await valueNow(again, 'HPF')) === hpf + 1, 'the second processor\'s value');
+  for (const p of [page, again]) await p.context().close();
+});
+
+test('a question asked on another screen is a banner that blocks nothing and goes once settled', async () => {
+  // The program's messages as the page receives them (the routing itself: web_panel_tests).
+  const page = await phone();
+  const banners = page.locator('#banners [data-question]');
+  await page.evaluate(() => onMessage({ type: 'pending', processor: 1, question: 91, text: 'Send your changes?' }));
+  const waiting = page.getByRole('status').filter({ hasText: 'A question waits for an answer on another screen: Send your changes?' });
+  await waiting.waitFor();
+  assert.equal(await waiting.getByRole('button', { name: 'Yes' }).count(), 0, 'no answer from here');
+  // The page goes on being usable meanwhile.
+  await page.getByRole('tab', { name: 'Effect' }).click();
+  // Asked here after all (the page that was asked went away): Yes and No in its place.
+  await page.evaluate(() => onMessage({ type: 'question', processor: 1, question: 91, text: 'Send your changes?' }));
+  await page.getByRole('button', { name: 'Yes' }).waitFor();
+  assert.equal(await banners.count(), 1);
+  // Another processor's question is not this page's.
+  await page.evaluate(() => onMessage({ type: 'question', processor: 2, question: 92, text: 'Other room' }));
+  await page.evaluate(() => onMessage({ type: 'settled', processor: 1, question: 91 }));
+  await until(async () => (await banners.count()) === 0, 'the banner gone');
+  await page.context().close();
 });
