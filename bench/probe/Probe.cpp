@@ -118,13 +118,10 @@ class Probe : public QObject {
   explicit Probe(int fd) : fd_(fd), notifier_(fd, QSocketNotifier::Read, this) {
     connect(&notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
     clock_.start();  // since the plugin was loaded, then since the last press
-    if (qEnvironmentVariableIsSet("AEC_PROBE_PAINTS") || qEnvironmentVariableIsSet("AEC_PROBE_ABLATE")) QCoreApplication::instance()->installEventFilter(this);
-    ablate_ = qEnvironmentVariable("AEC_PROBE_ABLATE").split(',', Qt::SkipEmptyParts);
+    if (qEnvironmentVariableIsSet("AEC_PROBE_PAINTS")) QCoreApplication::instance()->installEventFilter(this);
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && ablate_.contains(QString::fromLatin1(watched->metaObject()->className()))) return true;
-    if (!ablate_.isEmpty()) return false;
     if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
       clock_.start();
       std::fprintf(stderr, "press\n");
@@ -183,7 +180,6 @@ class Probe : public QObject {
   QElapsedTimer clock_;
   QSocketNotifier notifier_;
   QByteArray pending_;
-  QStringList ablate_;
 };
 
 }  // namespace
