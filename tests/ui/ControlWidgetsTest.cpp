@@ -169,7 +169,9 @@ TEST(HintGroupBox, ANewTitleRepaintsTheTitleAndLeavesTheControlsBelowAlone) {
   auto* slider = new ui::TrackBar(Qt::Horizontal, box);
   slider->setGeometry(10, 70, 200, 24);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();  // an activation later would repaint everything
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::qWait(20);
   const auto onScreen = [&] { return window.screen()->grabWindow(window.winId()).toImage(); };
   for (const char* title : {"Music equaliser, longer", "音", "Mic-EQ", "话筒 EQ"}) {
     SCOPED_TRACE(title);
