@@ -154,6 +154,13 @@ std::optional<double> PageSwitch(Target& t, const Names& n, int page) {
   return ms;
 }
 
+// The first page shown, switched to where another is: true once it is shown.
+bool OnFirstPage(Target& t, const Names& n) {
+  const std::string index = std::string("prop ") + n.tabs + " currentIndex";
+  if (t.Ask(index) != "0") PageSwitch(t, n, 0);
+  return t.Ask(index) == "0";
+}
+
 std::optional<double> LanguageSwitch(Target& t, const Names& n, bool english) {
   const Rect menu = t.AskRect(std::string("action ") + n.controlMenu);
   if (!menu.valid) return {};
@@ -333,6 +340,13 @@ void BM_ScreenLanguageSwitch(benchmark::State& state) {
   RunPaired(state, "screen_language", [](Target& t, const Names& n, int i) { return LanguageSwitch(t, n, i % 2 == 0); });
 }
 void BM_ScreenStepper(benchmark::State& state) {
+  // The music page, where the stepper stands, whichever benchmark ran before.
+  Session* s = TheSession(state);
+  if (!s) return;
+  if (!OnFirstPage(s->program, ProgramNames) || !OnFirstPage(s->peer, PeerNames)) {
+    state.SkipWithError("no page switch before the stepper clicks");
+    return;
+  }
   RunPaired(state, "screen_stepper", [](Target& t, const Names& n, int i) { return StepperClick(t, n, i % 2 == 0); });
 }
 
@@ -340,7 +354,7 @@ void BM_ScreenDragStep(benchmark::State& state) {
   Session* s = TheSession(state);
   if (!s) return;
   // The music page, where the chart shows the music equaliser.
-  if (!PageSwitch(s->program, ProgramNames, 0) || !PageSwitch(s->peer, PeerNames, 0)) {
+  if (!OnFirstPage(s->program, ProgramNames) || !OnFirstPage(s->peer, PeerNames)) {
     state.SkipWithError("no page switch before the drag");
     return;
   }

@@ -7,7 +7,7 @@
 //   tab NAME I          the global rectangle of tab I of the tab widget NAME
 //   action NAME         the global rectangle of the action NAME (or of the menu NAME's entry)
 //                       in a visible menu bar or menu
-//   actiontext NAME     the text of the action NAME
+//   actiontext NAME     the text of the action NAME as shown, without its mnemonic
 //   prop NAME PROPERTY  a property of the widget NAME, as text
 //   button TEXT         the global rectangle of a visible message box's button TEXT (* any)
 //   box                 the text of the visible message box
@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPaintEvent>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTabBar>
 #include <QTabWidget>
@@ -60,10 +61,22 @@ QString ActionRect(const QString& name) {
   return QStringLiteral("none");
 }
 
+// A caption as shown, without its mnemonic: "&Control" and "控制(&C)" give "Control" and "控制".
+QString Shown(QString text) {
+  static const QRegularExpression bracketed(QStringLiteral("\\(&[^&]\\)$"));
+  text.remove(bracketed);
+  QString shown;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  return shown;
+}
+
 QString ActionText(const QString& name) {
   for (QWidget* w : QApplication::allWidgets())
     for (QAction* a : w->actions())
-      if (Names(a, name)) return a->text();
+      if (Names(a, name)) return Shown(a->text());
   return QStringLiteral("none");
 }
 

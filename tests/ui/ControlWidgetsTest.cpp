@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QImage>
+#include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -140,6 +142,54 @@ TEST(Stepper, MousePressClicksTheArrowUnderItAndReportsPressAndRelease) {
   EXPECT_EQ(clicked[1][0].value<StepDirection>(), StepDirection::Down);
   EXPECT_EQ(down.count(), 2);
   EXPECT_EQ(up.count(), 2);
+}
+
+// The widgets that get a paint event while it is installed.
+class PaintedWidgets : public QObject {
+ public:
+  PaintedWidgets() { qApp->installEventFilter(this); }
+  ~PaintedWidgets() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) painted.insert(static_cast<QWidget*>(watched));
+    return false;
+  }
+  QSet<QWidget*> painted;
+};
+
+// A new title repaints the title's band, not the controls below it, and the window then shows
+// what a whole repaint shows: longer and shorter titles, in both languages' scripts.
+TEST(HintGroupBox, ANewTitleRepaintsTheTitleAndLeavesTheControlsBelowAlone) {
+  QWidget window;
+  window.resize(260, 130);
+  window.setAutoFillBackground(true);
+  auto* box = new ui::HintGroupBox(QStringLiteral("音乐 EQ"), QStringLiteral("Music-EQ"), &window);
+  box->setGeometry(10, 10, 240, 110);
+  auto* edit = new ui::HintEdit(QStringLiteral("-12.0dB"), box);
+  edit->setGeometry(10, 40, 80, 21);
+  auto* slider = new ui::TrackBar(Qt::Horizontal, box);
+  slider->setGeometry(10, 70, 200, 24);
+  window.show();
+  window.activateWindow();  // an activation later would repaint everything
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::qWait(20);
+  const auto onScreen = [&] { return window.screen()->grabWindow(window.winId()).toImage(); };
+  for (const char* title : {"Music equaliser, longer", "音", "Mic-EQ", "话筒 EQ"}) {
+    SCOPED_TRACE(title);
+    PaintedWidgets paints;
+    box->SetTitleRepaintingTitle(QString::fromUtf8(title));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.painted.contains(box); }, 5000)) << "the title never painted";
+    QTest::qWait(20);
+    EXPECT_EQ(box->title(), QString::fromUtf8(title));
+    EXPECT_FALSE(paints.painted.contains(edit));
+    EXPECT_FALSE(paints.painted.contains(slider));
+    const QImage partly = onScreen();
+    window.repaint();
+    EXPECT_EQ(LargestChannelDifference(partly, onScreen()), 0) << "the band left something of the old title";
+  }
+  PaintedWidgets paints;
+  box->SetTitleRepaintingTitle(box->title());
+  QTest::qWait(20);
+  EXPECT_TRUE(paints.painted.isEmpty()) << "the same title repainted";
 }
 
 TEST(TrackBar, ClampsAndReportsOnlyRealChanges) {

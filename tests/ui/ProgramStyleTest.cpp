@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "ProgramFixture.h"
@@ -13,6 +16,20 @@
 #include "ui/widgets/ProgramStyle.h"
 
 namespace {
+
+// The largest difference of one colour channel between two images of one size (256 if the sizes
+// differ).
+int LargestChannelDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 256;
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  return largest;
+}
 
 // Everything a widget or a window system asks of an icon, as images and sizes.
 struct IconLook {
@@ -112,6 +129,53 @@ TEST(ProgramStyle, DrawsAProgressBarAsThePlatformsStyleDoes) {
     EXPECT_TRUE(render(&strips) == whole);
     bar.setStyle(nullptr);
   }
+}
+
+// A child window's title bar copied from the cache is the bar the platform's style draws, over
+// any ground (within one step of rounding where it blends), in each state; a second bar of
+// another state or text is not the first one's copy.
+TEST(ProgramStyle, DrawsAChildWindowsTitleBarAsThePlatformsStyleDoes) {
+  ui::ProgramStyle cached;
+  const std::unique_ptr<QStyle> plain(QStyleFactory::create(cached.baseStyle()->name()));
+  ASSERT_TRUE(plain);
+  QWidget window;
+  struct Case {
+    bool active;
+    QStyle::SubControls hovered;
+    const char* text;
+  };
+  const Case cases[] = {{true, QStyle::SC_None, "参数调整"},
+                        {false, QStyle::SC_None, "参数调整"},
+                        {true, QStyle::SC_TitleBarCloseButton, "参数调整"},
+                        {true, QStyle::SC_None, "Parameter"},
+                        {false, QStyle::SC_None, "Parameter"}};
+  for (int pass = 0; pass < 2; ++pass)  // drawn, then copied from the cache
+    for (const Case& c : cases)
+      for (const QColor ground : {QColor(Qt::magenta), QColor(0, 128, 0)}) {
+        SCOPED_TRACE(testing::Message() << c.text << (c.active ? " active" : " inactive") << " hovered "
+                                        << int(c.hovered) << " pass " << pass);
+        QStyleOptionTitleBar option;
+        option.initFrom(&window);
+        option.rect = QRect(3, 2, 400, 22);
+        option.text = QString::fromUtf8(c.text);
+        option.titleBarFlags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+        option.subControls = QStyle::SC_All;
+        option.activeSubControls = c.hovered;
+        if (c.hovered != QStyle::SC_None) option.state |= QStyle::State_MouseOver;
+        option.state.setFlag(QStyle::State_Active, c.active);
+        option.titleBarState = c.active ? Qt::WindowActive : Qt::WindowNoState;
+        option.palette.setCurrentColorGroup(c.active ? QPalette::Active : QPalette::Inactive);
+        const auto draw = [&](QStyle* style) {
+          QImage image(410, 30, QImage::Format_ARGB32_Premultiplied);
+          image.fill(ground);
+          QPainter painter(&image);
+          style->drawComplexControl(QStyle::CC_TitleBar, &option, &painter, &window);
+          painter.end();
+          return image;
+        };
+        EXPECT_LE(LargestChannelDifference(draw(&cached), draw(plain.get())), 1);
+      }
 }
 
 // Not a check: draws the program's drawing into the PNG files of its small sizes. Run with

@@ -465,6 +465,31 @@ HintGroupBox::HintGroupBox(const QString& caption, const QString& hint, QWidget*
   setStyle(CachedPanelStyle::Shared());
 }
 
+void HintGroupBox::SetTitleRepaintingTitle(const QString& title) {
+  if (title == this->title()) return;
+  // The band of the old and the new title: the label's rectangle (and a check box's) and the
+  // frame's top edge, which some styles draw through the title's middle, across the whole width.
+  const auto band = [this] {
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    const QRect label = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this) |
+                        style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, this);
+    const QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
+    const int frameWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    return QRect(0, 0, width(), std::max(label.bottom(), frame.top() + frameWidth) + 1);
+  };
+  if (!isVisible() || !updatesEnabled()) {
+    setTitle(title);
+    return;
+  }
+  const QRect before = band();
+  // Updates held off for the one call: setUpdatesEnabled(true) would repaint the whole box.
+  setAttribute(Qt::WA_UpdatesDisabled, true);
+  setTitle(title);
+  setAttribute(Qt::WA_UpdatesDisabled, false);
+  update(before | band());
+}
+
 HintEdit::HintEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
   setStyle(CachedPanelStyle::Shared());
 }

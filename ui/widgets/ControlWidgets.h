@@ -186,6 +186,9 @@ class HintGroupBox : public QGroupBox {
   HintGroupBox(const QString& caption, const QString& hint, QWidget* parent = nullptr);
   QString hint() const { return hint_; }
   void setHint(const QString& hint) { hint_ = hint; }
+  // A new title, repainted where titles stand: across the top of the box down to the frame's
+  // top edge. QGroupBox::setTitle repaints the whole box, and so every control inside it.
+  void SetTitleRepaintingTitle(const QString& title);
 
  private:
   QString hint_;

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "ui/widgets/DeferredIcons.h"
+#include "ui/widgets/PixmapCache.h"
 
 namespace ui {
 
@@ -64,6 +65,23 @@ int ProgramStyle::IconsMade() { return iconsMade; }
 
 void ProgramStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                       const QWidget* widget) const {
+  // A child window's title bar is drawn again whenever the program gains or loses the focus, and
+  // looks the same every time for the same state, text and size: it is copied from the cache.
+  if (const auto* title = qstyleoption_cast<const QStyleOptionTitleBar*>(option); title && control == CC_TitleBar) {
+    const QString key = QStringLiteral("aec-title%1-%2-%3-%4-%5-%6-%7-%8-")
+                            .arg(int(title->state))
+                            .arg(int(title->titleBarState))
+                            .arg(int(title->titleBarFlags))
+                            .arg(int(title->subControls))
+                            .arg(int(title->activeSubControls))
+                            .arg(title->palette.cacheKey())
+                            .arg(title->icon.cacheKey())
+                            .arg(int(title->direction)) +
+                        painter->font().key() + QLatin1Char('-') + title->text;
+    DrawCached(painter, title->rect, key,
+               [&](QPainter* p) { QProxyStyle::drawComplexControl(control, option, p, widget); });
+    return;
+  }
   QProxyStyle::drawComplexControl(control, option, painter, widget);
   DrawFocusRingAfter(control, option, painter);
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "core/Bilingual.h"
@@ -33,7 +34,8 @@ bool HasHint(const QObject* o) { return o->property("hint").isValid(); }
 void SwapTitle(QGroupBox* box) {
   const QString hint = box->property("hint").toString();
   box->setProperty("hint", box->title());
-  box->setTitle(hint);
+  if (auto* titled = qobject_cast<HintGroupBox*>(box)) titled->SetTitleRepaintingTitle(hint);  // not its controls
+  else box->setTitle(hint);
 }
 void SwapText(QLabel* label) {
   const QString hint = label->property("hint").toString();
@@ -50,7 +52,7 @@ void SwapTabs(QTabWidget* tabs) {
     QWidget* page = tabs->widget(i);
     const QString hint = page->property("hint").toString();
     page->setProperty("hint", tabs->tabText(i));
-    tabs->setTabText(i, hint);
+    tabs->tabBar()->setTabText(i, hint);  // QTabWidget::setTabText lays out and repaints all its pages
   }
 }
 
