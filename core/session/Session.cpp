@@ -74,7 +74,6 @@ class Session::Views final : public ILinkView, public IParamView {
     s_.Notify(NoticeKind::Note, NoticeSubject::BadBaud,
               "\"" + text + "\" is not a baud rate; the port keeps " + std::to_string(keptRate) + " baud.", "Information");
   }
-  void Pause(int ms) override { s_.observer_.PauseAsked(ms); }
   bool EnglishTexts() const override { return s_.english_; }
   void ShowLinkActivity(LinkActivity activity, int blocks, int total) override {
     s_.observer_.StatusEntered(activity, blocks, total);
@@ -141,8 +140,7 @@ std::string PresetPathWithDat(const std::string& path) {
 }
 
 Session::Session(ISerialPort& port, SessionTimers timers, ISessionObserver& observer, SessionOptions options)
-    : observer_(observer),
-      options_(std::move(options)),
+    : options_(std::move(options)),
       timers_(timers),
       english_(options_.english),
       portText_(port.CommName()),
@@ -152,9 +150,14 @@ Session::Session(ISerialPort& port, SessionTimers timers, ISessionObserver& obse
       historyHost_(std::make_unique<HistoryHost>(*this)),
       link_(image_, *port_, timers.presenceProbe),
       params_(image_, link_),
-      control_(link_, params_, LinkTimers{timers.download, timers.upload, timers.portCheck, timers.presenceProbe},
+      control_(link_, params_,
+               LinkTimers{timers.download, timers.upload, timers.portCheck, timers.presenceProbe,
+                          timers.pause ? *timers.pause : static_cast<IPauseTimer&>(inlinePause_)},
                *views_),
       history_(params_, *historyHost_) {
+  observer_.Add(observer);
+  inlinePause_.SetWait([this](int ms) { observer_.PauseAsked(ms); });
+  inlinePause_.SetOnTick([this] { control_.PauseTick(); });
   // The start image: the equaliser defaults in every mode, and every value inside its
   // control's range, as the window starts.
   WriteEqDefaults(image_);

@@ -1,8 +1,8 @@
 // One processor as every front end sees it: the parameter image, the link and its machines,
 // the edit history with A/B, the off-line-edits rule and the preset commands. Commands come
-// in as calls, the serial port's bytes and the timers' ticks; what happens goes out as the
-// events of one observer. Nothing here waits: questions are answered later through Answer,
-// and the one pause of its own (before "System Reset" reconnects) is a timer's tick.
+// in as calls, the serial port's bytes and the timers' ticks; what happens goes out as events
+// to every observer. Nothing here waits: questions are answered later through Answer, and the
+// pauses (the link's short waits, the one before "System Reset" reconnects) are timers' ticks.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "core/Timer.h"
 #include "core/session/SessionHistory.h"
 #include "core/session/SessionObserver.h"
+#include "core/session/SessionObservers.h"
 
 namespace core {
 
@@ -35,6 +36,9 @@ struct SessionTimers {
   ITimer& portCheck;      // 1000 ms: PortCheckTick
   ITimer& presenceProbe;  // 5000 ms: PresenceProbeTick
   ITimer& reconnect;      // 1000 ms: ReconnectTick, the wait before "System Reset" reconnects
+  // The link's short waits (5 to 100 ms): PauseTick once each has passed. Without one, each
+  // wait is told to the observers as PauseAsked while it is asked, and the link goes on at once.
+  IPauseTimer* pause = nullptr;
 };
 
 struct SessionOptions {
@@ -70,6 +74,12 @@ class Session {
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
+
+  // More front ends on the same session (the observer of the constructor is the first one).
+  // Each hears every event after the ones added before it; questions go to all of them and
+  // the first answer counts.
+  void AddObserver(ISessionObserver& observer) { observer_.Add(observer); }
+  void RemoveObserver(ISessionObserver& observer) { observer_.Remove(observer); }
 
   // Shows the whole image (every group, the mode cells followed), as at start-up.
   void ShowAll();
@@ -132,6 +142,7 @@ class Session {
   void PortCheckTick() { control_.PortCheckTick(); }
   void PresenceProbeTick() { control_.PresenceProbeTick(); }
   void ReconnectTick();
+  void PauseTick() { control_.PauseTick(); }
   void Receive(const std::uint8_t* bytes, std::uint16_t length);
 
   // --- state ---------------------------------------------------------------------------------
@@ -166,7 +177,7 @@ class Session {
   void StoreWithLimits(const ParamDef* def, std::uint16_t address, std::int32_t value);
   void Store(std::uint16_t address, std::int32_t value);  // SendParam, then ValueStored
 
-  ISessionObserver& observer_;
+  SessionObservers observer_;
   ISerialPort* port_ref_ = nullptr;  // the platform's port, whose handlers the session holds
   SessionOptions options_;
   SessionTimers timers_;
@@ -183,6 +194,7 @@ class Session {
   ParamImage image_;
   Link link_;
   Params params_;
+  InlinePause inlinePause_;  // the link's waits when the platform gives no pause timer
   LinkControl control_;
   SessionHistory history_;
 

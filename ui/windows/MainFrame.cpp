@@ -648,8 +648,6 @@ void MainFrame::ReportBadBaud(const std::string& text, int keptRate) {
       QStringLiteral("Information"));
 }
 
-void MainFrame::Pause(int ms) { program_.dialogs.Pause(ms); }
-
 bool MainFrame::EnglishTexts() const { return program_.EnglishMode; }
 
 }  // namespace ui

@@ -61,7 +61,6 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   bool IsNamedPort(const std::string& name) const override;
   void ShowPortProblem(const std::string& port, core::PortProblem problem) override;
   void ReportBadBaud(const std::string& text, int keptRate) override;
-  void Pause(int ms) override;
   bool EnglishTexts() const override;
   void ShowLinkActivity(core::LinkActivity activity, int blocks, int total) override;
   void ShowTransferResult(const core::TransferResult& result) override;

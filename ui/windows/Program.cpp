@@ -37,7 +37,9 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   // The frame first: its creation sets the program-wide start values held above.
   mainFrame = std::make_unique<MainFrame>(*this);
   linkControl = std::make_unique<core::LinkControl>(
-      link, params, core::LinkTimers{downloadTimer, uploadTimer, portCheckTimer, presenceTimer}, *mainFrame);
+      link, params, core::LinkTimers{downloadTimer, uploadTimer, portCheckTimer, presenceTimer, linkPause}, *mainFrame);
+  linkPause.SetWait([this](int ms) { this->dialogs.Pause(ms); });
+  linkPause.SetOnTick([this] { linkControl->PauseTick(); });
 
   StartupMark("frame");
   if (!this->options.buildWorkingWindowsLater) BuildWorkingWindows();

@@ -101,6 +101,8 @@ class Program {
   QtTimer uploadTimer{"Timer2", 300};      // upload supervision
   QtTimer portCheckTimer{"Timer1", 1000};  // port check
   QtTimer presenceTimer{"Timer2", 5000};   // presence probe
+  // The link's short waits after opening a port: the window thread waits them out.
+  core::InlinePause linkPause;
 
   core::ParamImage image;
   core::Link link{image, serialPort, presenceTimer};
