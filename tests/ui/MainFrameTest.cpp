@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QComboBox>
 #include <QProgressBar>
+#include <QTest>
 
 #include "../core/FakeSerialPort.h"
 #include "ScriptedDialogs.h"
@@ -31,10 +32,13 @@ class MainFrameTest : public ::testing::Test {
   testing_support::ScriptedDialogs dialogs;
   std::unique_ptr<ui::Program> program;
 
-  void Start(std::vector<std::string> ports = {"COM1", "COM3", "COM4"}) {
+  // `inlineWaits`: what a command writes is there when it returns; else the link's waits are
+  // the program's own one-shot timer.
+  void Start(std::vector<std::string> ports = {"COM1", "COM3", "COM4"}, bool inlineWaits = true) {
     ui::ProgramOptions options;
     options.firstPorts = std::move(ports);
     options.languageFolder = QDir::tempPath() + "/aec-shell-test-none";
+    options.inlineLinkWaits = inlineWaits;
     program = std::make_unique<ui::Program>(port, dialogs, options);
     program->mainFrame->show();  // the first showing runs the start-up actions
   }
@@ -105,6 +109,29 @@ TEST_F(MainFrameTest, PortCheckFindsTheProcessorAndDownloadsEverything) {
   link().PresenceProbeTick();
   EXPECT_EQ(dialogs.MessageTexts().back(), "Device Off-line!");
   EXPECT_TRUE(frame().IsShown(ChildWindow::Parameter)) << "off-line, the settings stay in view";
+  EXPECT_EQ(caption(), QStringLiteral("数字音频效果控制器[Off-line]"));
+}
+
+TEST_F(MainFrameTest, TheLinksWaitsAreATimerAndTheWindowGoesOnMeanwhile) {
+  Start({"COM1"}, /*inlineWaits=*/false);
+  // The start's port check has opened COM1; its request waits for the timer, not the thread.
+  EXPECT_TRUE(port.written.empty());
+  EXPECT_TRUE(dialogs.pauses.empty());
+  EXPECT_TRUE(link().Pausing());
+  const auto written = [&](const std::vector<Bytes>& frames) {
+    for (int i = 0; i < 500 && port.written != frames; ++i) QTest::qWait(10);
+    return port.written == frames;
+  };
+  EXPECT_TRUE(written({ConnectRequest}));
+  EXPECT_FALSE(link().Pausing());
+  program->portCheckTimer.Stop();  // however slow the machine, the check does not move on
+
+  // The menu's disconnect: each of its waits passes on the event loop.
+  port.written.clear();
+  frame().OnDeviceMenuItem(frame().disconnectItem);
+  EXPECT_TRUE(port.written.empty());
+  EXPECT_TRUE(written({Disconnect, Disconnect}));
+  EXPECT_TRUE(dialogs.pauses.empty());
   EXPECT_EQ(caption(), QStringLiteral("数字音频效果控制器[Off-line]"));
 }
 

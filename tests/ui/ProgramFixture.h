@@ -33,6 +33,7 @@ class ProgramFixture : public ::testing::Test {
     options.languageFolder = ProgramFolder();
     options.configFolder = ConfigFolder();
     options.buildWorkingWindowsLater = workingWindowsLater;
+    options.inlineLinkWaits = true;  // what a command writes is there when it returns
     return options;
   }
   void Start(std::vector<std::string> ports = {"COM1"}) { StartWith(Options(std::move(ports))); }

@@ -37,8 +37,12 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   // The frame first: its creation sets the program-wide start values held above.
   mainFrame = std::make_unique<MainFrame>(*this);
   linkControl = std::make_unique<core::LinkControl>(
-      link, params, core::LinkTimers{downloadTimer, uploadTimer, portCheckTimer, presenceTimer, linkPause}, *mainFrame);
-  linkPause.SetWait([this](int ms) { this->dialogs.Pause(ms); });
+      link, params,
+      core::LinkTimers{downloadTimer, uploadTimer, portCheckTimer, presenceTimer,
+                       this->options.inlineLinkWaits ? static_cast<core::IPauseTimer&>(inlineLinkPause) : linkPause},
+      *mainFrame);
+  inlineLinkPause.SetWait([this](int ms) { this->dialogs.Pause(ms); });
+  inlineLinkPause.SetOnTick([this] { linkControl->PauseTick(); });
   linkPause.SetOnTick([this] { linkControl->PauseTick(); });
 
   StartupMark("frame");
@@ -135,6 +139,7 @@ Program::~Program() {
   uploadTimer.Stop();
   portCheckTimer.Stop();
   presenceTimer.Stop();
+  linkPause.Stop();
   mainFrame.reset();  // takes the child windows with it
   editHistory.reset();
 }

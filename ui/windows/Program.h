@@ -53,6 +53,9 @@ struct ProgramOptions {
   // Adapters plugged in and pulled out: a new one joins the port list, the one whose link was
   // lost is connected again by itself. nullptr for none.
   HotPlugMonitor* hotPlug = nullptr;
+  // The link's waits through IDialogs::Pause while they are asked, and the link goes on at
+  // once: for window tests on a fake port that check what is written right after a command.
+  bool inlineLinkWaits = false;
 };
 
 class Program {
@@ -101,8 +104,10 @@ class Program {
   QtTimer uploadTimer{"Timer2", 300};      // upload supervision
   QtTimer portCheckTimer{"Timer1", 1000};  // port check
   QtTimer presenceTimer{"Timer2", 5000};   // presence probe
-  // The link's short waits after opening a port: the window thread waits them out.
-  core::InlinePause linkPause;
+  // The link's short waits after opening a port and around the menu's disconnect: a one-shot
+  // timer, so the window goes on meanwhile; with options.inlineLinkWaits, the dialogs' Pause.
+  QtPause linkPause{"LinkPause"};
+  core::InlinePause inlineLinkPause;
 
   core::ParamImage image;
   core::Link link{image, serialPort, presenceTimer};
