@@ -64,11 +64,18 @@ class Session::Views final : public ILinkView, public IParamView {
     s_.observer_.PortSelected(s_.portText_);
   }
   std::vector<std::string> PortCandidates() override {
+    if (s_.options_.portCandidates) return s_.options_.portCandidates();
     std::vector<std::string> names = s_.options_.firstPorts;
     if (s_.options_.systemPorts)
       for (const std::string& n : s_.options_.systemPorts())
         if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
     return names;
+  }
+  bool IsNamedPort(const std::string& name) const override {
+    return s_.options_.isNamedPort && s_.options_.isNamedPort(name);
+  }
+  void ShowPortProblem(const std::string& port, PortProblem problem) override {
+    s_.observer_.PortProblemShown(port, problem);
   }
   void ReportBadBaud(const std::string& text, int keptRate) override {
     s_.Notify(NoticeKind::Note, NoticeSubject::BadBaud,

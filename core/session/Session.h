@@ -46,6 +46,12 @@ struct SessionOptions {
   std::vector<std::string> firstPorts;
   // The system's own candidates, in a stable order; tried after the first ones.
   std::function<std::vector<std::string>()> systemPorts;
+  // When set, the whole list a port check tries, in order, in place of the two above (a front
+  // end that also lists the names the user typed, each device once however it is named).
+  std::function<std::vector<std::string>()> portCandidates;
+  // Whether the user named this port (command line, remembered, typed): a scan lists such a
+  // port even when it cannot be opened. Unset: none is.
+  std::function<bool(const std::string&)> isNamedPort;
   // The baud list's text: read as the rate each time a port is chosen.
   std::string baudText = "57600";
   bool english = false;
@@ -92,6 +98,11 @@ class Session {
   void ChoosePort(const std::string& name, const std::string& baudText);
   // The closing notice: the processor hears that the program goes, if it is on-line.
   void Close();
+  // The port list's and the baud list's texts as the user edits them, read at the next
+  // connect or port check; unlike ChoosePort nothing is sent or closed now.
+  void SetPortText(const std::string& name) { portText_ = name; }
+  void SetBaudText(const std::string& text) { baudText_ = text; }
+  const std::string& BaudText() const { return baudText_; }
 
   // --- the parameters ------------------------------------------------------------------------
   // One edit by the user: stored in the group's current mode and sent while on-line. A mode

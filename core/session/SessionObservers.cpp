@@ -58,6 +58,9 @@ void SessionObservers::PortsListed(const std::vector<std::string>& names) {
 void SessionObservers::PortSelected(const std::string& name) {
   Each([&](ISessionObserver& o) { o.PortSelected(name); });
 }
+void SessionObservers::PortProblemShown(const std::string& port, PortProblem problem) {
+  Each([&](ISessionObserver& o) { o.PortProblemShown(port, problem); });
+}
 void SessionObservers::PauseAsked(int ms) {
   Each([&](ISessionObserver& o) { o.PauseAsked(ms); });
 }

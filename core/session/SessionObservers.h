@@ -25,6 +25,7 @@ class SessionObservers final : public ISessionObserver {
   void TransferEnded(const TransferResult& result) override;
   void PortsListed(const std::vector<std::string>& names) override;
   void PortSelected(const std::string& name) override;
+  void PortProblemShown(const std::string& port, PortProblem problem) override;
   void PauseAsked(int ms) override;
   void DownloadFinished() override;
   void NoticeShown(const Notice& notice) override;

@@ -40,6 +40,9 @@ class BareLink : public core::ILinkView, public core::IParamView {
     recorder.PortSelected(portText_);
   }
   std::vector<std::string> PortCandidates() override { return candidates_; }
+  void ShowPortProblem(const std::string& port, core::PortProblem problem) override {
+    recorder.PortProblemShown(port, problem);
+  }
   void ReportBadBaud(const std::string&, int) override {}
   void ShowLinkActivity(core::LinkActivity a, int blocks, int total) override { recorder.StatusEntered(a, blocks, total); }
   void ShowTransferResult(const core::TransferResult& r) override { recorder.TransferEnded(r); }
