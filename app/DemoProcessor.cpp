@@ -31,7 +31,7 @@ void DemoProcessor::Attach(ui::Program& program) {
   if (!readError_.empty()) {
     const QString why = QString::fromStdString(readError_);
     const QString question =
-        program.EnglishMode
+        program.EnglishMode()
             ? QStringLiteral("The demo processor's remembered settings cannot be read:\n%1\n\n"
                              "It starts with the factory settings. Replace that file with its settings from now "
                              "on? (No keeps the file as it is; the settings of this run are then not remembered.)")
@@ -51,7 +51,7 @@ void DemoProcessor::TellWriteFailure(const std::string& error) {
     return;
   }
   const QString why = QString::fromStdString(error);
-  const QString text = program_->EnglishMode
+  const QString text = program_->EnglishMode()
                            ? QStringLiteral("The demo processor cannot store its settings:\n%1\n\n"
                                             "What you change now lasts only until the program ends.")
                                  .arg(why)

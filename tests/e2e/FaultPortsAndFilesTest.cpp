@@ -311,7 +311,7 @@ TEST(FaultFiles, TheDemoProcessorAsksBeforeReplacingAStateFileItCannotReadAndTel
     options.languageFolder = languageFolder;
     ui::Program program(comm, dialogs, options);
     program.mainFrame->show();
-    ASSERT_EQ(program.EnglishMode, c.english);
+    ASSERT_EQ(program.EnglishMode(), c.english);
     demo->Attach(program);
 
     if (&c.state == &bad) {

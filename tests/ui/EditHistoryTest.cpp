@@ -16,6 +16,7 @@
 #include "ui/widgets/ChartWidget.h"
 #include "ui/windows/EditHistory.h"
 #include "ui/windows/ParameterWindow.h"
+#include "ui/windows/SessionPresenter.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace {
@@ -445,7 +446,7 @@ TEST_F(EditHistoryTest, OffLineEditsOverwrittenByADownloadAreAskedAboutBothWays)
     program->params.RefreshView(0);
     dialogs.questions.clear();
     dialogs.answers = {send};
-    frame().DownloadFinished();
+    program->presenter->DownloadFinished();
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(history().stack().count(), 1) << "the edit's step gone under the download, the answer its own step";
     EXPECT_EQ(Stored(0x0106), send ? 170 : 130);
@@ -454,7 +455,7 @@ TEST_F(EditHistoryTest, OffLineEditsOverwrittenByADownloadAreAskedAboutBothWays)
     EXPECT_EQ(Stored(0x0106), send ? 130 : 170);
     EXPECT_EQ(Sent(), (Frames{{0x0106, send ? 130 : 170}}));
     // Answered once: the next download asks nothing.
-    frame().DownloadFinished();
+    program->presenter->DownloadFinished();
     EXPECT_EQ(dialogs.questions.size(), 1u);
     history().stack().clear();
   }
@@ -464,7 +465,7 @@ TEST_F(EditHistoryTest, OffLineEditsOverwrittenByADownloadAreAskedAboutBothWays)
   history().CloseStep();
   GoOnline();
   dialogs.questions.clear();
-  frame().DownloadFinished();
+  program->presenter->DownloadFinished();
   EXPECT_TRUE(dialogs.questions.empty());
   EXPECT_EQ(history().stack().count(), 1) << "the edit's step survives the download";
 }
@@ -620,14 +621,14 @@ TEST_F(EditHistoryTest, ACutUploadIsAskedAboutAtTheNextConnect) {
 
     dialogs.questions.clear();
     dialogs.answers = {c.send};
-    program->EnglishMode = c.english;
+    program->SetEnglishMode(c.english);
     processor.acceptBlocks = -1;  // answering again
     ASSERT_TRUE(port.IsOpen() || port.OpenPort());
     ConnectTo(processor);
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_TRUE(dialogs.questions[0].text.contains(c.kind)) << dialogs.questions[0].text.toStdString();
     EXPECT_TRUE(dialogs.questions[0].text.contains(c.held)) << dialogs.questions[0].text.toStdString();
-    program->EnglishMode = false;
+    program->SetEnglishMode(false);
     processor.Serve();
     EXPECT_FALSE(program->uploadTimer.IsActive());
     EXPECT_EQ(CellsWrong(processor.memory), 0) << "cells wrong";
@@ -664,7 +665,7 @@ TEST_F(EditHistoryTest, SystemResetAsksFirstAndIsOneUndoableStepOnLine) {
     }
     if (c.online) ConnectTo(processor);
     else GoOffline();
-    program->EnglishMode = c.english;
+    program->SetEnglishMode(c.english);
     history().stack().clear();
     const core::ParamImage before = program->image;
     const QColor colour = on->Color();

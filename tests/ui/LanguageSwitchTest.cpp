@@ -58,7 +58,7 @@ TEST_F(LanguageSwitchTest, SwitchingToEnglishAndBackRestoresEveryText) {
   Start();
   const auto chinese = Texts(*program);
   frame().SwitchLanguage(frame().englishItem);
-  EXPECT_TRUE(program->EnglishMode);
+  EXPECT_TRUE(program->EnglishMode());
   // Each with its access key.
   EXPECT_EQ(frame().deviceMenu->title(), "&Device");
   EXPECT_EQ(frame().controlMenu->title(), "&Control");
@@ -90,7 +90,7 @@ TEST_F(LanguageSwitchTest, SwitchingToEnglishAndBackRestoresEveryText) {
   EXPECT_EQ(Texts(*program), english);
 
   frame().SwitchLanguage(frame().chineseItem);
-  EXPECT_FALSE(program->EnglishMode);
+  EXPECT_FALSE(program->EnglishMode());
   auto back = Texts(*program);
   EXPECT_EQ(frame().windowTitle(), QStringLiteral("数字音频效果控制器[Off-line]"));
   EXPECT_EQ(back, chinese);
@@ -121,7 +121,7 @@ TEST_F(LanguageSwitchTest, StartUpFollowsOnlyAnExactLetter) {
     program.reset();
     WriteLanguage(c.contents);
     Start();
-    EXPECT_EQ(program->EnglishMode, c.english);
+    EXPECT_EQ(program->EnglishMode(), c.english);
     EXPECT_EQ(frame().deviceMenu->title(), c.english ? "&Device" : QStringLiteral("设备(&D)"));
     EXPECT_TRUE((c.english ? frame().englishItem : frame().chineseItem)->isChecked());
     EXPECT_EQ(program->linkWindow->waitLabel->text().startsWith("Please wait"), c.english);
@@ -147,14 +147,14 @@ TEST_F(LanguageSwitchTest, AnUnwritableProgramFolderRemembersInTheConfigurationF
   // The next start reads it from there.
   program.reset();
   StartWith(options);
-  EXPECT_TRUE(program->EnglishMode);
+  EXPECT_TRUE(program->EnglishMode());
 
   // Nowhere to write: the switch still takes effect, and the failure is reported.
   program.reset();
   options.configFolder = scratch.filePath("not-a-folder/config");
   StartWith(options);
   frame().SwitchLanguage(frame().englishItem);
-  EXPECT_TRUE(program->EnglishMode);
+  EXPECT_TRUE(program->EnglishMode());
   program->WaitForLanguageFile();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].title, "Error");

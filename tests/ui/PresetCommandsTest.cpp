@@ -149,7 +149,7 @@ TEST_F(PresetCommandsTest, OnlineImportOfAFileThatDiffersInOneBlockWritesThatBlo
 
   dialogs.files = {path};
   dialogs.answers = {true};
-  program->EnglishMode = true;
+  program->SetEnglishMode(true);
   program->systemWindow->LoadPreset();
   ASSERT_EQ(dialogs.questions.size(), 1u);
   EXPECT_TRUE(dialogs.questions[0].text.endsWith("It changes 1 value:\n  MIC 5 · Noise Gate: -90.0dB → -87.0dB"))
@@ -233,7 +233,7 @@ TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
     port.written.clear();
     if (!c.file.isEmpty()) dialogs.files = {c.file};
     dialogs.answers = {c.answer};
-    program->EnglishMode = c.english;
+    program->SetEnglishMode(c.english);
     program->systemWindow->LoadPreset();
     EXPECT_TRUE(program->systemWindow->PresetAborted);
     EXPECT_EQ(dialogs.MessageTexts(), c.messages);

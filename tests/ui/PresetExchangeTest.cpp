@@ -100,7 +100,7 @@ TEST_F(PresetExchangeTest, TheCopyDialogCopiesOneEqualiserAsOneUndoableStep) {
 
 TEST_F(PresetExchangeTest, AnImportKeptToRangeAsksWithBothReportsAndExportReadsBack) {
   Start();
-  program->EnglishMode = true;
+  program->SetEnglishMode(true);
   const core::ParamImage before = program->image;
   const QString rew = Write("rew.txt", "Filter 1: ON PK Fc 100 Hz Gain -13.0 dB Q 1.0\nFilter 2: ON HP Fc 30 Hz\n");
   dialogs.files = {rew};

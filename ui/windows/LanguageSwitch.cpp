@@ -19,6 +19,7 @@
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/Program.h"
+#include "ui/windows/SessionPresenter.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace ui {
@@ -94,14 +95,14 @@ void SwapCaptionsAndHints(QWidget* window) {
 void MainFrame::SwitchLanguage(QAction* item) {
   const bool english = item == englishItem;
   (english ? englishItem : chineseItem)->setChecked(true);  // also when chosen from the language file
-  if (english == program_.EnglishMode) return;
+  if (english == program_.EnglishMode()) return;
 
   if (program_.parameterWindow) TranslateWorkingWindows(english);  // else as they are built
   SwapCaptionsAndHints(this);
-  program_.EnglishMode = english;
+  program_.SetEnglishMode(english);
 
   program_.AppTitle = Title.In(english);
-  setWindowTitle(program_.AppTitle + QString::fromStdString(captionStatus_));
+  setWindowTitle(program_.AppTitle + QString::fromStdString(program_.presenter->CaptionStatus()));
   program_.dialogs.SetEnglish(english);
   // Qt's own texts are only in the dialogs, made anew at each use: the language change that a
   // new translator announces to every widget would only repaint the whole program.

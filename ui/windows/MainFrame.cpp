@@ -16,10 +16,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
-#include <cctype>
-#include <filesystem>
 
 #include "core/Bilingual.h"
+#include "core/session/Session.h"
 #include "ui/platform/StartupTrace.h"
 #include "ui/widgets/DeferredIcons.h"
 #include "ui/widgets/PortComboBox.h"
@@ -27,6 +26,7 @@
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/Program.h"
+#include "ui/windows/SessionPresenter.h"
 #include "ui/windows/SystemWindow.h"
 
 // The icon lives in the window library's resources; a static library registers them only
@@ -300,7 +300,7 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
       StartupMark("late windows");
       program_.BuildWorkingWindows();
       StartupMark("late windows built");
-      program_.linkControl->StartPortCheck();
+      program_.session->CheckPorts();
     });
   }
   // A child window's close request only hides it; the system window's also re-enables the
@@ -367,7 +367,7 @@ void MainFrame::OnFirstShow() {
   // for the first paint too.
   startAfterPaint_ = program_.parameterWindow == nullptr;
   if (!startAfterPaint_) {
-    program_.linkControl->StartPortCheck();
+    program_.session->CheckPorts();
     program_.parameterWindow->ClearBandLabels();
   }
   StartupMark("first show");
@@ -384,12 +384,12 @@ void MainFrame::SettleLateWindows(QMdiSubWindow* active) {
   HideWindow(core::ChildWindow::System);
   HideWindow(core::ChildWindow::Parameter);
   program_.parameterWindow->ClearBandLabels();
-  if (program_.EnglishMode) TranslateWorkingWindows(true);
+  if (program_.EnglishMode()) TranslateWorkingWindows(true);
 }
 
 void MainFrame::OnDeviceMenuItem(QAction* sender) {
-  if (sender == connectItem) program_.linkControl->StartPortCheck();
-  else if (sender == disconnectItem) program_.linkControl->DisconnectFromMenu();
+  if (sender == connectItem) program_.session->CheckPorts();
+  else if (sender == disconnectItem) program_.session->Disconnect();
   else if (sender == quitItem) close();
 }
 
@@ -420,61 +420,34 @@ void MainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   program_.settings->SetFrame(saveGeometry(), isMaximized());
-  program_.linkControl->ClosingNotice();
+  program_.session->Close();
   event->accept();
-}
-
-// --- the link's view -------------------------------------------------------------------
-
-void MainFrame::ShowMessage(core::MessageOwner owner, const std::string& text, const std::string& title) {
-  QWidget* parent = owner == core::MessageOwner::LinkWindow ? static_cast<QWidget*>(program_.linkWindow) : this;
-  program_.dialogs.Message(parent, Q(text), Q(title), title == "Error" ? MessageKind::Error : MessageKind::Information);
-}
-
-void MainFrame::SetCaptionStatus(const std::string& status) {
-  captionStatus_ = status;
-  setWindowTitle(program_.AppTitle + Q(status));
-}
-
-void MainFrame::ShowLinkActivity(core::LinkActivity activity, int blocks, int total) {
-  activity_ = activity;
-  activityBlocks_ = blocks;
-  activityTotal_ = total;
-  if (program_.editHistory) program_.editHistory->OnLinkActivity(activity, blocks);
-  RefreshStatusBar();
-}
-
-void MainFrame::ShowTransferResult(const core::TransferResult& result) {
-  lastResult_ = result;
-  program_.replug.OnTransferResult(result);
-  // The port and rate that reached the processor are the ones to try first next time.
-  const auto& transient = program_.options.transientPorts;
-  if (result.outcome == core::TransferOutcome::DownloadDone &&
-      std::find(transient.begin(), transient.end(), result.port) == transient.end())
-    program_.settings->SetLink(Q(result.port), program_.serialPort.BaudRate());
-  RefreshStatusBar();
 }
 
 QString MainFrame::StatusPortText() const {
   const QString port = Q(program_.serialPort.CommName());
   const QString baud = QString::number(program_.serialPort.BaudRate());
-  return Texts{"端口 %1，%2 波特", "Port %1, %2 baud"}.In(program_.EnglishMode).arg(port, baud);
+  return Texts{"端口 %1，%2 波特", "Port %1, %2 baud"}.In(program_.EnglishMode()).arg(port, baud);
 }
 
 QString MainFrame::StatusLinkText() const {
-  const QString text = Q(core::LinkActivityText(activity_, activityBlocks_, program_.EnglishMode, activityTotal_));
+  const SessionPresenter& link = *program_.presenter;
+  const QString text =
+      Q(core::LinkActivityText(link.Activity(), link.ActivityBlocks(), program_.EnglishMode(), link.ActivityTotal()));
   // After "Time out!" the port stays open but edits wait for the next connect.
   if (program_.params.EditsHeld && program_.link.LinkState == core::LinkOnline)
-    return text + Texts{"（修改保留到下次连接）", " (edits kept until the next connect)"}.In(program_.EnglishMode);
+    return text + Texts{"（修改保留到下次连接）", " (edits kept until the next connect)"}.In(program_.EnglishMode());
   return text;
 }
 
-QString MainFrame::StatusResultText() const { return Q(core::TransferResultText(lastResult_, program_.EnglishMode)); }
+QString MainFrame::StatusResultText() const {
+  return Q(core::TransferResultText(program_.presenter->LastResult(), program_.EnglishMode()));
+}
 
 void MainFrame::RefreshStatusBar() {
-  if (!portStatus_) return;
+  if (!portStatus_ || !program_.presenter) return;
   if (program_.parameterWindow) {
-    if (auto* ports = qobject_cast<PortComboBox*>(program_.parameterWindow->portBox)) ports->SetEnglish(program_.EnglishMode);
+    if (auto* ports = qobject_cast<PortComboBox*>(program_.parameterWindow->portBox)) ports->SetEnglish(program_.EnglishMode());
   }
   portStatus_->setText(StatusPortText());
   linkStatus_->setText(StatusLinkText());
@@ -483,13 +456,9 @@ void MainFrame::RefreshStatusBar() {
   RefreshEditCommands();  // a transfer starting or ending decides what may be undone
 }
 
-void MainFrame::DownloadFinished() {
-  if (program_.editHistory) program_.editHistory->OnDownloadFinished();
-}
-
 QString MainFrame::SlotStatusText() const {
   const EditHistory& history = *program_.editHistory;
-  const bool english = program_.EnglishMode;
+  const bool english = program_.EnglishMode();
   const QString live = EditHistory::SlotName(history.abSlots().Live());
   const QString other = EditHistory::SlotName(history.abSlots().Live() ^ 1);
   if (!history.abSlots().Started())
@@ -501,7 +470,7 @@ QString MainFrame::SlotStatusText() const {
 void MainFrame::RefreshEditCommands() {
   if (!program_.editHistory || !slotStatus) return;
   const EditHistory& history = *program_.editHistory;
-  const bool english = program_.EnglishMode;
+  const bool english = program_.EnglishMode();
   undoItem->setText(history.UndoText());
   redoItem->setText(history.RedoText());
   undoItem->setEnabled(history.CanUndo());
@@ -547,109 +516,6 @@ void MainFrame::HideWindow(core::ChildWindow window) {
   if (QMdiSubWindow* sub = SubWindowOf(window)) sub->hide();
 }
 
-void MainFrame::SetProgressText(const std::string& text) {
-  program_.linkWindow->progressLabel->setText(Q(text));
-  RefreshStatusBar();  // the port check moves from port to port
-}
-void MainFrame::SetProgress(int percent) { program_.linkWindow->progressBar->setValue(percent); }
-
-std::string MainFrame::PortText() const { return program_.PortBox()->currentText().toStdString(); }
-std::string MainFrame::BaudText() const { return program_.BaudBox()->currentText().toStdString(); }
-
-void MainFrame::SetPortItems(const std::vector<std::string>& names) {
-  QComboBox* box = program_.PortBox();
-  box->clear();
-  for (const auto& n : names) box->addItem(Q(n));
-}
-
-void MainFrame::SelectPort(int index) {
-  QComboBox* box = program_.PortBox();
-  if (index >= 0 && index < box->count()) box->setCurrentIndex(index);
-}
-
-namespace {
-
-// The device a port name stands for, so that one port is listed and tried once however it is
-// named: "ttyUSB0", "/dev/ttyUSB0" and a /dev/serial/by-id link to it; "com3" and "COM3" on
-// Windows. A bare name is a device in /dev, as for the serial component.
-std::string PortKey(const std::string& name) {
-#ifdef Q_OS_WIN
-  std::string key = name;
-  if (key.rfind("\\\\.\\", 0) == 0) key.erase(0, 4);
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return key;
-#else
-  const bool path = name.starts_with('/') || name.starts_with("./") || name.starts_with("../");
-  const std::filesystem::path device = path ? name : "/dev/" + name;
-  std::error_code ec;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(device, ec);
-  return ec ? device.lexically_normal().string() : resolved.string();
-#endif
-}
-
-bool SamePort(const std::string& a, const std::string& b) { return a == b || PortKey(a) == PortKey(b); }
-
-}  // namespace
-
-std::vector<std::string> MainFrame::PortCandidates() {
-  std::vector<std::string> names;
-  const auto add = [&names](const std::string& n) {
-    if (n.empty()) return;
-    if (std::none_of(names.begin(), names.end(), [&](const std::string& known) { return SamePort(known, n); }))
-      names.push_back(n);
-  };
-  for (const auto& n : program_.options.firstPorts) add(n);
-  for (const auto& n : typedPorts_) add(n);
-  if (program_.options.systemPorts) {
-    for (const auto& n : program_.options.systemPorts()) add(n);
-  }
-  return names;
-}
-
-bool MainFrame::IsNamedPort(const std::string& name) const {
-  const auto named = [&](const std::vector<std::string>& list) {
-    return std::any_of(list.begin(), list.end(), [&](const std::string& n) { return SamePort(n, name); });
-  };
-  return named(program_.options.firstPorts) || named(typedPorts_);
-}
-
-void MainFrame::ShowPortProblem(const std::string& port, core::PortProblem problem) {
-  auto* box = qobject_cast<PortComboBox*>(program_.PortBox());
-  if (!box) return;
-  for (int i = 0; i < box->count(); ++i) {
-    if (!SamePort(box->itemText(i).toStdString(), port)) continue;
-    box->SetProblem(i, Q(core::PortProblemText(problem, false)), Q(core::PortProblemText(problem, true)));
-    return;
-  }
-}
-
-void MainFrame::ConnectToShownPort() {
-  QComboBox* box = program_.PortBox();
-  const std::string name = box->currentText().trimmed().toStdString();
-  if (!name.empty()) {
-    if (!IsNamedPort(name)) typedPorts_.push_back(name);
-    int index = -1;
-    for (int i = 0; i < box->count() && index < 0; ++i)
-      if (SamePort(box->itemText(i).toStdString(), name)) index = i;
-    if (index < 0) {
-      box->addItem(Q(name));
-      index = box->count() - 1;
-    }
-    box->setCurrentIndex(index);
-    if (auto* ports = qobject_cast<PortComboBox*>(box)) ports->SetProblem(index, {}, {});  // told again if it fails
-  }
-  program_.linkControl->ConnectAction();
-  RefreshStatusBar();
-}
-
-void MainFrame::ReportBadBaud(const std::string& text, int keptRate) {
-  program_.dialogs.Notify(
-      this, QStringLiteral("\"%1\" is not a baud rate; the port keeps %2 baud.").arg(Q(text)).arg(keptRate),
-      QStringLiteral("Information"));
-}
-
-bool MainFrame::EnglishTexts() const { return program_.EnglishMode; }
-
 }  // namespace ui
 
 namespace ui {
@@ -679,7 +545,7 @@ void MainFrame::RefreshRecentMenu() {
   recentMenu->clear();
   const QStringList paths = program_.settings->RecentPresets();
   if (paths.isEmpty()) {
-    recentMenu->addAction(program_.EnglishMode ? QStringLiteral("(none)") : QStringLiteral("（无）"))->setEnabled(false);
+    recentMenu->addAction(program_.EnglishMode() ? QStringLiteral("(none)") : QStringLiteral("（无）"))->setEnabled(false);
     return;
   }
   for (int i = 0; i < paths.size(); ++i) {

@@ -103,13 +103,13 @@ bool SystemWindow::ReadPresetIntoImage(const QString& path, core::CellDiff& diff
       return false;
     case core::PresetStatus::Damaged:
       program_.ShowBilingualMessage(QStringLiteral("数据文件损坏!"), QStringLiteral("Data file is corrupted!"),
-                                    program_.EnglishMode, detail);
+                                    program_.EnglishMode(), detail);
       return false;
     case core::PresetStatus::ParseError: {
       const QString name = QFileInfo(path).fileName();
       program_.dialogs.MessageWithDetail(
           this,
-          program_.EnglishMode ? QStringLiteral("“%1” is not a preset of this processor, or is damaged").arg(name)
+          program_.EnglishMode() ? QStringLiteral("“%1” is not a preset of this processor, or is damaged").arg(name)
                                : QStringLiteral("“%1”不是本处理器的预设，或已损坏").arg(name),
           PresetCaption, MessageKind::Error, detail);
       return false;
@@ -119,7 +119,7 @@ bool SystemWindow::ReadPresetIntoImage(const QString& path, core::CellDiff& diff
   core::ParamImage after = program_.image;
   core::StorePresetEntries(entries, after);
   diff = core::CellDiff::Between(program_.image, after);
-  const bool english = program_.EnglishMode;
+  const bool english = program_.EnglishMode();
   if (diff.empty()) {
     program_.image = after;  // the spare cells a file may hold beside its blocks
     ShowPresetMessage(Q(core::NothingChangesText(path.toStdString(), program_.params.SendsEdits(), english)));
@@ -147,7 +147,7 @@ void SystemWindow::LoadPresetFile(const QString& path) {
     // A file of the recent list that has gone: said, and taken off the list.
     PresetAborted = true;
     program_.dialogs.Message(this,
-                             program_.EnglishMode ? QStringLiteral("The preset is no longer there:\n%1").arg(path)
+                             program_.EnglishMode() ? QStringLiteral("The preset is no longer there:\n%1").arg(path)
                                                   : QStringLiteral("预设文件已不存在：\n%1").arg(path),
                              PresetCaption, MessageKind::Information);
     program_.settings->ForgetPreset(QFileInfo(path).absoluteFilePath());
@@ -180,7 +180,7 @@ void ApplyStep(Program& program, const StepName& name, const core::CellDiff& dif
 }  // namespace
 
 bool SystemWindow::CopyMode(const core::ModePart& from, const core::ModePart& to) {
-  const bool en = program_.EnglishMode;
+  const bool en = program_.EnglishMode();
   const QString what = Q(core::ModePartName(from, en)) + QStringLiteral(" → ") + Q(core::ModePartName(to, en));
   if (const std::string refusal = core::CopyRefusal(from, to); !refusal.empty()) {
     program_.dialogs.Message(this, en ? what + QStringLiteral(": ") + Q(refusal) : what + QStringLiteral("：只能复制到同一通道的另一个模式"),
@@ -201,7 +201,7 @@ bool SystemWindow::CopyMode(const core::ModePart& from, const core::ModePart& to
 }
 
 void SystemWindow::ShowCopyDialog() {
-  const bool en = program_.EnglishMode;
+  const bool en = program_.EnglishMode();
   QDialog dialog(this);
   dialog.setObjectName("ModeCopyDialog");
   dialog.setWindowTitle(en ? QStringLiteral("Copy mode") : QStringLiteral("复制模式"));
@@ -273,7 +273,7 @@ void SystemWindow::ExportEq() {
 }
 
 bool SystemWindow::ImportEqFile(const QString& path, int group, int mode) {
-  const bool en = program_.EnglishMode;
+  const bool en = program_.EnglishMode();
   std::string text;
   if (const core::FileOutcome read = core::ReadBoundedFile(ToPath(path), 1 << 20, text); !read.ok()) {
     program_.dialogs.Message(this, path + QStringLiteral("\n") + Q(read.error), PresetCaption, MessageKind::Error);
@@ -327,13 +327,13 @@ void SystemWindow::WriteReport() {
   if (path.isEmpty()) return;
   if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
   report::ReportOptions options;
-  options.english = program_.EnglishMode;
+  options.english = program_.EnglishMode();
   const QString error = report::WriteReport(program_.image, path, options);
   if (!error.isEmpty()) {
     program_.dialogs.Message(this, error, PresetCaption, MessageKind::Error);
     return;
   }
-  ShowPresetMessage((program_.EnglishMode ? QStringLiteral("Report written to ") : QStringLiteral("报告已保存在")) + path);
+  ShowPresetMessage((program_.EnglishMode() ? QStringLiteral("Report written to ") : QStringLiteral("报告已保存在")) + path);
 }
 
 }  // namespace ui

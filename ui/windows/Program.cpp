@@ -13,6 +13,7 @@
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
+#include "ui/windows/SessionPresenter.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace ui {
@@ -21,7 +22,17 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
     : serialPort(port),
       dialogs(dialogs),
       options(std::move(options)),
-      settings(std::make_unique<ProgramSettings>(this->options.settingsFile)) {
+      settings(std::make_unique<ProgramSettings>(this->options.settingsFile)),
+      presenter(std::make_unique<SessionPresenter>(*this)),
+      session(std::make_unique<core::Session>(
+          port,
+          core::SessionTimers{downloadTimer, uploadTimer, portCheckTimer, presenceTimer, reconnectTimer,
+                              this->options.inlineLinkWaits ? static_cast<core::IPauseTimer*>(&inlineLinkPause)
+                                                            : &linkPause},
+          *presenter, SessionOptionsOf())),
+      image(session->WindowImage()),
+      link(session->link()),
+      params(session->WindowParams()) {
   // The port that reached the processor last time is tried first, at its baud rate, after the
   // ports named on the command line.
   this->dialogs.UseSettings(settings.get());
@@ -36,14 +47,10 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   editHistory = std::make_unique<EditHistory>(params);
   // The frame first: its creation sets the program-wide start values held above.
   mainFrame = std::make_unique<MainFrame>(*this);
-  linkControl = std::make_unique<core::LinkControl>(
-      link, params,
-      core::LinkTimers{downloadTimer, uploadTimer, portCheckTimer, presenceTimer,
-                       this->options.inlineLinkWaits ? static_cast<core::IPauseTimer&>(inlineLinkPause) : linkPause},
-      *mainFrame);
+  linkControl = &session->linkControl();
   inlineLinkPause.SetWait([this](int ms) { this->dialogs.Pause(ms); });
-  inlineLinkPause.SetOnTick([this] { linkControl->PauseTick(); });
-  linkPause.SetOnTick([this] { linkControl->PauseTick(); });
+  inlineLinkPause.SetOnTick([this] { session->PauseTick(); });
+  linkPause.SetOnTick([this] { session->PauseTick(); });
 
   StartupMark("frame");
   if (!this->options.buildWorkingWindowsLater) BuildWorkingWindows();
@@ -52,17 +59,31 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   linkWindow = new LinkWindow();
   mainFrame->AddChild(linkWindow, false);
   linkControl->ResetPortCheck();
-  QObject::connect(linkWindow->checkButton, &QPushButton::clicked, linkWindow,
-                   [this] { linkControl->StartPortCheck(); });
+  QObject::connect(linkWindow->checkButton, &QPushButton::clicked, linkWindow, [this] { session->CheckPorts(); });
 
-  downloadTimer.SetOnTick([this] { linkControl->DownloadTick(); });
-  uploadTimer.SetOnTick([this] { linkControl->UploadTick(); });
-  portCheckTimer.SetOnTick([this] { linkControl->PortCheckTick(); });
-  presenceTimer.SetOnTick([this] { linkControl->PresenceProbeTick(); });
+  downloadTimer.SetOnTick([this] { session->DownloadTick(); });
+  uploadTimer.SetOnTick([this] { session->UploadTick(); });
+  portCheckTimer.SetOnTick([this] { session->PortCheckTick(); });
+  presenceTimer.SetOnTick([this] { session->PresenceProbeTick(); });
+  reconnectTimer.SetOnTick([this] { session->ReconnectTick(); });
 
+  // The session hears the port's failures itself; its bytes pass the diagnostics first.
   serialPort.SetOnReceiveData([this](const std::uint8_t* b, std::uint16_t n) { OnSerialData(b, n); });
-  serialPort.SetOnPortFailed([this](const std::string& reason) { linkControl->OnPortFailed(reason); });
   if (this->options.hotPlug) WatchHotPlug(*this->options.hotPlug);
+}
+
+core::SessionOptions Program::SessionOptionsOf() {
+  core::SessionOptions session;
+  // The presenter's list: the named ports (the remembered one joins them below), the typed
+  // ones, the system's, each device once.
+  session.portCandidates = [this] { return presenter->PortCandidates(); };
+  session.isNamedPort = [this](const std::string& name) { return presenter->IsNamedPort(name); };
+  return session;
+}
+
+void Program::SetEnglishMode(bool english) {
+  english_ = english;
+  session->SetEnglish(english);
 }
 
 void Program::BuildWorkingWindows() {
@@ -75,30 +96,37 @@ void Program::BuildWorkingWindows() {
   // "System Reset" wipes every mode of the processor: asked first, and read back as one step.
   parameterWindow->ConfirmSystemReset = [this] {
     const QString question =
-        EnglishMode ? QStringLiteral("System Reset: every mode of every channel returns to the factory settings.\n"
+        EnglishMode() ? QStringLiteral("System Reset: every mode of every channel returns to the factory settings.\n"
                                      "Reset the processor?")
                     : QStringLiteral("恢复缺省参数：每个通道的每个模式都将恢复为出厂设置。\n要恢复处理器的缺省参数吗？");
     return this->dialogs.AskYesNo(mainFrame.get(), question, QStringLiteral("Information"));
   };
   parameterWindow->OnSystemResetReconnect = [this] {
     editHistory->NoteSystemReset();
-    linkControl->ConnectAction();
+    session->Connect();
   };
   parameterWindow->Pause = [this](int ms) { this->dialogs.Pause(ms); };
   QObject::connect(parameterWindow->connectButton, &QAbstractButton::clicked, parameterWindow,
-                   [this] { mainFrame->ConnectToShownPort(); });
+                   [this] { presenter->ConnectToShownPort(); });
   if (auto* ports = qobject_cast<PortComboBox*>(parameterWindow->portBox))
-    QObject::connect(ports, &PortComboBox::PortEntered, parameterWindow, [this] { mainFrame->ConnectToShownPort(); });
+    QObject::connect(ports, &PortComboBox::PortEntered, parameterWindow, [this] { presenter->ConnectToShownPort(); });
   QObject::connect(parameterWindow->disconnectButton, &QAbstractButton::clicked, parameterWindow,
-                   [this] { linkControl->DisconnectFromMenu(); });
+                   [this] { session->Disconnect(); });
   // A pick by the user; the port check selects items itself and calls the handler directly.
-  QObject::connect(parameterWindow->portBox, &QComboBox::activated, parameterWindow,
-                   [this] {
-                     linkControl->OnPortPicked();
-                     mainFrame->RefreshStatusBar();
-                   });
+  QObject::connect(parameterWindow->portBox, &QComboBox::activated, parameterWindow, [this] {
+    session->ChoosePort(parameterWindow->portBox->currentText().toStdString(),
+                        parameterWindow->baudBox->currentText().toStdString());
+    mainFrame->RefreshStatusBar();
+  });
   if (const int lastBaud = settings->Baud(); lastBaud > 0)
     parameterWindow->baudBox->setCurrentText(QString::number(lastBaud));
+  // The session reads the lists' texts as they stand, typed ones included.
+  session->SetPortText(parameterWindow->portBox->currentText().toStdString());
+  session->SetBaudText(parameterWindow->baudBox->currentText().toStdString());
+  QObject::connect(parameterWindow->portBox, &QComboBox::currentTextChanged, parameterWindow,
+                   [this](const QString& text) { session->SetPortText(text.toStdString()); });
+  QObject::connect(parameterWindow->baudBox, &QComboBox::currentTextChanged, parameterWindow,
+                   [this](const QString& text) { session->SetBaudText(text.toStdString()); });
 
   // The system window binds every editor to its address and shows the start image.
   systemWindow = new SystemWindow(*this);
@@ -118,7 +146,7 @@ void Program::BuildWorkingWindows() {
   editHistory->UploadBlocks = [this](const std::string& name, std::vector<int> blocks) {
     linkControl->StartUpload(name, std::move(blocks));
   };
-  editHistory->English = [this] { return EnglishMode; };
+  editHistory->English = [this] { return EnglishMode(); };
   editHistory->Ask = [this](const QString& question) {
     return this->dialogs.AskYesNo(mainFrame.get(), question, QStringLiteral("Information"));
   };
@@ -139,9 +167,11 @@ Program::~Program() {
   uploadTimer.Stop();
   portCheckTimer.Stop();
   presenceTimer.Stop();
+  reconnectTimer.Stop();
   linkPause.Stop();
   mainFrame.reset();  // takes the child windows with it
   editHistory.reset();
+  session.reset();  // after the history, which holds its parameters
 }
 
 void Program::Show() {
@@ -171,7 +201,7 @@ QComboBox* Program::BaudBox() {
 void Program::OnSerialData(const std::uint8_t* buffer, std::uint16_t length) {
   BuildWorkingWindows();
   systemWindow->ShowDelivery(buffer, length);
-  linkControl->ReceiveData(buffer, length);
+  session->Receive(buffer, length);
 }
 
 }  // namespace ui

@@ -1,6 +1,7 @@
-// Everything the program holds for its whole run, created in the order the windows need:
-// the parameter image and link state, the four link timers, the frame and its three child
-// windows. main() owns one; window tests create one with a fake port and scripted dialogs.
+// Everything the program holds for its whole run, created in the order the windows need: the
+// session (the parameter image, the link and its timers), its presenter, the frame and its
+// three child windows. main() owns one; window tests create one with a fake port and scripted
+// dialogs.
 #pragma once
 
 #include <QString>
@@ -16,6 +17,7 @@
 #include "core/Params.h"
 #include "core/Replug.h"
 #include "core/SerialPort.h"
+#include "core/session/Session.h"
 #include "ui/platform/Dialogs.h"
 #include "ui/platform/QtTimer.h"
 #include "ui/platform/Settings.h"
@@ -31,6 +33,7 @@ class SystemWindow;
 class LinkWindow;
 class BackgroundWrite;
 class HotPlugMonitor;
+class SessionPresenter;
 
 struct ProgramOptions {
   // Ports tried first by the port check and listed first (names or full device paths).
@@ -104,28 +107,37 @@ class Program {
   QtTimer uploadTimer{"Timer2", 300};      // upload supervision
   QtTimer portCheckTimer{"Timer1", 1000};  // port check
   QtTimer presenceTimer{"Timer2", 5000};   // presence probe
+  QtTimer reconnectTimer{"ReconnectTimer", 1000};  // the session's wait before a reset reconnects
   // The link's short waits after opening a port and around the menu's disconnect: a one-shot
   // timer, so the window goes on meanwhile; with options.inlineLinkWaits, the dialogs' Pause.
   QtPause linkPause{"LinkPause"};
   core::InlinePause inlineLinkPause;
 
-  core::ParamImage image;
-  core::Link link{image, serialPort, presenceTimer};
-  core::Params params{image, link};
+  // What the session does, in the windows; the one session of the program, its observer.
+  std::unique_ptr<SessionPresenter> presenter;
+  std::unique_ptr<core::Session> session;
+  // The session's image, link and parameters, which the windows still write themselves.
+  core::ParamImage& image;
+  core::Link& link;
+  core::Params& params;
 
-  bool EnglishMode = false;
+  bool EnglishMode() const { return english_; }
+  // The language of the windows' texts and of the session's messages.
+  void SetEnglishMode(bool english);
   QString AppTitle = QStringLiteral("数字音频效果控制器");
 
   // Every edit of the image as an undoable step; created before the windows that make edits.
   std::unique_ptr<EditHistory> editHistory;
   std::unique_ptr<MainFrame> mainFrame;
-  std::unique_ptr<core::LinkControl> linkControl;
+  core::LinkControl* linkControl = nullptr;  // the session's
   // The child windows belong to the frame; the first two are nullptr until BuildWorkingWindows.
   ParameterWindow* parameterWindow = nullptr;
   SystemWindow* systemWindow = nullptr;
   LinkWindow* linkWindow = nullptr;
 
  private:
+  core::SessionOptions SessionOptionsOf();
+  bool english_ = false;
   std::unique_ptr<BackgroundWrite> languageWriter_;  // made at the first choice to remember
 };
 

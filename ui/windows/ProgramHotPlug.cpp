@@ -22,7 +22,7 @@ void Program::WatchHotPlug(HotPlugMonitor& monitor) {
                       portCheckTimer.IsActive();
     if (again.empty() || busy) return;
     box->setCurrentIndex(box->findText(name));
-    linkControl->ConnectAction();  // the download, and the off-line edits' question, as for any connect
+    session->Connect();  // the download, and the off-line edits' question, as for any connect
     mainFrame->RefreshStatusBar();
   });
 }
