@@ -39,7 +39,7 @@ void DemoProcessor::Attach(ui::Program& program) {
             : QStringLiteral("无法读取演示处理器保存的设置：\n%1\n\n它将以出厂设置启动。从现在起用它的设置替换这个文件吗？"
                              "（选“否”则保留该文件不变，本次运行的设置不会被记住。）")
                   .arg(why);
-    if (program.dialogs.AskYesNo(program.mainFrame.get(), question, QStringLiteral("Information")))
+    if (program.dialogs().AskYesNo(program.mainFrame(), question, QStringLiteral("Information")))
       served_.ReleaseStateFile();
   }
   if (!pendingError_.empty()) TellWriteFailure(std::exchange(pendingError_, {}));
@@ -57,7 +57,7 @@ void DemoProcessor::TellWriteFailure(const std::string& error) {
                                  .arg(why)
                            : QStringLiteral("演示处理器无法保存它的设置：\n%1\n\n现在所做的修改只保留到程序结束。").arg(why);
   // Without waiting for the user: it may come in the middle of a slider drag.
-  program_->dialogs.Notify(program_->mainFrame.get(), text, QStringLiteral("Information"));
+  program_->dialogs().Notify(program_->mainFrame(), text, QStringLiteral("Information"));
 }
 
 }  // namespace app

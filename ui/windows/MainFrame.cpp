@@ -60,7 +60,7 @@ MainFrame::~MainFrame() { disconnect(focusFollower_); }
 
 MainFrame::MainFrame(Program& program) : program_(program) {
   setObjectName("Form1");
-  setWindowTitle(program_.AppTitle);
+  setWindowTitle(program_.AppTitle());
   resize(1223, 740);
 
   childArea = new QMdiArea(this);
@@ -130,10 +130,10 @@ MainFrame::MainFrame(Program& program) : program_(program) {
   for (QToolButton* b : {slotAButton, slotBButton})
     connect(b, &QToolButton::clicked, this, [this, b] {
       const int slot = b == slotAButton ? 0 : 1;
-      if (program_.editHistory->abSlots().Live() != slot) program_.editHistory->SwitchSlots();
+      if (program_.editHistory()->abSlots().Live() != slot) program_.editHistory()->SwitchSlots();
       RefreshEditCommands();  // a press on the live slot leaves it pressed
     });
-  connect(copySlotButton, &QToolButton::clicked, this, [this] { program_.editHistory->CopyLiveToOther(); });
+  connect(copySlotButton, &QToolButton::clicked, this, [this] { program_.editHistory()->CopyLiveToOther(); });
   statusBar()->addPermanentWidget(slotBox);
   StartupMark("frame: status bar built");
   RefreshStatusBar();
@@ -210,13 +210,13 @@ void MainFrame::BuildMenu() {
   const auto thenBack = [this](auto step) {
     return [this, step] {
       step();
-      if (program_.parameterWindow) program_.parameterWindow->ReturnFocus();
+      if (program_.parameterWindow()) program_.parameterWindow()->ReturnFocus();
     };
   };
-  connect(undoItem, &QAction::triggered, this, thenBack([this] { program_.editHistory->Undo(); }));
-  connect(redoItem, &QAction::triggered, this, thenBack([this] { program_.editHistory->Redo(); }));
-  connect(switchSlotItem, &QAction::triggered, this, thenBack([this] { program_.editHistory->SwitchSlots(); }));
-  connect(copySlotItem, &QAction::triggered, this, thenBack([this] { program_.editHistory->CopyLiveToOther(); }));
+  connect(undoItem, &QAction::triggered, this, thenBack([this] { program_.editHistory()->Undo(); }));
+  connect(redoItem, &QAction::triggered, this, thenBack([this] { program_.editHistory()->Redo(); }));
+  connect(switchSlotItem, &QAction::triggered, this, thenBack([this] { program_.editHistory()->SwitchSlots(); }));
+  connect(copySlotItem, &QAction::triggered, this, thenBack([this] { program_.editHistory()->CopyLiveToOther(); }));
   // The texts are right whenever the menu opens, also for a step still being gathered.
   connect(editMenu, &QMenu::aboutToShow, this, &MainFrame::RefreshEditCommands);
 
@@ -240,11 +240,11 @@ void MainFrame::BuildMenu() {
   connect(aboutItem, &QAction::triggered, this, &MainFrame::ShowAbout);
   connect(loadPresetItem, &QAction::triggered, this, thenBack([this] {
             program_.BuildWorkingWindows();
-            program_.systemWindow->LoadPreset();
+            program_.systemWindow()->LoadPreset();
           }));
   connect(savePresetItem, &QAction::triggered, this, thenBack([this] {
             program_.BuildWorkingWindows();
-            program_.systemWindow->SavePreset();
+            program_.systemWindow()->SavePreset();
           }));
   connect(chineseItem, &QAction::triggered, this, [this] { SwitchLanguage(chineseItem); });
   connect(englishItem, &QAction::triggered, this, [this] { SwitchLanguage(englishItem); });
@@ -300,7 +300,7 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
       StartupMark("late windows");
       program_.BuildWorkingWindows();
       StartupMark("late windows built");
-      program_.session->CheckPorts();
+      program_.session()->CheckPorts();
     });
   }
   // A child window's close request only hides it; the system window's also re-enables the
@@ -309,7 +309,7 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(watched)) {
       event->ignore();
       sub->hide();
-      if (sub == SubWindowOf(core::ChildWindow::System)) program_.parameterWindow->setEnabled(true);
+      if (sub == SubWindowOf(core::ChildWindow::System)) program_.parameterWindow()->setEnabled(true);
       return true;
     }
   }
@@ -333,9 +333,9 @@ void MainFrame::ScrollIntoView(QWidget* control) {
 QMdiSubWindow* MainFrame::SubWindowOf(core::ChildWindow window) const {
   QWidget* w = nullptr;
   switch (window) {
-    case core::ChildWindow::Parameter: w = program_.parameterWindow; break;
-    case core::ChildWindow::System: w = program_.systemWindow; break;
-    case core::ChildWindow::Link: w = program_.linkWindow; break;
+    case core::ChildWindow::Parameter: w = program_.parameterWindow(); break;
+    case core::ChildWindow::System: w = program_.systemWindow(); break;
+    case core::ChildWindow::Link: w = program_.linkWindow(); break;
   }
   return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
 }
@@ -365,10 +365,10 @@ void MainFrame::OnFirstShow() {
   HideWindow(core::ChildWindow::Parameter);
   // With the working windows built later, the port check, whose scan opens every port, waits
   // for the first paint too.
-  startAfterPaint_ = program_.parameterWindow == nullptr;
+  startAfterPaint_ = program_.parameterWindow() == nullptr;
   if (!startAfterPaint_) {
-    program_.session->CheckPorts();
-    program_.parameterWindow->ClearBandLabels();
+    program_.session()->CheckPorts();
+    program_.parameterWindow()->ClearBandLabels();
   }
   StartupMark("first show");
   switch (program_.ReadLanguageFile()) {
@@ -383,28 +383,28 @@ void MainFrame::SettleLateWindows(QMdiSubWindow* active) {
   if (!shownOnce_) return;  // the first showing does the rest
   HideWindow(core::ChildWindow::System);
   HideWindow(core::ChildWindow::Parameter);
-  program_.parameterWindow->ClearBandLabels();
+  program_.parameterWindow()->ClearBandLabels();
   if (program_.EnglishMode()) TranslateWorkingWindows(true);
 }
 
 void MainFrame::OnDeviceMenuItem(QAction* sender) {
-  if (sender == connectItem) program_.session->CheckPorts();
-  else if (sender == disconnectItem) program_.session->Disconnect();
+  if (sender == connectItem) program_.session()->CheckPorts();
+  else if (sender == disconnectItem) program_.session()->Disconnect();
   else if (sender == quitItem) close();
 }
 
 void MainFrame::ShowController() {
-  if (!program_.linkControl->ControlWindowAllowed) return;
+  if (!program_.linkControl()->ControlWindowAllowed) return;
   program_.BuildWorkingWindows();
-  program_.parameterWindow->setEnabled(true);
+  program_.parameterWindow()->setEnabled(true);
   HideWindow(core::ChildWindow::System);
   ShowWindow(core::ChildWindow::Parameter);
 }
 
 void MainFrame::ShowAbout() {
-  const QString text = QStringLiteral("   ") + program_.AppTitle + QStringLiteral(" ") +
+  const QString text = QStringLiteral("   ") + program_.AppTitle() + QStringLiteral(" ") +
                        QStringLiteral(AEC_VERSION_TEXT) + QStringLiteral("   ");
-  program_.dialogs.Message(this, text, QStringLiteral("about"), MessageKind::Information);
+  program_.dialogs().Message(this, text, QStringLiteral("about"), MessageKind::Information);
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
@@ -412,42 +412,42 @@ void MainFrame::closeEvent(QCloseEvent* event) {
   const bool systemShown = IsShown(core::ChildWindow::System);
   HideWindow(core::ChildWindow::Parameter);
   HideWindow(core::ChildWindow::System);
-  if (!program_.dialogs.AskYesNo(this, QStringLiteral("Close the software?"), QStringLiteral("Information"))) {
+  if (!program_.dialogs().AskYesNo(this, QStringLiteral("Close the software?"), QStringLiteral("Information"))) {
     // Staying: everything as it was before the question.
     if (systemShown) ShowWindow(core::ChildWindow::System);
     if (parameterShown) ShowWindow(core::ChildWindow::Parameter);
     event->ignore();
     return;
   }
-  program_.settings->SetFrame(saveGeometry(), isMaximized());
-  program_.session->Close();
+  program_.settings()->SetFrame(saveGeometry(), isMaximized());
+  program_.session()->Close();
   event->accept();
 }
 
 QString MainFrame::StatusPortText() const {
-  const QString port = Q(program_.serialPort.CommName());
-  const QString baud = QString::number(program_.serialPort.BaudRate());
+  const QString port = Q(program_.serialPort().CommName());
+  const QString baud = QString::number(program_.serialPort().BaudRate());
   return Texts{"端口 %1，%2 波特", "Port %1, %2 baud"}.In(program_.EnglishMode()).arg(port, baud);
 }
 
 QString MainFrame::StatusLinkText() const {
-  const SessionPresenter& link = *program_.presenter;
+  const SessionPresenter& link = *program_.presenter();
   const QString text =
       Q(core::LinkActivityText(link.Activity(), link.ActivityBlocks(), program_.EnglishMode(), link.ActivityTotal()));
   // After "Time out!" the port stays open but edits wait for the next connect.
-  if (program_.params.EditsHeld && program_.link.LinkState == core::LinkOnline)
+  if (program_.params().EditsHeld && program_.link().LinkState == core::LinkOnline)
     return text + Texts{"（修改保留到下次连接）", " (edits kept until the next connect)"}.In(program_.EnglishMode());
   return text;
 }
 
 QString MainFrame::StatusResultText() const {
-  return Q(core::TransferResultText(program_.presenter->LastResult(), program_.EnglishMode()));
+  return Q(core::TransferResultText(program_.presenter()->LastResult(), program_.EnglishMode()));
 }
 
 void MainFrame::RefreshStatusBar() {
-  if (!portStatus_ || !program_.presenter) return;
-  if (program_.parameterWindow) {
-    if (auto* ports = qobject_cast<PortComboBox*>(program_.parameterWindow->portBox)) ports->SetEnglish(program_.EnglishMode());
+  if (!portStatus_ || !program_.presenter()) return;
+  if (program_.parameterWindow()) {
+    if (auto* ports = qobject_cast<PortComboBox*>(program_.parameterWindow()->portBox)) ports->SetEnglish(program_.EnglishMode());
   }
   portStatus_->setText(StatusPortText());
   linkStatus_->setText(StatusLinkText());
@@ -457,7 +457,7 @@ void MainFrame::RefreshStatusBar() {
 }
 
 QString MainFrame::SlotStatusText() const {
-  const EditHistory& history = *program_.editHistory;
+  const EditHistory& history = *program_.editHistory();
   const bool english = program_.EnglishMode();
   const QString live = EditHistory::SlotName(history.abSlots().Live());
   const QString other = EditHistory::SlotName(history.abSlots().Live() ^ 1);
@@ -468,8 +468,8 @@ QString MainFrame::SlotStatusText() const {
 }
 
 void MainFrame::RefreshEditCommands() {
-  if (!program_.editHistory || !slotStatus) return;
-  const EditHistory& history = *program_.editHistory;
+  if (!program_.editHistory() || !slotStatus) return;
+  const EditHistory& history = *program_.editHistory();
   const bool english = program_.EnglishMode();
   undoItem->setText(history.UndoText());
   redoItem->setText(history.RedoText());
@@ -531,7 +531,7 @@ void MainFrame::BuildPresetItems() {
   // The commands live in the system window, built at its first use.
   const auto system = [this]() -> SystemWindow& {
     program_.BuildWorkingWindows();
-    return *program_.systemWindow;
+    return *program_.systemWindow();
   };
   connect(copyModeItem, &QAction::triggered, this, [system] { system().ShowCopyDialog(); });
   connect(importEqItem, &QAction::triggered, this, [system] { system().ImportEq(); });
@@ -543,7 +543,7 @@ void MainFrame::BuildPresetItems() {
 
 void MainFrame::RefreshRecentMenu() {
   recentMenu->clear();
-  const QStringList paths = program_.settings->RecentPresets();
+  const QStringList paths = program_.settings()->RecentPresets();
   if (paths.isEmpty()) {
     recentMenu->addAction(program_.EnglishMode() ? QStringLiteral("(none)") : QStringLiteral("（无）"))->setEnabled(false);
     return;
@@ -556,7 +556,7 @@ void MainFrame::RefreshRecentMenu() {
     item->setData(path);
     connect(item, &QAction::triggered, this, [this, path] {
       program_.BuildWorkingWindows();
-      program_.systemWindow->LoadPresetFile(path);
+      program_.systemWindow()->LoadPresetFile(path);
       RefreshRecentMenu();
     });
   }

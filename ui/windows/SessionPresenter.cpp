@@ -44,58 +44,58 @@ bool SamePort(const std::string& a, const std::string& b) { return a == b || Por
 SessionPresenter::SessionPresenter(Program& program) : program_(program) {}
 
 void SessionPresenter::NoticeShown(const core::Notice& notice) {
-  MainFrame* frame = program_.mainFrame.get();
+  MainFrame* frame = program_.mainFrame();
   if (notice.kind == core::NoticeKind::Note) {
     // Never blocks: a port check may be running and goes on at its next tick.
-    program_.dialogs.Notify(frame, Q(notice.text), Q(notice.title));
+    program_.dialogs().Notify(frame, Q(notice.text), Q(notice.title));
     return;
   }
-  QWidget* parent = notice.owner == core::MessageOwner::LinkWindow ? static_cast<QWidget*>(program_.linkWindow) : frame;
-  program_.dialogs.Message(parent, Q(notice.text), Q(notice.title),
+  QWidget* parent = notice.owner == core::MessageOwner::LinkWindow ? static_cast<QWidget*>(program_.linkWindow()) : frame;
+  program_.dialogs().Message(parent, Q(notice.text), Q(notice.title),
                            notice.kind == core::NoticeKind::Error ? MessageKind::Error : MessageKind::Information);
 }
 
 void SessionPresenter::CaptionChanged(const std::string& status) {
   captionStatus_ = status;
-  program_.mainFrame->setWindowTitle(program_.AppTitle + Q(status));
+  program_.mainFrame()->setWindowTitle(program_.AppTitle() + Q(status));
 }
 
 void SessionPresenter::StatusEntered(core::LinkActivity activity, int blocks, int total) {
   activity_ = activity;
   activityBlocks_ = blocks;
   activityTotal_ = total;
-  if (program_.editHistory) program_.editHistory->OnLinkActivity(activity, blocks);
-  program_.mainFrame->RefreshStatusBar();
+  if (program_.editHistory()) program_.editHistory()->OnLinkActivity(activity, blocks);
+  program_.mainFrame()->RefreshStatusBar();
 }
 
 void SessionPresenter::TransferEnded(const core::TransferResult& result) {
   lastResult_ = result;
-  program_.replug.OnTransferResult(result);
+  program_.replug().OnTransferResult(result);
   // The port and rate that reached the processor are the ones to try first next time.
-  const auto& transient = program_.options.transientPorts;
+  const auto& transient = program_.options().transientPorts;
   if (result.outcome == core::TransferOutcome::DownloadDone &&
       std::find(transient.begin(), transient.end(), result.port) == transient.end())
-    program_.settings->SetLink(Q(result.port), program_.serialPort.BaudRate());
-  program_.mainFrame->RefreshStatusBar();
+    program_.settings()->SetLink(Q(result.port), program_.serialPort().BaudRate());
+  program_.mainFrame()->RefreshStatusBar();
 }
 
 void SessionPresenter::DownloadFinished() {
-  if (program_.editHistory) program_.editHistory->OnDownloadFinished();
+  if (program_.editHistory()) program_.editHistory()->OnDownloadFinished();
 }
 
 void SessionPresenter::WindowWanted(core::ChildWindow window, bool shown) {
   if (shown)
-    program_.mainFrame->ShowWindow(window);
+    program_.mainFrame()->ShowWindow(window);
   else
-    program_.mainFrame->HideWindow(window);
+    program_.mainFrame()->HideWindow(window);
 }
 
 void SessionPresenter::ProgressText(const std::string& text) {
-  program_.linkWindow->progressLabel->setText(Q(text));
-  program_.mainFrame->RefreshStatusBar();  // the port check moves from port to port
+  program_.linkWindow()->progressLabel->setText(Q(text));
+  program_.mainFrame()->RefreshStatusBar();  // the port check moves from port to port
 }
 
-void SessionPresenter::Progress(int percent) { program_.linkWindow->progressBar->setValue(percent); }
+void SessionPresenter::Progress(int percent) { program_.linkWindow()->progressBar->setValue(percent); }
 
 void SessionPresenter::PortsListed(const std::vector<std::string>& names) {
   QComboBox* box = program_.PortBox();
@@ -115,10 +115,10 @@ std::vector<std::string> SessionPresenter::PortCandidates() const {
     if (std::none_of(names.begin(), names.end(), [&](const std::string& known) { return SamePort(known, n); }))
       names.push_back(n);
   };
-  for (const auto& n : program_.options.firstPorts) add(n);
+  for (const auto& n : program_.options().firstPorts) add(n);
   for (const auto& n : typedPorts_) add(n);
-  if (program_.options.systemPorts) {
-    for (const auto& n : program_.options.systemPorts()) add(n);
+  if (program_.options().systemPorts) {
+    for (const auto& n : program_.options().systemPorts()) add(n);
   }
   return names;
 }
@@ -127,7 +127,7 @@ bool SessionPresenter::IsNamedPort(const std::string& name) const {
   const auto named = [&](const std::vector<std::string>& list) {
     return std::any_of(list.begin(), list.end(), [&](const std::string& n) { return SamePort(n, name); });
   };
-  return named(program_.options.firstPorts) || named(typedPorts_);
+  return named(program_.options().firstPorts) || named(typedPorts_);
 }
 
 void SessionPresenter::PortProblemShown(const std::string& port, core::PortProblem problem) {
@@ -155,8 +155,8 @@ void SessionPresenter::ConnectToShownPort() {
     box->setCurrentIndex(index);
     if (auto* ports = qobject_cast<PortComboBox*>(box)) ports->SetProblem(index, {}, {});  // told again if it fails
   }
-  program_.session->Connect();
-  program_.mainFrame->RefreshStatusBar();
+  program_.session()->Connect();
+  program_.mainFrame()->RefreshStatusBar();
 }
 
 }  // namespace ui
