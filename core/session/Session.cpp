@@ -422,9 +422,8 @@ bool Session::ExportEq(int group, int mode, const std::string& path) {
   return true;
 }
 
-PresetSaveOutcome Session::SavePreset(const std::string& path) {
-  // The lines hold the image as it is when asked.
-  const std::vector<std::string> lines = BuildPresetLines(image_);
+PresetSaveOutcome Session::SavePreset(const std::string& path, const ParamImage& asked) {
+  const std::vector<std::string> lines = BuildPresetLines(asked);
   const std::string target = PresetPathWithDat(path);
   const PresetWriteResult written = WritePresetFile(PathFromUtf8(target), lines);
   if (!written.ok) {

@@ -129,7 +129,10 @@ class Session {
   // when the file was refused before the question (a notice says why).
   bool LoadPreset(const std::string& path);
   // The whole image to a file, replaced only once the new one is complete.
-  PresetSaveOutcome SavePreset(const std::string& path);
+  PresetSaveOutcome SavePreset(const std::string& path) { return SavePreset(path, image_); }
+  // The same for the image as it was when the user asked (before a file dialog, during which
+  // a transfer may go on).
+  PresetSaveOutcome SavePreset(const std::string& path, const ParamImage& asked);
   // Whether the file would be taken by LoadPreset, without asking or storing: the same checks.
   static PresetReadResult CheckPresetFile(const std::string& path);
 

@@ -16,6 +16,7 @@
 
 #include "ProgramFixture.h"
 #include "core/Preset.h"
+#include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/SystemWindow.h"
 
@@ -250,6 +251,21 @@ TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
       EXPECT_FALSE(dialogs.messages[0].text.contains(c.detail)) << "the detail only on request";
     }
   }
+}
+
+TEST_F(PresetCommandsTest, TheMenusSaveNeedsNoWorkingWindow) {
+  // Built later and not shown yet: neither the parameter nor the system window exists.
+  program = std::make_unique<ui::Program>(port, dialogs, Options({"COM1"}, /*workingWindowsLater=*/true));
+  ASSERT_EQ(program->systemWindow(), nullptr);
+  const QString path = Folder() + QStringLiteral("/菜单");
+  dialogs.files = {path};
+  program->mainFrame()->savePresetItem->trigger();
+  EXPECT_EQ(program->systemWindow(), nullptr);
+  EXPECT_EQ(program->parameterWindow(), nullptr);
+  ASSERT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("预设成功保存在") + path + ".dat"});
+  core::ParamImage back;
+  ASSERT_TRUE(core::ReadPresetFile(core::PathFromUtf8((path + ".dat").toStdString()), back).ok());
+  EXPECT_EQ(core::BuildPresetLines(back), core::BuildPresetLines(program->image()));
 }
 
 TEST_F(PresetCommandsTest, SavingOverAFileAndFailingToSave) {

@@ -242,10 +242,7 @@ void MainFrame::BuildMenu() {
             program_.BuildWorkingWindows();
             program_.systemWindow()->LoadPreset();
           }));
-  connect(savePresetItem, &QAction::triggered, this, thenBack([this] {
-            program_.BuildWorkingWindows();
-            program_.systemWindow()->SavePreset();
-          }));
+  connect(savePresetItem, &QAction::triggered, this, thenBack([this] { program_.presenter()->SavePreset(this); }));
   connect(chineseItem, &QAction::triggered, this, [this] { SwitchLanguage(chineseItem); });
   connect(englishItem, &QAction::triggered, this, [this] { SwitchLanguage(englishItem); });
   BuildPresetItems();

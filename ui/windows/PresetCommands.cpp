@@ -13,9 +13,11 @@
 #include "core/PresetDiff.h"
 #include "core/Preset.h"
 #include "core/SafeFile.h"
+#include "core/session/Session.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/EditHistory.h"
 #include "ui/windows/Program.h"
+#include "ui/windows/SessionPresenter.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace ui {
@@ -27,46 +29,19 @@ const QString PresetCaption = QStringLiteral("information");
 std::filesystem::path ToPath(const QString& path) { return core::PathFromUtf8(path.toUtf8().toStdString()); }
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-QString LinesText(const std::vector<std::string>& lines) {
-  QStringList list;
-  list.reserve(static_cast<qsizetype>(lines.size()));
-  for (const auto& l : lines) list << Q(l);
-  return list.join(QLatin1Char('\n'));
-}
 }  // namespace
 
 QString PresetPathWithExtension(const QString& path) {
-  const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-  if (dot <= separator) return path + QStringLiteral(".dat");
-  if (path.mid(dot) == QStringLiteral(".dat")) return path;
-  return path.left(dot) + QStringLiteral(".dat");
+  // The session's rule, which its save applies.
+  const std::string chosen = path.toUtf8().toStdString();
+  return Q(core::PresetPathWithDat(chosen));
 }
 
 void SystemWindow::ShowPresetMessage(const QString& text) {
   program_.dialogs().Message(this, text, PresetCaption, MessageKind::Information);
 }
 
-void SystemWindow::SavePreset() {
-  // The lines are built before the dialog, so they hold the image as it was when asked.
-  const std::vector<std::string> lines = core::BuildPresetLines(program_.image());
-  presetLines->setPlainText(LinesText(lines));
-
-  const QString chosen = program_.dialogs().SaveFileName(this, PresetFilter);
-  if (chosen.isEmpty()) return;
-  const QString path = PresetPathWithExtension(chosen);
-  // core's writer, not QSaveFile: QSaveFile replaces a read-only file when run as root, drops
-  // the owner and splits hard links; the tool and the program save the same way.
-  const core::PresetWriteResult written = core::WritePresetFile(ToPath(path), lines);
-  if (!written.ok) {
-    // The old file, if any, is still there: the new one replaces it only once complete.
-    program_.dialogs().Message(this, QStringLiteral("预设保存失败：") + path + QStringLiteral("\n") + Q(written.message),
-                             PresetCaption, MessageKind::Error);
-    return;
-  }
-  ShowPresetMessage(QStringLiteral("预设成功保存在") + path);
-  Remember(path);
-}
+void SystemWindow::SavePreset() { program_.presenter()->SavePreset(this); }
 
 void SystemWindow::Remember(const QString& path) {
   program_.settings()->RememberPreset(QFileInfo(path).absoluteFilePath());

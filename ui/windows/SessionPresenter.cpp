@@ -2,6 +2,9 @@
 #include "ui/windows/SessionPresenter.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QStringList>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/Program.h"
+#include "ui/windows/SystemWindow.h"
 
 namespace ui {
 
@@ -157,6 +161,24 @@ void SessionPresenter::ConnectToShownPort() {
   }
   program_.session()->Connect();
   program_.mainFrame()->RefreshStatusBar();
+}
+
+void SessionPresenter::SavePreset(QWidget* owner) {
+  core::Session& session = *program_.session();
+  // The image when asked, not after the dialog: a transfer may go on meanwhile.
+  const core::ParamImage asked = session.image();
+  if (SystemWindow* system = program_.systemWindow()) {
+    QStringList lines;
+    for (const std::string& line : core::BuildPresetLines(asked)) lines << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    system->presetLines->setPlainText(lines.join(QLatin1Char('\n')));
+  }
+  const QString chosen = program_.dialogs().SaveFileName(owner, QStringLiteral("*.dat (*.dat)"));
+  if (chosen.isEmpty()) return;
+  // The session's writer, not QSaveFile: QSaveFile replaces a read-only file when run as root,
+  // drops the owner and splits hard links; the tool and the program save the same way.
+  const core::PresetSaveOutcome saved = session.SavePreset(chosen.toUtf8().toStdString(), asked);
+  if (saved.ok)
+    program_.settings()->RememberPreset(QFileInfo(QString::fromUtf8(saved.path.data(), static_cast<qsizetype>(saved.path.size()))).absoluteFilePath());
 }
 
 }  // namespace ui

@@ -8,6 +8,8 @@
 
 #include "core/session/SessionObserver.h"
 
+class QWidget;
+
 namespace ui {
 
 class Program;
@@ -43,6 +45,9 @@ class SessionPresenter final : public core::ISessionObserver {
   // The system page's connect, and Enter in its port box: the port the box shows, also a name
   // or path typed into it, which from then on is listed like a --port.
   void ConnectToShownPort();
+  // "保存预设": the image as it is when asked, into the file the user then chooses; the session
+  // writes it and tells how it went. No window has to be built for it.
+  void SavePreset(QWidget* owner);
 
  private:
   Program& program_;
