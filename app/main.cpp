@@ -14,6 +14,9 @@
 #include "ui/platform/StartupTrace.h"
 #include "ui/widgets/ProgramStyle.h"
 #include "ui/windows/Program.h"
+#ifdef AEC_HAVE_WEB_PANEL
+#include "ui/windows/RemotePanel.h"
+#endif
 
 #ifdef AEC_HAVE_SIM
 #include "app/DemoProcessor.h"
@@ -75,6 +78,15 @@ int main(int argc, char** argv) {
                      "it speaks on a pseudo-terminal."));
   parser.addOption(portOption);
   parser.addOption(demoOption);
+#ifdef AEC_HAVE_WEB_PANEL
+  const QCommandLineOption serveOption(
+      QStringLiteral("serve"),
+      QStringLiteral("Serve the web panel on this session from the start, as the menu Control > Remote panel "
+                     "does: [ADDR:]PORT, on 127.0.0.1:8521 by default. An address beyond this machine "
+                     "(0.0.0.0:8521) needs the token printed in the panel's address."),
+      QStringLiteral("[ADDR:]PORT"));
+  parser.addOption(serveOption);
+#endif
   parser.process(*app);
 
   ui::ProgramOptions options;
@@ -126,6 +138,16 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsSet("AEC_REPORT_SHOWN")) app->installEventFilter(&shownReporter);
   program.Show();
   ui::StartupMark("show");
+#ifdef AEC_HAVE_WEB_PANEL
+  if (parser.isSet(serveOption)) {
+    if (const QString error = program.remotePanel().Serve(parser.value(serveOption)); !error.isEmpty()) {
+      std::fprintf(stderr, "audio-effect-controller: --serve: %s\n", error.toUtf8().constData());
+      return 2;
+    }
+    std::printf("web panel: %s\n", program.remotePanel().Url().toUtf8().constData());
+    std::fflush(stdout);
+  }
+#endif
 #ifdef AEC_HAVE_SIM
   // Its questions come once the frame is up, in the language it shows.
   if (demo) QTimer::singleShot(0, [&demo, &program] { demo->Attach(program); });

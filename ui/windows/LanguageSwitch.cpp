@@ -19,6 +19,9 @@
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
+#ifdef AEC_HAVE_WEB_PANEL
+#include "ui/windows/RemotePanel.h"
+#endif
 #include "ui/windows/Program.h"
 #include "ui/windows/SessionPresenter.h"
 #include "ui/windows/SystemWindow.h"
@@ -102,6 +105,9 @@ void MainFrame::SwitchLanguage(QAction* item) {
   if (program_.parameterWindow()) TranslateWorkingWindows(english);  // else as they are built
   SwapCaptionsAndHints(this);
   program_.SetEnglishMode(english);
+#ifdef AEC_HAVE_WEB_PANEL
+  if (RemotePanel* panel = program_.remotePanelIfMade()) panel->SetEnglish(english);
+#endif
 
   program_.SetAppTitle(Title.In(english));
   setWindowTitle(program_.AppTitle() + QString::fromStdString(program_.presenter()->CaptionStatus()));

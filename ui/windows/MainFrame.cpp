@@ -26,6 +26,9 @@
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/Program.h"
+#ifdef AEC_HAVE_WEB_PANEL
+#include "ui/windows/RemotePanel.h"
+#endif
 #include "ui/windows/SessionPresenter.h"
 #include "ui/windows/SystemWindow.h"
 
@@ -534,6 +537,11 @@ void MainFrame::BuildPresetItems() {
   connect(importEqItem, &QAction::triggered, this, [system] { system().ImportEq(); });
   connect(exportEqItem, &QAction::triggered, this, [system] { system().ExportEq(); });
   connect(reportItem, &QAction::triggered, this, [system] { system().WriteReport(); });
+#ifdef AEC_HAVE_WEB_PANEL
+  remotePanelItem = MakeItem(controlMenu, "RemotePanelItem", QStringLiteral("远程面板(&N)…"), QStringLiteral("Remote pa&nel…"));
+  connect(remotePanelItem, &QAction::triggered, this,
+          [this] { program_.remotePanel().ShowDialog(this, program_.EnglishMode()); });
+#endif
   connect(recentMenu, &QMenu::aboutToShow, this, &MainFrame::RefreshRecentMenu);
   RefreshRecentMenu();
 }

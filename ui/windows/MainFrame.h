@@ -87,6 +87,7 @@ class MainFrame : public QMainWindow {
   QAction* importEqItem;    // "导入均衡…": filter text into the equaliser shown
   QAction* exportEqItem;    // "导出均衡…"
   QAction* reportItem;      // "报告…": the PDF for the venue
+  QAction* remotePanelItem = nullptr;  // "远程面板…": the web panel for phones (where it is built)
   // The recent list's items from the remembered list (also each time the menu opens).
   void RefreshRecentMenu();
   QMenu* editMenu;          // "编辑"

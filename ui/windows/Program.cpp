@@ -1,5 +1,8 @@
 // Creation of the program's state and windows, in the order each needs the one before.
 #include "ui/windows/Program.h"
+#ifdef AEC_HAVE_WEB_PANEL
+#include "ui/windows/RemotePanel.h"
+#endif
 
 #include <QAbstractButton>
 #include <algorithm>
@@ -157,7 +160,17 @@ void Program::BuildWorkingWindows() {
   if (linkWindow_) mainFrame_->SettleLateWindows(active);
 }
 
+#ifdef AEC_HAVE_WEB_PANEL
+RemotePanel& Program::remotePanel() {
+  if (!remotePanel_) remotePanel_ = std::make_unique<RemotePanel>(*session_);
+  return *remotePanel_;
+}
+#endif
+
 Program::~Program() {
+#ifdef AEC_HAVE_WEB_PANEL
+  remotePanel_.reset();  // its pages hear the session no more
+#endif
   languageWriter_.reset();  // a choice still being written is written
   serialPort_.SetOnReceiveData(nullptr);
   serialPort_.SetOnPortFailed(nullptr);

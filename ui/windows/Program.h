@@ -34,6 +34,7 @@ class LinkWindow;
 class BackgroundWrite;
 class HotPlugMonitor;
 class SessionPresenter;
+class RemotePanel;
 
 struct ProgramOptions {
   // Ports tried first by the port check and listed first (names or full device paths).
@@ -133,6 +134,13 @@ class Program {
   SystemWindow* systemWindow() const { return systemWindow_; }
   LinkWindow* linkWindow() const { return linkWindow_; }
 
+#ifdef AEC_HAVE_WEB_PANEL
+  // The web panel on this program's session (phones, tablets, other PCs), made at its first
+  // use; remotePanelIfMade() is nullptr until then.
+  RemotePanel& remotePanel();
+  RemotePanel* remotePanelIfMade() const { return remotePanel_.get(); }
+#endif
+
  private:
   core::SessionOptions SessionOptionsOf();
 
@@ -167,6 +175,9 @@ class Program {
   SystemWindow* systemWindow_ = nullptr;
   LinkWindow* linkWindow_ = nullptr;
   std::unique_ptr<BackgroundWrite> languageWriter_;  // made at the first choice to remember
+#ifdef AEC_HAVE_WEB_PANEL
+  std::unique_ptr<RemotePanel> remotePanel_;  // goes before the session it serves
+#endif
 };
 
 }  // namespace ui

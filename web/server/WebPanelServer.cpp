@@ -605,6 +605,7 @@ void WebPanelServer::Drop(Client* client) {
     socket->setParent(this);
     socket->deleteLater();
     clients_.erase(it);
+    emit ClientLeft();
     return;
   }
 }

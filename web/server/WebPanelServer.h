@@ -109,6 +109,8 @@ class WebPanelServer : public QObject, public core::ISessionObserver {
   // A client was accepted or refused (for the daemon's log); the reason never holds the token.
   void ClientAccepted(const QString& peer);
   void ClientRefused(const QString& peer, const QString& reason);
+  // A client that was accepted went away.
+  void ClientLeft();
 
  private:
   struct Client;
