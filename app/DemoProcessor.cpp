@@ -31,7 +31,7 @@ void DemoProcessor::Attach(ui::Program& program) {
   if (!readError_.empty()) {
     const QString why = QString::fromStdString(readError_);
     const QString question =
-        program.EnglishMode
+        program.EnglishMode()
             ? QStringLiteral("The demo processor's remembered settings cannot be read:\n%1\n\n"
                              "It starts with the factory settings. Replace that file with its settings from now "
                              "on? (No keeps the file as it is; the settings of this run are then not remembered.)")
@@ -39,7 +39,7 @@ void DemoProcessor::Attach(ui::Program& program) {
             : QStringLiteral("无法读取演示处理器保存的设置：\n%1\n\n它将以出厂设置启动。从现在起用它的设置替换这个文件吗？"
                              "（选“否”则保留该文件不变，本次运行的设置不会被记住。）")
                   .arg(why);
-    if (program.dialogs.AskYesNo(program.mainFrame.get(), question, QStringLiteral("Information")))
+    if (program.dialogs().AskYesNo(program.mainFrame(), question, QStringLiteral("Information")))
       served_.ReleaseStateFile();
   }
   if (!pendingError_.empty()) TellWriteFailure(std::exchange(pendingError_, {}));
@@ -51,13 +51,13 @@ void DemoProcessor::TellWriteFailure(const std::string& error) {
     return;
   }
   const QString why = QString::fromStdString(error);
-  const QString text = program_->EnglishMode
+  const QString text = program_->EnglishMode()
                            ? QStringLiteral("The demo processor cannot store its settings:\n%1\n\n"
                                             "What you change now lasts only until the program ends.")
                                  .arg(why)
                            : QStringLiteral("演示处理器无法保存它的设置：\n%1\n\n现在所做的修改只保留到程序结束。").arg(why);
   // Without waiting for the user: it may come in the middle of a slider drag.
-  program_->dialogs.Notify(program_->mainFrame.get(), text, QStringLiteral("Information"));
+  program_->dialogs().Notify(program_->mainFrame(), text, QStringLiteral("Information"));
 }
 
 }  // namespace app

@@ -72,13 +72,13 @@ LinkRun RunOnce() {
   QElapsedTimer clock;
   clock.start();
   auto program = std::make_unique<ui::Program>(serialPort, dialogs, options);
-  program->mainFrame->show();  // its first showing starts the port check
+  program->mainFrame()->show();  // its first showing starts the port check
   if (!RunUntil([&] { return dialogs.messages.contains("Connection is successful!"); }, 30000)) return run;
   run.online = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
 
   clock.restart();
-  program->linkControl->StartUpload();
-  if (!RunUntil([&] { return !program->uploadTimer.IsActive(); }, 30000)) return run;
+  program->linkControl()->StartUpload();
+  if (!RunUntil([&] { return !program->uploadTimer().IsActive(); }, 30000)) return run;
   run.upload = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
   run.ok = dialogs.messages.size() == 1;  // no "Time out!" or other trouble on the way
   return run;

@@ -137,8 +137,8 @@ void BM_LanguageSwitch(benchmark::State& state) {
   options.languageFolder = QDir::tempPath() + "/ds521-bench-language";
   options.configFolder = options.languageFolder;
   auto program = std::make_unique<ui::Program>(port, dialogs, options);
-  program->mainFrame->show();
-  program->mainFrame->ShowWindow(core::ChildWindow::Parameter);
+  program->mainFrame()->show();
+  program->mainFrame()->ShowWindow(core::ChildWindow::Parameter);
   Repaint();
   std::vector<double> samples;
   bool english = false;
@@ -146,7 +146,7 @@ void BM_LanguageSwitch(benchmark::State& state) {
     english = !english;
     QElapsedTimer clock;
     clock.start();
-    program->mainFrame->SwitchLanguage(english ? program->mainFrame->englishItem : program->mainFrame->chineseItem);
+    program->mainFrame()->SwitchLanguage(english ? program->mainFrame()->englishItem : program->mainFrame()->chineseItem);
     Repaint();
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     state.SetIterationTime(ms / 1e3);

@@ -54,22 +54,22 @@ double UploadOneBlock() {
   options.firstPorts = {processor.Device()};
   options.languageFolder = QDir::tempPath() + "/ds521-bench-no-language";
   auto program = std::make_unique<ui::Program>(serialPort, dialogs, options);
-  program->mainFrame->show();
+  program->mainFrame()->show();
   if (!Wait([&] { return dialogs.messages.contains("Connection is successful!"); }, 30000)) return -1;
 
   // The processor's settings with one value of one mode changed: one block differs.
   QTemporaryDir folder;
-  core::ParamImage room = program->image;
+  core::ParamImage room = program->image();
   room[core::CellIndex(core::EffectGroup, 6, 33)] ^= 1;
   const QString path = folder.filePath("room.dat");
   if (!core::SavePresetFile(core::PathFromUtf8(path.toStdString()), room).ok) return -1;
 
   QElapsedTimer clock;
   clock.start();
-  program->systemWindow->LoadPresetFile(path);
-  if (!Wait([&] { return !program->uploadTimer.IsActive(); }, 30000)) return -1;
+  program->systemWindow()->LoadPresetFile(path);
+  if (!Wait([&] { return !program->uploadTimer().IsActive(); }, 30000)) return -1;
   const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
-  const bool ok = dialogs.questions == 1 && dialogs.messages.size() == 1 && program->image == room;
+  const bool ok = dialogs.questions == 1 && dialogs.messages.size() == 1 && program->image() == room;
   return ok ? seconds : -1;
 }
 

@@ -70,7 +70,7 @@ std::optional<double> OnlineSeconds(Route route, std::string& error) {
   QElapsedTimer clock;
   clock.start();
   auto program = std::make_unique<ui::Program>(serialPort, dialogs, options);
-  program->mainFrame->show();  // its first showing starts the port check
+  program->mainFrame()->show();  // its first showing starts the port check
   while (dialogs.shown == 0) {
     if (clock.elapsed() > 30000) break;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

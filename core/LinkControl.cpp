@@ -257,6 +257,7 @@ void LinkControl::OnPortChosen() {
 }
 
 void LinkControl::OnPortPicked() {
+  CancelPause();  // a connect on the old port does not go on
   ISerialPort& port = link_.port();
   const bool live = OnlineOrTransferring();
   const std::string old = port.CommName();
@@ -293,6 +294,9 @@ bool LinkControl::OnlineOrTransferring() const {
 }
 
 void LinkControl::ReceiveData(const std::uint8_t* buffer, std::uint16_t length) {
+  // What comes in while a step waits would have waited unread, then been dropped by the
+  // request's discard or the port's closing.
+  if (Pausing()) return;
   link_.ReceiveData(buffer, length);
   if (link_.PresenceAnswer && probeOutstanding_) NoteProbeAnswer();
   if (timers_.portCheck.IsActive() && link_.FrameSeen) {
@@ -314,7 +318,7 @@ void LinkControl::ReceiveData(const std::uint8_t* buffer, std::uint16_t length) 
   }
 }
 
-bool LinkControl::ReopenPort() {
+bool LinkControl::ReopenPort(std::function<void()> then) {
   timers_.presenceProbe.Stop();
   timers_.portCheck.Stop();
   timers_.download.Stop();
@@ -328,9 +332,28 @@ bool LinkControl::ReopenPort() {
     return false;
   }
   LastOpenFailure.clear();
-  view_.Pause(100);
+  // Off-line during the wait already: nothing is sent on the fresh port before the step goes on.
   link_.LinkState = LinkOffline;
+  PauseThen(100, std::move(then));
   return true;
+}
+
+void LinkControl::PauseThen(int ms, std::function<void()> then) {
+  timers_.pause.Stop();
+  resume_ = std::move(then);
+  timers_.pause.Wait(ms);  // may tick at once: nothing may follow here
+}
+
+void LinkControl::PauseTick() {
+  timers_.pause.Stop();
+  std::function<void()> next = std::move(resume_);
+  resume_ = nullptr;
+  if (next) next();
+}
+
+void LinkControl::CancelPause() {
+  timers_.pause.Stop();
+  resume_ = nullptr;
 }
 
 void LinkControl::SendConnectionRequest() {
@@ -350,35 +373,37 @@ void LinkControl::SendConnectionRequest() {
 }
 
 void LinkControl::ConnectAction() {
+  CancelPause();
   OnPortChosen();  // the port the list shows, whatever a check tried last
-  if (!ReopenPort()) {
-    ShowLinkStatus(StatusOffline);
-    const std::string name = link_.port().CommName();
-    const std::string why = PortProblemText(lastOpenProblem_, view_.EnglishTexts());
-    view_.ShowPortProblem(name, lastOpenProblem_);
-    view_.ShowMessage(MessageOwner::Frame,
-                      view_.EnglishTexts() ? "Cannot open " + name + ": " + why : "无法打开 " + name + "：" + why,
-                      "Error");
-    return;
-  }
-  SendConnectionRequest();
-  ShowLinkStatus(StatusDownloadStarted);
+  const bool opened = ReopenPort([this] {
+    SendConnectionRequest();
+    ShowLinkStatus(StatusDownloadStarted);
+  });
+  if (opened) return;
+  ShowLinkStatus(StatusOffline);
+  const std::string name = link_.port().CommName();
+  const std::string why = PortProblemText(lastOpenProblem_, view_.EnglishTexts());
+  view_.ShowPortProblem(name, lastOpenProblem_);
+  view_.ShowMessage(MessageOwner::Frame,
+                    view_.EnglishTexts() ? "Cannot open " + name + ": " + why : "无法打开 " + name + "：" + why,
+                    "Error");
 }
 
 void LinkControl::DisconnectAction() {
-  if (!ReopenPort()) {
-    ShowLinkStatus(StatusOffline);
-    return;
-  }
-  link_.SendCommand(CmdWriteValue, ConnectAddress, 2);
-  ShowLinkStatus(StatusOffline);  // the port stays open
+  CancelPause();
+  const bool opened = ReopenPort([this] {
+    link_.SendCommand(CmdWriteValue, ConnectAddress, 2);
+    ShowLinkStatus(StatusOffline);  // the port stays open
+  });
+  if (!opened) ShowLinkStatus(StatusOffline);
 }
 
 void LinkControl::DisconnectFromMenu() {
-  view_.Pause(5);
-  link_.SendCommand(CmdWriteValue, ConnectAddress, 2);
-  view_.Pause(10);
-  DisconnectAction();
+  CancelPause();
+  PauseThen(5, [this] {
+    link_.SendCommand(CmdWriteValue, ConnectAddress, 2);
+    PauseThen(10, [this] { DisconnectAction(); });
+  });
 }
 
 void LinkControl::ClosingNotice() {

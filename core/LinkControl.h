@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -96,8 +97,6 @@ class ILinkView {
   // A baud text that is no whole number was not applied. Must not block: a port check may be
   // running and goes on at its next tick.
   virtual void ReportBadBaud(const std::string& text, int keptRate) = 0;
-  // Blocks the window thread for `ms` milliseconds.
-  virtual void Pause(int ms) = 0;
   // Whether the reasons added to the link's messages are to be in English (else Chinese).
   virtual bool EnglishTexts() const { return false; }
   // The status bar: set by the link-status routine and the transfers' progress only, so that
@@ -114,12 +113,13 @@ PortProblem ProblemOf(OpenFailure failure);
 // The reason in the user's language, e.g. "in use by another program".
 std::string PortProblemText(PortProblem problem, bool english);
 
-// The four timers that pace the link, each owned by its window.
+// The four timers that pace the link, and the one-shot of its short waits.
 struct LinkTimers {
-  ITimer& download;       // the frame's download timer, 100 ms
-  ITimer& upload;         // the frame's upload timer, 300 ms
-  ITimer& portCheck;      // the link window's port-check timer, 1000 ms
-  ITimer& presenceProbe;  // the link window's probe timer, 5000 ms; the same one Link stops per block
+  ITimer& download;       // the download timer, 100 ms
+  ITimer& upload;         // the upload timer, 300 ms
+  ITimer& portCheck;      // the port-check timer, 1000 ms
+  ITimer& presenceProbe;  // the probe timer, 5000 ms; the same one Link stops per block
+  IPauseTimer& pause;     // the waits after opening a port and around the menu's disconnect: PauseTick
 };
 
 // k of n rounded to the nearest whole percent, a half going to the even neighbour; 0..100.
@@ -177,6 +177,11 @@ class LinkControl {
   void ScanPorts();
   // Presence probe tick (the probe timer).
   void PresenceProbeTick();
+  // The end of a short wait (the pause timer): the step that waited goes on.
+  void PauseTick();
+  // A step waits for PauseTick: the other ticks and the bytes received meanwhile are ignored,
+  // as they were while the wait held the thread.
+  bool Pausing() const { return static_cast<bool>(resume_); }
 
   Link& link() { return link_; }
 
@@ -191,8 +196,13 @@ class LinkControl {
   std::string LastOpenFailure;  // why the latest open of a connect or disconnect failed
 
  private:
-  // The common part of connect and disconnect: false when the port did not open.
-  bool ReopenPort();
+  // The common part of connect and disconnect: false when the port did not open; once it is
+  // open and has had its wait, `then` runs.
+  bool ReopenPort(std::function<void()> then);
+  // Waits `ms` on the pause timer, then runs `then`; a wait still pending is dropped.
+  void PauseThen(int ms, std::function<void()> then);
+  // A new command drops the step that was waiting.
+  void CancelPause();
   void ShowProgressText(const char* what);
   // Clears what an earlier attempt left (results, marks, counters, unread input), then writes
   // the connection request.
@@ -235,6 +245,7 @@ class LinkControl {
     std::string detail;  // the system's words, for a port that went away
   };
   std::vector<PortProblemEntry> portProblems_;  // of the running check
+  std::function<void()> resume_;  // the step waiting for PauseTick, empty when none
 };
 
 }  // namespace core

@@ -13,6 +13,7 @@ void LinkControl::ResetPortCheck() {
 }
 
 void LinkControl::StartPortCheck() {
+  CancelPause();
   PortsScanned = false;
   link_.LinkState = LinkOffline;
   link_.ProbeMisses = 0;
@@ -30,6 +31,7 @@ void LinkControl::StartPortCheck() {
 }
 
 void LinkControl::PortCheckTick() {
+  if (Pausing()) return;  // the port waiting for its request gets its whole second after it
   if (!PortsScanned) {
     PortsScanned = true;
     ScanPorts();
@@ -65,10 +67,11 @@ void LinkControl::TryNextPort(bool mayGiveUp) {
       NotePortProblem(name, ProblemOf(opened.kind));  // no point in waiting on it: the next one
       continue;
     }
-    view_.Pause(100);
-    SendConnectionRequest();
-    triedPort_ = name;
-    timers_.portCheck.Start();  // this port's second counts from its request
+    PauseThen(100, [this, name] {
+      SendConnectionRequest();
+      triedPort_ = name;
+      timers_.portCheck.Start();  // this port's second counts from its request
+    });
     return;
   }
   if (!mayGiveUp) return;
@@ -135,6 +138,7 @@ void LinkControl::ScanPorts() {
 }
 
 void LinkControl::PresenceProbeTick() {
+  if (Pausing()) return;  // a disconnect waits between its notices
   // Only what the processor sends restarts the count: it never answers an edit, so an edit
   // sent is no sign of life.
   ++link_.ProbeMisses;

@@ -64,7 +64,8 @@ bool LinkControl::FinishDownloadIfComplete() {
 }
 
 void LinkControl::DownloadTick() {
-  if (!timers_.download.IsActive()) return;  // a tick after the end that the receive handler made
+  // A tick after the end that the receive handler made, or one that came while a step waits.
+  if (!timers_.download.IsActive() || Pausing()) return;
   ++DownloadTicks;
   AnswerBlockResult();  // a result the receive handler has not answered yet
   if (cutBlockTicks_ >= 0 && ++cutBlockTicks_ >= CutBlockWaitTicks) AskForTheBlockAgain();
@@ -117,6 +118,7 @@ bool LinkControl::FinishUploadIfComplete() {
 }
 
 void LinkControl::UploadTick() {
+  if (Pausing()) return;  // a disconnect waits between its notices
   AnswerUploadReply();  // a reply the receive handler has not answered yet
   ++UploadTicks;
   ShowUploadProgress();

@@ -28,7 +28,6 @@ class QuietLinkView final : public core::ILinkView {
   void SelectPort(int) override {}
   std::vector<std::string> PortCandidates() override { return {"COM3"}; }
   void ReportBadBaud(const std::string&, int) override {}
-  void Pause(int) override {}
 
   std::vector<std::string> messages;
 };
@@ -37,10 +36,11 @@ struct LinkRig {
   core::ParamImage image;
   testing_support::FakeSerialPort port;
   core::ManualTimer download, upload, portCheck, probe;
+  core::InlinePause pause{nullptr, [this] { control.PauseTick(); }};  // the waits pass at once
   core::Link link{image, port, probe};
   core::Params params{image, link};
   QuietLinkView view;
-  core::LinkControl control{link, params, {download, upload, portCheck, probe}, view};
+  core::LinkControl control{link, params, {download, upload, portCheck, probe, pause}, view};
 
   void CheckCountsWithinTargets() const {
     for (std::size_t g = 0; g < link.BlockCount.size(); ++g)

@@ -64,17 +64,23 @@ class Session::Views final : public ILinkView, public IParamView {
     s_.observer_.PortSelected(s_.portText_);
   }
   std::vector<std::string> PortCandidates() override {
+    if (s_.options_.portCandidates) return s_.options_.portCandidates();
     std::vector<std::string> names = s_.options_.firstPorts;
     if (s_.options_.systemPorts)
       for (const std::string& n : s_.options_.systemPorts())
         if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
     return names;
   }
+  bool IsNamedPort(const std::string& name) const override {
+    return s_.options_.isNamedPort && s_.options_.isNamedPort(name);
+  }
+  void ShowPortProblem(const std::string& port, PortProblem problem) override {
+    s_.observer_.PortProblemShown(port, problem);
+  }
   void ReportBadBaud(const std::string& text, int keptRate) override {
     s_.Notify(NoticeKind::Note, NoticeSubject::BadBaud,
               "\"" + text + "\" is not a baud rate; the port keeps " + std::to_string(keptRate) + " baud.", "Information");
   }
-  void Pause(int ms) override { s_.observer_.PauseAsked(ms); }
   bool EnglishTexts() const override { return s_.english_; }
   void ShowLinkActivity(LinkActivity activity, int blocks, int total) override {
     s_.observer_.StatusEntered(activity, blocks, total);
@@ -93,7 +99,7 @@ class Session::Views final : public ILinkView, public IParamView {
     // A mode cell shown runs its mode selector: the selector takes the value within its range
     // and shows its group's block of that mode (inside this refresh, so nothing is sent).
     const ParamDef* def = FindParam(address);
-    if (def && def->kind == Kind::ModeSelector) {
+    if (def && def->kind == Kind::ModeSelector && !s_.viewSelectsModes_) {
       const int mode = std::clamp<int>(static_cast<std::int16_t>(value & 0xFFFF), def->min, def->max);
       s_.params_.SelectMode(def->selects, mode);
     }
@@ -141,8 +147,7 @@ std::string PresetPathWithDat(const std::string& path) {
 }
 
 Session::Session(ISerialPort& port, SessionTimers timers, ISessionObserver& observer, SessionOptions options)
-    : observer_(observer),
-      options_(std::move(options)),
+    : options_(std::move(options)),
       timers_(timers),
       english_(options_.english),
       portText_(port.CommName()),
@@ -152,9 +157,14 @@ Session::Session(ISerialPort& port, SessionTimers timers, ISessionObserver& obse
       historyHost_(std::make_unique<HistoryHost>(*this)),
       link_(image_, *port_, timers.presenceProbe),
       params_(image_, link_),
-      control_(link_, params_, LinkTimers{timers.download, timers.upload, timers.portCheck, timers.presenceProbe},
+      control_(link_, params_,
+               LinkTimers{timers.download, timers.upload, timers.portCheck, timers.presenceProbe,
+                          timers.pause ? *timers.pause : static_cast<IPauseTimer&>(inlinePause_)},
                *views_),
       history_(params_, *historyHost_) {
+  observer_.Add(observer);
+  inlinePause_.SetWait([this](int ms) { observer_.PauseAsked(ms); });
+  inlinePause_.SetOnTick([this] { control_.PauseTick(); });
   // The start image: the equaliser defaults in every mode, and every value inside its
   // control's range, as the window starts.
   WriteEqDefaults(image_);
@@ -173,6 +183,8 @@ Session::~Session() {
 }
 
 void Session::ShowAll() { params_.RefreshView(0); }
+
+void Session::ShowValuesToObservers() { params_.SetView(views_.get()); }
 
 void Session::CheckPorts() {
   attempts_.clear();
@@ -412,9 +424,8 @@ bool Session::ExportEq(int group, int mode, const std::string& path) {
   return true;
 }
 
-PresetSaveOutcome Session::SavePreset(const std::string& path) {
-  // The lines hold the image as it is when asked.
-  const std::vector<std::string> lines = BuildPresetLines(image_);
+PresetSaveOutcome Session::SavePreset(const std::string& path, const ParamImage& asked) {
+  const std::vector<std::string> lines = BuildPresetLines(asked);
   const std::string target = PresetPathWithDat(path);
   const PresetWriteResult written = WritePresetFile(PathFromUtf8(target), lines);
   if (!written.ok) {

@@ -1,8 +1,8 @@
 // One processor as every front end sees it: the parameter image, the link and its machines,
 // the edit history with A/B, the off-line-edits rule and the preset commands. Commands come
-// in as calls, the serial port's bytes and the timers' ticks; what happens goes out as the
-// events of one observer. Nothing here waits: questions are answered later through Answer,
-// and the one pause of its own (before "System Reset" reconnects) is a timer's tick.
+// in as calls, the serial port's bytes and the timers' ticks; what happens goes out as events
+// to every observer. Nothing here waits: questions are answered later through Answer, and the
+// pauses (the link's short waits, the one before "System Reset" reconnects) are timers' ticks.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "core/Timer.h"
 #include "core/session/SessionHistory.h"
 #include "core/session/SessionObserver.h"
+#include "core/session/SessionObservers.h"
 
 namespace core {
 
@@ -35,6 +36,9 @@ struct SessionTimers {
   ITimer& portCheck;      // 1000 ms: PortCheckTick
   ITimer& presenceProbe;  // 5000 ms: PresenceProbeTick
   ITimer& reconnect;      // 1000 ms: ReconnectTick, the wait before "System Reset" reconnects
+  // The link's short waits (5 to 100 ms): PauseTick once each has passed. Without one, each
+  // wait is told to the observers as PauseAsked while it is asked, and the link goes on at once.
+  IPauseTimer* pause = nullptr;
 };
 
 struct SessionOptions {
@@ -42,6 +46,12 @@ struct SessionOptions {
   std::vector<std::string> firstPorts;
   // The system's own candidates, in a stable order; tried after the first ones.
   std::function<std::vector<std::string>()> systemPorts;
+  // When set, the whole list a port check tries, in order, in place of the two above (a front
+  // end that also lists the names the user typed, each device once however it is named).
+  std::function<std::vector<std::string>()> portCandidates;
+  // Whether the user named this port (command line, remembered, typed): a scan lists such a
+  // port even when it cannot be opened. Unset: none is.
+  std::function<bool(const std::string&)> isNamedPort;
   // The baud list's text: read as the rate each time a port is chosen.
   std::string baudText = "57600";
   bool english = false;
@@ -71,6 +81,12 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // More front ends on the same session (the observer of the constructor is the first one).
+  // Each hears every event after the ones added before it; questions go to all of them and
+  // the first answer counts.
+  void AddObserver(ISessionObserver& observer) { observer_.Add(observer); }
+  void RemoveObserver(ISessionObserver& observer) { observer_.Remove(observer); }
+
   // Shows the whole image (every group, the mode cells followed), as at start-up.
   void ShowAll();
 
@@ -82,6 +98,11 @@ class Session {
   void ChoosePort(const std::string& name, const std::string& baudText);
   // The closing notice: the processor hears that the program goes, if it is on-line.
   void Close();
+  // The port list's and the baud list's texts as the user edits them, read at the next
+  // connect or port check; unlike ChoosePort nothing is sent or closed now.
+  void SetPortText(const std::string& name) { portText_ = name; }
+  void SetBaudText(const std::string& text) { baudText_ = text; }
+  const std::string& BaudText() const { return baudText_; }
 
   // --- the parameters ------------------------------------------------------------------------
   // One edit by the user: stored in the group's current mode and sent while on-line. A mode
@@ -108,7 +129,10 @@ class Session {
   // when the file was refused before the question (a notice says why).
   bool LoadPreset(const std::string& path);
   // The whole image to a file, replaced only once the new one is complete.
-  PresetSaveOutcome SavePreset(const std::string& path);
+  PresetSaveOutcome SavePreset(const std::string& path) { return SavePreset(path, image_); }
+  // The same for the image as it was when the user asked (before a file dialog, during which
+  // a transfer may go on).
+  PresetSaveOutcome SavePreset(const std::string& path, const ParamImage& asked);
   // Whether the file would be taken by LoadPreset, without asking or storing: the same checks.
   static PresetReadResult CheckPresetFile(const std::string& path);
 
@@ -132,10 +156,18 @@ class Session {
   void PortCheckTick() { control_.PortCheckTick(); }
   void PresenceProbeTick() { control_.PresenceProbeTick(); }
   void ReconnectTick();
+  void PauseTick() { control_.PauseTick(); }
   void Receive(const std::uint8_t* bytes, std::uint16_t length);
 
   // --- state ---------------------------------------------------------------------------------
   void SetEnglish(bool english) { english_ = english; }
+  // A front end whose mode selectors, shown a mode cell by ValueShown, select that mode
+  // themselves (the window's do): the session then leaves the selection to it. Observers added
+  // after it hear the mode's block before the mode cell.
+  void SetViewSelectsModes(bool selects) { viewSelectsModes_ = selects; }
+  // The parameters' view back to the session (a window that made itself their view), so that
+  // every value shown reaches the observers.
+  void ShowValuesToObservers();
   bool English() const { return english_; }
   bool Online() const { return link_.LinkState == LinkOnline; }
   // A download or upload runs: the history waits.
@@ -151,6 +183,10 @@ class Session {
   // For tests and for front ends that still drive the link directly.
   LinkControl& linkControl() { return control_; }
   Link& link() { return link_; }
+  // For the window's code that still writes the image and the parameters itself (its controls,
+  // its edit history, the system window's presets); their events then bypass the observers.
+  ParamImage& WindowImage() { return image_; }
+  Params& WindowParams() { return params_; }
 
  private:
   class Views;
@@ -166,11 +202,12 @@ class Session {
   void StoreWithLimits(const ParamDef* def, std::uint16_t address, std::int32_t value);
   void Store(std::uint16_t address, std::int32_t value);  // SendParam, then ValueStored
 
-  ISessionObserver& observer_;
+  SessionObservers observer_;
   ISerialPort* port_ref_ = nullptr;  // the platform's port, whose handlers the session holds
   SessionOptions options_;
   SessionTimers timers_;
   bool english_ = false;
+  bool viewSelectsModes_ = false;
   std::string portText_;
   std::string baudText_ = "57600";
   std::vector<std::string> portItems_;
@@ -183,6 +220,7 @@ class Session {
   ParamImage image_;
   Link link_;
   Params params_;
+  InlinePause inlinePause_;  // the link's waits when the platform gives no pause timer
   LinkControl control_;
   SessionHistory history_;
 

@@ -73,6 +73,9 @@ class ISessionObserver {
   // The port list after a scan, and the port it now shows.
   virtual void PortsListed(const std::vector<std::string>& /*names*/) {}
   virtual void PortSelected(const std::string& /*name*/) {}
+  // Why a listed port gave no processor, for the list to show beside it (raised as the link
+  // finds out: at a scan, when a port of the check stays silent or goes away, at a failed open).
+  virtual void PortProblemShown(const std::string& /*port*/, PortProblem /*problem*/) {}
   // The link asked for a short wait here (after opening a port, around the menu's disconnect).
   // The session does not wait; a front end that has to keep the old timing waits itself.
   virtual void PauseAsked(int /*ms*/) {}

@@ -184,7 +184,6 @@ class RecordingView : public core::ILinkView {
   void ReportBadBaud(const std::string& text, int keptRate) override {
     events.push_back("bad baud " + text + " kept " + std::to_string(keptRate));
   }
-  void Pause(int ms) override { events.push_back("pause " + std::to_string(ms)); }
   bool EnglishTexts() const override { return english; }
   void ShowLinkActivity(core::LinkActivity a, int blocks, int total) override {
     activity.push_back(core::LinkActivityText(a, blocks, true, total));
@@ -272,7 +271,11 @@ class LinkControlTest : public ::testing::Test {
   core::Params params{image, link};
   CountingParamView paramView{link};
   RecordingView view;
-  LinkControl control{link, params, {download, upload, portCheck, probe}, view};
+  // Each wait written down where it is asked, and over at once (the waits that stay pending
+  // have their own tests with a ManualPause).
+  core::InlinePause pause{[this](int ms) { view.events.push_back("pause " + std::to_string(ms)); },
+                          [this] { control.PauseTick(); }};
+  LinkControl control{link, params, {download, upload, portCheck, probe, pause}, view};
 };
 
 // ---- progress and baud text ----
@@ -800,7 +803,10 @@ TEST_F(LinkControlTest, PortCheckTriesTheFirstPortAtOnceThenOnePortPerTick) {
     core::Params pcParams(pcImage, pcLink);
     RecordingView pcView;
     for (int n = 1; n <= 20; ++n) pcView.candidates.push_back("COM" + std::to_string(n));
-    LinkControl pc(pcLink, pcParams, {download, upload, portCheck, probe}, pcView);
+    core::InlinePause pcPause;
+    LinkControl pc(pcLink, pcParams, {download, upload, portCheck, probe, pcPause}, pcView);
+    pcPause.SetWait([&](int ms) { pcView.events.push_back("pause " + std::to_string(ms)); });
+    pcPause.SetOnTick([&] { pc.PauseTick(); });
     machine.SetOnReceiveData([&](const std::uint8_t* b, std::uint16_t n) { pc.ReceiveData(b, n); });
     machine.SetOnPortFailed([&](const std::string& reason) { pc.OnPortFailed(reason); });
     Processor device(machine, c.processorOn);
@@ -1152,6 +1158,126 @@ TEST_F(DeliveryTest, ChoosingAnotherPortOnlineSaysGoodbyeOnTheOldOneAndGoesOffli
   EXPECT_EQ(port.written.size(), 1u);
   EXPECT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(port.CommName(), "COM5");
+}
+
+// ---- the short waits as a pending step ----
+
+// The same link with a pause timer that stays pending until the test ticks it, as the
+// window's one-shot timer does; bytes received go through the link machine.
+class LinkPauseTest : public ::testing::Test {
+ protected:
+  LinkPauseTest() {
+    port.SetOnReceiveData([this](const std::uint8_t* b, std::uint16_t n) { control.ReceiveData(b, n); });
+    params.SetView(&paramView);
+  }
+  // Ends the pending wait; returns the wait it had asked for.
+  int TickPause() {
+    EXPECT_TRUE(pause.IsActive());
+    const int ms = pause.lastWait;
+    if (pause.IsActive()) control.PauseTick();
+    return ms;
+  }
+
+  core::ParamImage image;
+  TestPort port;
+  core::ManualTimer download, upload, portCheck, probe;
+  core::ManualPause pause;
+  core::Link link{image, port, probe};
+  core::Params params{image, link};
+  CountingParamView paramView{link};
+  RecordingView view;
+  LinkControl control{link, params, {download, upload, portCheck, probe, pause}, view};
+};
+
+TEST_F(LinkPauseTest, ConnectSendsItsRequestOnlyOnceTheWaitAfterTheOpenHasPassed) {
+  link.LinkState = core::LinkOnline;  // a connect while on-line
+  ASSERT_TRUE(port.OpenPort());
+  control.ConnectAction();
+
+  EXPECT_TRUE(port.IsOpen());
+  EXPECT_TRUE(port.written.empty());
+  EXPECT_TRUE(control.Pausing());
+  EXPECT_EQ(link.LinkState, core::LinkOffline);  // nothing is sent on the fresh port meanwhile
+  // What comes in and the ticks of the wait are dropped, as they waited unread before.
+  port.Deliver(DeviceBlock(image, 0));
+  download.Start();
+  control.DownloadTick();
+  EXPECT_EQ(control.DownloadTicks, 0);
+  EXPECT_EQ(link.LastBlockResult, core::BlockResult::None);
+  EXPECT_TRUE(port.written.empty());
+
+  EXPECT_EQ(TickPause(), 100);
+  EXPECT_FALSE(control.Pausing());
+  EXPECT_EQ(port.written, std::vector<Bytes>{ConnectRequest});
+  EXPECT_TRUE(download.IsActive());
+}
+
+TEST_F(LinkPauseTest, MenuDisconnectGoesOnTickByTick) {
+  ASSERT_TRUE(port.OpenPort());
+  link.LinkState = core::LinkOnline;
+  probe.Start();
+  port.log.clear();
+  control.DisconnectFromMenu();
+  EXPECT_TRUE(port.log.empty());
+  control.PresenceProbeTick();  // a probe tick inside the wait sends no probe
+  EXPECT_TRUE(port.written.empty());
+
+  EXPECT_EQ(TickPause(), 5);
+  EXPECT_EQ(port.log, std::vector<std::string>{"write"});
+  EXPECT_EQ(TickPause(), 10);
+  EXPECT_EQ(port.log, (std::vector<std::string>{"write", "close", "open COM1"}));
+  EXPECT_EQ(TickPause(), 100);
+  EXPECT_EQ(port.log, (std::vector<std::string>{"write", "close", "open COM1", "write"}));
+  EXPECT_EQ(port.written, (std::vector<Bytes>{DisconnectNotice, DisconnectNotice}));
+  EXPECT_EQ(view.caption, "[Off-line]");
+  EXPECT_FALSE(pause.IsActive());
+}
+
+TEST_F(LinkPauseTest, APortCheckPortHearsItsRequestAfterTheWaitAndGetsItsWholeSecondFromThen) {
+  view.candidates = {"COM1", "COM2"};
+  control.StartPortCheck();  // the scan opens both, then the first one is tried
+  EXPECT_EQ(port.log.back(), "open COM1");
+  EXPECT_TRUE(port.written.empty());
+  const std::vector<std::string> opened = port.log;
+  portCheck.Start();
+  control.PortCheckTick();  // a tick inside the wait does not move on to COM2
+  EXPECT_EQ(port.log, opened);
+
+  portCheck.Stop();
+  EXPECT_EQ(TickPause(), 100);
+  EXPECT_EQ(port.written, std::vector<Bytes>{ConnectRequest});
+  EXPECT_TRUE(portCheck.IsActive());  // started with the request
+  control.PortCheckTick();            // no answer in that second: the next port
+  EXPECT_EQ(port.CommName(), "COM2");
+  EXPECT_EQ(TickPause(), 100);
+  EXPECT_EQ(port.targets, (std::vector<std::string>{"COM1", "COM2"}));
+}
+
+TEST_F(LinkPauseTest, ANewCommandDropsTheStepThatWaits) {
+  struct Case {
+    const char* name;
+    std::function<void(LinkControl&)> command;
+  };
+  const std::vector<Case> cases = {
+      {"port check", [](LinkControl& c) { c.StartPortCheck(); }},
+      {"disconnect", [](LinkControl& c) { c.DisconnectAction(); }},
+      {"port picked", [](LinkControl& c) { c.OnPortPicked(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    port.written.clear();
+    view.candidates = {"COM1"};
+    control.ConnectAction();
+    ASSERT_TRUE(control.Pausing());
+    c.command(control);
+    while (pause.IsActive()) control.PauseTick();
+    // The connect's request never went out after the newer command.
+    EXPECT_FALSE(download.IsActive()) << "a download started by the dropped connect";
+    EXPECT_FALSE(control.Pausing());
+    control.PauseTick();  // a late tick finds nothing to do
+    EXPECT_FALSE(download.IsActive());
+    portCheck.Stop();
+  }
 }
 
 }  // namespace

@@ -119,18 +119,18 @@ struct ProgramOnPort {
     options.firstPorts = std::move(ports);
     options.languageFolder = QDir::tempPath() + "/aec-e2e-no-language";
     program = std::make_unique<ui::Program>(comm, dialogs, options);
-    startImage = program->image;
-    program->mainFrame->show();
+    startImage = program->image();
+    program->mainFrame()->show();
   }
   // The user picks `port` on the system page and presses "连接", without waiting for a check.
   void ConnectTo(const std::string& port) {
     QComboBox* box = program->PortBox();
     box->addItem(QString::fromStdString(port));
     box->setCurrentIndex(box->count() - 1);
-    program->linkControl->OnPortChosen();
-    program->parameterWindow->connectButton->click();
+    program->linkControl()->OnPortChosen();
+    program->parameterWindow()->connectButton->click();
   }
-  QString Caption() const { return program->mainFrame->windowTitle(); }
+  QString Caption() const { return program->mainFrame()->windowTitle(); }
   QStringList Messages() const { return dialogs.script.MessageTexts(); }
 
   ui::QtSerialPort comm;
@@ -217,7 +217,7 @@ struct Session {
   }
   // Every cell of rows 0..3 is one the program started with or one the processor holds.
   void ExpectOnlyProcessorValues(const core::ParamImage* also = nullptr) {
-    const core::ParamImage& image = pc->program->image;
+    const core::ParamImage& image = pc->program->image();
     const int cell = also ? CellFromNowhere(image, {&pc->startImage, &factory, also})
                           : CellFromNowhere(image, {&pc->startImage, &factory});
     EXPECT_EQ(cell, -1) << "cell " << cell << " holds " << (cell >= 0 ? image[cell] : 0);

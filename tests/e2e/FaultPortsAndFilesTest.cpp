@@ -53,26 +53,26 @@ TEST(FaultPorts, PortHeldByAnotherProgramIsListedWithItsReasonAndRefusedByConnec
   ASSERT_EQ(p.PortBox()->count(), 1) << "the held port stays listed";
   EXPECT_EQ(p.PortBox()->itemText(0), held);
   EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
-  EXPECT_EQ(p.link.LinkState, core::LinkOffline);
-  EXPECT_FALSE(p.portCheckTimer.IsActive());
-  EXPECT_FALSE(p.mainFrame->IsShown(core::ChildWindow::Link));
+  EXPECT_EQ(p.link().LinkState, core::LinkOffline);
+  EXPECT_FALSE(p.portCheckTimer().IsActive());
+  EXPECT_FALSE(p.mainFrame()->IsShown(core::ChildWindow::Link));
   EXPECT_FALSE(pc.comm.IsOpen());
 
   // Connecting to it on the system page: off-line, with the reason.
   pc.ConnectTo(sim.LinkPath());
   ASSERT_EQ(pc.Messages().size(), 2);
   EXPECT_EQ(pc.Messages()[1], "无法打开 " + held + "：被其他程序占用");
-  EXPECT_NE(p.linkControl->LastOpenFailure.find("in use"), std::string::npos) << p.linkControl->LastOpenFailure;
+  EXPECT_NE(p.linkControl()->LastOpenFailure.find("in use"), std::string::npos) << p.linkControl()->LastOpenFailure;
   EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
-  EXPECT_FALSE(p.downloadTimer.IsActive());
-  EXPECT_TRUE(p.mainFrame->IsShown(core::ChildWindow::Parameter)) << "the settings stay in view off-line";
+  EXPECT_FALSE(p.downloadTimer().IsActive());
+  EXPECT_TRUE(p.mainFrame()->IsShown(core::ChildWindow::Parameter)) << "the settings stay in view off-line";
   QTest::qWait(200);
   EXPECT_TRUE(sim.Log().empty()) << "nothing reached the processor";
   ExpectResponsive(beat, "port held by another program");
 
   // Once the other program lets go, the same button reaches the processor.
   holder.ClosePort();
-  p.parameterWindow->connectButton->click();
+  p.parameterWindow()->connectButton->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Caption().endsWith("[On-line]"); }, 30000));
   EXPECT_EQ(pc.Messages().size(), 3);
   EXPECT_EQ(pc.Messages().back(), "Connection is successful!");
@@ -110,21 +110,21 @@ TEST(FaultPorts, PortNamesThatAreNoSerialDeviceNeverHoldTheWindowThread) {
     took.start();
     pc.ConnectTo(name);
     std::printf("connect to %s: %lld ms, %s\n", name.c_str(), static_cast<long long>(took.elapsed()),
-                p.linkControl->LastOpenFailure.c_str());
+                p.linkControl()->LastOpenFailure.c_str());
     EXPECT_LT(took.elapsed(), LongestAllowedHoldMs) << name;
-    EXPECT_NE(p.linkControl->LastOpenFailure, "") << name;
+    EXPECT_NE(p.linkControl()->LastOpenFailure, "") << name;
     EXPECT_FALSE(pc.comm.IsOpen()) << name;
     EXPECT_EQ(pc.Messages().size(), 2) << name << ": a failed open is told with its reason";
     EXPECT_TRUE(pc.Messages().back().startsWith(QString::fromStdString("无法打开 " + name + "："))) << name;
     pc.dialogs.script.messages.pop_back();
     EXPECT_TRUE(pc.Caption().endsWith("[Off-line]")) << name;
-    EXPECT_FALSE(p.downloadTimer.IsActive()) << name;
+    EXPECT_FALSE(p.downloadTimer().IsActive()) << name;
   }
   QTest::qWait(100);
   ExpectResponsive(beat, "FIFO, folder, plain file and missing device as ports");
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
   EXPECT_EQ(ReadBytes(file), "not a device") << "nothing written into a port that failed to open";
-  EXPECT_TRUE(p.image == pc.startImage);
+  EXPECT_TRUE(p.image() == pc.startImage);
   std::filesystem::remove_all(folder);
 }
 
@@ -152,7 +152,7 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
   ASSERT_TRUE(s.Start()) << s.sim.Error();
   ASSERT_TRUE(s.WaitOnline());
   testing_support::ScriptedDialogs& dialogs = s.pc->dialogs.script;
-  ui::SystemWindow& systemWindow = *s.P().systemWindow;
+  ui::SystemWindow& systemWindow = *s.P().systemWindow();
   const QString folder = QString::fromStdString(s.sim.Folder());
 
   // The program saves its image: the file every later failure must leave alone.
@@ -190,7 +190,7 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
       {"a FIFO", "", QStringLiteral("FIFO"), true},
       {"100 MB", "", QStringLiteral("104857600 bytes"), false, 100u << 20},
   };
-  const core::ParamImage before = s.P().image;
+  const core::ParamImage before = s.P().image();
   for (std::size_t i = 0; i < files.size(); ++i) {
     const BadFile& bad = files[i];
     const QString path = folder + QStringLiteral("/bad %1.dat").arg(i);
@@ -218,10 +218,10 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
       EXPECT_TRUE(dialogs.messages.back().detail.contains(bad.message)) << bad.what;
     }
     EXPECT_EQ(dialogs.questions.size(), asked) << bad.what << ": refused before the question";
-    EXPECT_TRUE(s.P().image == before) << bad.what << ": image touched";
-    EXPECT_FALSE(s.P().uploadTimer.IsActive()) << bad.what;
-    EXPECT_FALSE(s.P().mainFrame->IsShown(core::ChildWindow::Link)) << bad.what;
-    EXPECT_EQ(s.P().link.LinkState, core::LinkOnline) << bad.what;
+    EXPECT_TRUE(s.P().image() == before) << bad.what << ": image touched";
+    EXPECT_FALSE(s.P().uploadTimer().IsActive()) << bad.what;
+    EXPECT_FALSE(s.P().mainFrame()->IsShown(core::ChildWindow::Link)) << bad.what;
+    EXPECT_EQ(s.P().link().LinkState, core::LinkOnline) << bad.what;
   }
   QTest::qWait(400);
   // The processor heard only the download's exchange and presence probes: no block, no value.
@@ -241,7 +241,7 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
   ASSERT_TRUE(std::filesystem::create_directory(ontoFolder.toStdString()));
   WriteBytes(readOnly.toStdString(), "kept");
   ASSERT_EQ(::chmod(readOnly.toStdString().c_str(), 0444), 0);
-  s.P().image[core::CellIndex(core::MusicGroup, 0, 0)] += 1;  // what a save now writes differs
+  s.P().image()[core::CellIndex(core::MusicGroup, 0, 0)] += 1;  // what a save now writes differs
   const auto filesBefore = std::distance(std::filesystem::directory_iterator(folder.toStdString()), {});
   for (const QString& target : {missingFolder, ontoFolder, readOnly}) {
     const std::size_t shown = dialogs.messages.size();
@@ -261,7 +261,7 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
   core::ParamImage reread;
   ASSERT_TRUE(core::ReadPresetFile(core::PathFromUtf8(goodPath), reread).ok());
   ExpectSameBlocks(reread, before, "the saved preset read back");
-  s.P().image[core::CellIndex(core::MusicGroup, 0, 0)] -= 1;
+  s.P().image()[core::CellIndex(core::MusicGroup, 0, 0)] -= 1;
   s.ExpectOnlyProcessorValues();
   ExpectResponsive(s.beat, "bad preset files and failed saves");
 }
@@ -310,8 +310,8 @@ TEST(FaultFiles, TheDemoProcessorAsksBeforeReplacingAStateFileItCannotReadAndTel
     options.transientPorts = {demo->Device()};
     options.languageFolder = languageFolder;
     ui::Program program(comm, dialogs, options);
-    program.mainFrame->show();
-    ASSERT_EQ(program.EnglishMode, c.english);
+    program.mainFrame()->show();
+    ASSERT_EQ(program.EnglishMode(), c.english);
     demo->Attach(program);
 
     if (&c.state == &bad) {
@@ -325,16 +325,16 @@ TEST(FaultFiles, TheDemoProcessorAsksBeforeReplacingAStateFileItCannotReadAndTel
     } else {
       EXPECT_TRUE(dialogs.script.questions.empty());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return program.mainFrame->windowTitle().endsWith("[On-line]"); }, 30000));
-    EXPECT_EQ(program.image.Cell(core::MusicGroup, 1, 32), sim::FactorySettings().Cell(core::MusicGroup, 1, 32))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.mainFrame()->windowTitle().endsWith("[On-line]"); }, 30000));
+    EXPECT_EQ(program.image().Cell(core::MusicGroup, 1, 32), sim::FactorySettings().Cell(core::MusicGroup, 1, 32))
         << "the processor started with the factory settings";
 
     // An edit, and a new download that shows it reached the processor.
-    const std::int32_t edited = program.image.Cell(core::MusicGroup, 1, 32) + 7;
-    program.params.SendParam(Attack, edited);
-    program.linkControl->ConnectAction();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return program.mainFrame->windowTitle().endsWith("[On-line]"); }, 30000));
-    ASSERT_EQ(program.image.Cell(core::MusicGroup, 1, 32), edited);
+    const std::int32_t edited = program.image().Cell(core::MusicGroup, 1, 32) + 7;
+    program.params().SendParam(Attack, edited);
+    program.linkControl()->ConnectAction();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.mainFrame()->windowTitle().endsWith("[On-line]"); }, 30000));
+    ASSERT_EQ(program.image().Cell(core::MusicGroup, 1, 32), edited);
 
     if (c.readOnly) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.script.notices.empty(); }, 10000)) << "the failed write is told";
@@ -351,7 +351,7 @@ TEST(FaultFiles, TheDemoProcessorAsksBeforeReplacingAStateFileItCannotReadAndTel
           },
           10000));
     }
-    program.mainFrame->hide();
+    program.mainFrame()->hide();
     demo.reset();  // its last write, if any, happens here
     if (!c.answer) EXPECT_EQ(ReadBytes(state), c.state) << "the state file is as it was";
     EXPECT_EQ(dialogs.script.notices.size(), c.readOnly ? 1u : 0u);

@@ -39,9 +39,9 @@ struct ProgramWithHotPlug {
     options.languageFolder = QDir::tempPath() + "/aec-e2e-no-language";
     options.hotPlug = &monitor;
     program = std::make_unique<ui::Program>(comm, dialogs, options);
-    program->mainFrame->show();
+    program->mainFrame()->show();
   }
-  bool Online() const { return program->mainFrame->windowTitle().endsWith("[On-line]"); }
+  bool Online() const { return program->mainFrame()->windowTitle().endsWith("[On-line]"); }
   void Inject(const std::string& message) { monitor.Inject(message.data(), message.size()); }
   QStringList Ports() const {
     QStringList items;
@@ -95,7 +95,7 @@ TEST(HotPlug, TheLostAdapterPluggedBackIsOnlineAgainWithoutAClick) {
     pc.Inject(Uevent("add", second.DevicePath(), c.serialAgain, byId));
     EXPECT_TRUE(pc.Ports().contains(QString::fromStdString(expected))) << pc.Ports().join(", ").toStdString();
     if (!c.reconnects) {
-      EXPECT_FALSE(pc.program->downloadTimer.IsActive());
+      EXPECT_FALSE(pc.program->downloadTimer().IsActive());
       EXPECT_EQ(pc.dialogs.MessageTexts().size(), 2);
       EXPECT_FALSE(pc.Online());
       continue;

@@ -29,9 +29,9 @@ struct RunningProgram {
     options.firstPorts = {port};  // no system ports: a test machine's own serial lines stay untouched
     options.languageFolder = QDir::tempPath() + "/aec-e2e-no-language";
     program = std::make_unique<ui::Program>(comm, dialogs, options);
-    program->mainFrame->show();
+    program->mainFrame()->show();
   }
-  QString Caption() const { return program->mainFrame->windowTitle(); }
+  QString Caption() const { return program->mainFrame()->windowTitle(); }
 
   ui::QtSerialPort comm;
   testing_support::ScriptedDialogs dialogs;
@@ -49,14 +49,14 @@ TEST(ProgramEndToEnd, FindsTheProcessorGoesOnlineAndProbes) {
       << pc.Caption().toStdString();
   std::printf("start to [On-line]: %lld ms\n", static_cast<long long>(clock.elapsed()));
   EXPECT_EQ(pc.dialogs.MessageTexts(), QStringList{"Connection is successful!"});
-  EXPECT_TRUE(pc.program->mainFrame->IsShown(core::ChildWindow::Parameter));
+  EXPECT_TRUE(pc.program->mainFrame()->IsShown(core::ChildWindow::Parameter));
 
   // The image now holds the processor's settings, every block of them.
   const core::ParamImage factory = sim::FactorySettings();
   for (int number = 0; number < core::BlockTotal; ++number) {
     const auto id = core::UploadBlockId(number);
     for (int j = 0; j < core::ModeBlockSize; ++j)
-      ASSERT_EQ(pc.program->image[core::CellIndex(id.group, id.mode, j)],
+      ASSERT_EQ(pc.program->image()[core::CellIndex(id.group, id.mode, j)],
                 factory[core::CellIndex(id.group, id.mode, j)])
           << "block " << number << " cell " << j;
   }
@@ -75,7 +75,7 @@ TEST(ProgramEndToEnd, FindsTheProcessorGoesOnlineAndProbes) {
   EXPECT_TRUE(std::any_of(log.begin(), log.end(),
                           [&](const e2e::LoggedFrame& f) { return f.kind == "rx" && f.bytes == probe; }));
   QTest::qWait(300);
-  EXPECT_TRUE(pc.program->link.PresenceAnswer || pc.program->link.ProbeMisses == 0);
+  EXPECT_TRUE(pc.program->link().PresenceAnswer || pc.program->link().ProbeMisses == 0);
   EXPECT_TRUE(pc.Caption().endsWith("[On-line]"));
 }
 
@@ -86,7 +86,7 @@ TEST(ProgramEndToEnd, PresetLoadedOnlineReachesTheProcessorBlockByBlock) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Caption().endsWith("[On-line]"); }, 20000));
 
   // A preset that differs from the processor in every block.
-  core::ParamImage preset = pc.program->image;
+  core::ParamImage preset = pc.program->image();
   for (int number = 0; number < core::BlockTotal; ++number) {
     const auto id = core::UploadBlockId(number);
     preset[core::CellIndex(id.group, id.mode, 40)] = 1000 + number;
@@ -96,11 +96,11 @@ TEST(ProgramEndToEnd, PresetLoadedOnlineReachesTheProcessorBlockByBlock) {
 
   pc.dialogs.files = {file};
   pc.dialogs.answers = {true};
-  pc.program->systemWindow->LoadPreset();
-  ASSERT_TRUE(pc.program->uploadTimer.IsActive());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.program->uploadTimer.IsActive(); }, 30000));
+  pc.program->systemWindow()->LoadPreset();
+  ASSERT_TRUE(pc.program->uploadTimer().IsActive());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.program->uploadTimer().IsActive(); }, 30000));
   EXPECT_EQ(pc.dialogs.MessageTexts(), QStringList{"Connection is successful!"}) << "no time-out";
-  EXPECT_FALSE(pc.program->mainFrame->IsShown(core::ChildWindow::Link));
+  EXPECT_FALSE(pc.program->mainFrame()->IsShown(core::ChildWindow::Link));
 
   std::vector<std::vector<std::uint8_t>> uploaded;
   for (const auto& f : sim.Log())
@@ -121,8 +121,8 @@ TEST(ProgramEndToEnd, ProcessorFallingSilentMidDownloadGivesConnectError) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.dialogs.messages.empty(); }, 20000));
   EXPECT_EQ(pc.dialogs.MessageTexts(), QStringList{"Connect Error!"});
   EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
-  EXPECT_EQ(pc.program->link.LinkState, core::LinkOffline);
-  EXPECT_FALSE(pc.program->mainFrame->IsShown(core::ChildWindow::Link));
+  EXPECT_EQ(pc.program->link().LinkState, core::LinkOffline);
+  EXPECT_FALSE(pc.program->mainFrame()->IsShown(core::ChildWindow::Link));
 }
 
 }  // namespace

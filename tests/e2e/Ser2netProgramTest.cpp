@@ -32,15 +32,15 @@ TEST(Ser2netProgram, TheBaudChosenOnThePageIsTheDevicesAndAStoppedServerIsToldAt
   options.firstPorts = {server.PortName()};
   options.languageFolder = QDir::tempPath() + "/aec-e2e-no-language";
   ui::Program program(port, dialogs, options);
-  program.mainFrame->show();
-  const auto online = [&] { return program.mainFrame->windowTitle().endsWith("[On-line]"); };
+  program.mainFrame()->show();
+  const auto online = [&] { return program.mainFrame()->windowTitle().endsWith("[On-line]"); };
   ASSERT_TRUE(QTest::qWaitFor(online, Generous)) << dialogs.MessageTexts().join(" | ").toStdString();
   EXPECT_EQ(e2e::Ser2netProcess::DeviceBaud(sim.DevicePath()), 57600);
 
   // Typed into the port box, another baud picked, "Connect" pressed.
   program.PortBox()->setEditText(name);
   program.BaudBox()->setCurrentText("115200");
-  program.parameterWindow->connectButton->click();
+  program.parameterWindow()->connectButton->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.MessageTexts().size() >= 2 && online(); }, Generous))
       << dialogs.MessageTexts().join(" | ").toStdString() << server.Output();
   EXPECT_EQ(dialogs.MessageTexts()[1], "Connection is successful!");
@@ -51,7 +51,7 @@ TEST(Ser2netProgram, TheBaudChosenOnThePageIsTheDevicesAndAStoppedServerIsToldAt
   server.Stop();
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.MessageTexts().size() >= 3; }, Generous));
   EXPECT_EQ(dialogs.MessageTexts()[2], "连接中断：" + name + ": The remote host closed the connection");
-  EXPECT_TRUE(program.mainFrame->windowTitle().endsWith("[Off-line]"));
+  EXPECT_TRUE(program.mainFrame()->windowTitle().endsWith("[Off-line]"));
   EXPECT_FALSE(port.IsOpen());
 }
 

@@ -40,8 +40,10 @@ class BareLink : public core::ILinkView, public core::IParamView {
     recorder.PortSelected(portText_);
   }
   std::vector<std::string> PortCandidates() override { return candidates_; }
+  void ShowPortProblem(const std::string& port, core::PortProblem problem) override {
+    recorder.PortProblemShown(port, problem);
+  }
   void ReportBadBaud(const std::string&, int) override {}
-  void Pause(int ms) override { recorder.PauseAsked(ms); }
   void ShowLinkActivity(core::LinkActivity a, int blocks, int total) override { recorder.StatusEntered(a, blocks, total); }
   void ShowTransferResult(const core::TransferResult& r) override { recorder.TransferEnded(r); }
   void DownloadFinished() override { recorder.DownloadFinished(); }
@@ -59,10 +61,12 @@ class BareLink : public core::ILinkView, public core::IParamView {
   Recorder recorder;
   Port port;
   core::ManualTimer download, upload, portCheck, probe;
+  // Each wait written down where it is asked, and over at once.
+  core::InlinePause pause{[this](int ms) { recorder.PauseAsked(ms); }, [this] { control.PauseTick(); }};
   core::ParamImage image;
   core::Link link{image, port, probe};
   core::Params params{image, link};
-  core::LinkControl control{link, params, {download, upload, portCheck, probe}, *this};
+  core::LinkControl control{link, params, {download, upload, portCheck, probe, pause}, *this};
 
  private:
   std::vector<std::string> candidates_;
@@ -154,6 +158,49 @@ TEST(SessionEventOrder, EventsComeWhereTheViewCallsStandAndWriteTheSameFrames) {
   EXPECT_EQ(port.written, bare.port.written);
   EXPECT_EQ(port.targets, bare.port.targets);
   EXPECT_EQ(session.image(), bare.image);
+}
+
+// The same scenario with the platform's pause timer: no wait is asked of the observers, the
+// link goes on at each pause's tick, and a second observer hears exactly what the first does.
+TEST(SessionEventOrder, WithAPauseTimerTheWaitsAreTicksAndEveryObserverHearsEachEvent) {
+  BareLink bare({"COM1", "COM2", "COM3"});
+  core::WriteEqDefaults(bare.image);
+  core::BringStartImageIntoRange(bare.image);
+  BareCommands bareCommands{bare};
+  RunScenario(bareCommands, bare.port, bare.download, bare.upload, bare.portCheck, bare.probe);
+  std::vector<std::string> expected;
+  std::vector<int> expectedWaits;
+  for (const std::string& line : bare.recorder.events) {
+    if (line.starts_with("pause ")) expectedWaits.push_back(std::stoi(line.substr(6)));
+    else expected.push_back(line);
+  }
+  ASSERT_FALSE(expectedWaits.empty());
+
+  Port port;
+  core::ManualTimer download, upload, portCheck, probe, reconnect;
+  Recorder first, second;
+  std::vector<int> waits;
+  core::Session* running = nullptr;
+  core::InlinePause pause{[&](int ms) { waits.push_back(ms); }, [&] { running->PauseTick(); }};
+  core::Session session(port, {download, upload, portCheck, probe, reconnect, &pause}, first,
+                        {{"COM1", "COM2"}, [] { return std::vector<std::string>{"COM2", "COM3"}; }});
+  running = &session;
+  session.AddObserver(second);
+  session.AddObserver(first);  // once only
+  SessionCommands commands{session};
+  RunScenario(commands, port, download, upload, portCheck, probe);
+
+  EXPECT_EQ(first.events, expected);
+  EXPECT_EQ(second.events, expected);
+  EXPECT_EQ(waits, expectedWaits);
+  EXPECT_EQ(port.written, bare.port.written);
+  EXPECT_EQ(session.image(), bare.image);
+
+  session.RemoveObserver(second);
+  const std::size_t heard = second.events.size();
+  session.Disconnect();
+  EXPECT_EQ(second.events.size(), heard);
+  EXPECT_GT(first.events.size(), expected.size());
 }
 
 }  // namespace

@@ -115,6 +115,9 @@ class Recorder : public core::ISessionObserver {
     Add("ports" + all);
   }
   void PortSelected(const std::string& name) override { Add("select " + name); }
+  void PortProblemShown(const std::string& port, core::PortProblem problem) override {
+    Add("problem " + port + ": " + core::PortProblemText(problem, true));
+  }
   void PauseAsked(int ms) override { Add("pause " + std::to_string(ms)); }
   void DownloadFinished() override { Add("download finished"); }
   void NoticeShown(const core::Notice& n) override {

@@ -160,6 +160,19 @@ TEST_F(SessionPresets, SaveWritesTheWholeImageUnderTheDatRule) {
   EXPECT_TRUE(fs::is_directory(dir / "folder.dat"));
 }
 
+TEST_F(SessionPresets, ASaveHoldsTheImageAsItWasWhenAsked) {
+  MakeSession();
+  const core::ParamImage asked = S().image();
+  S().SetParam(0x0125, 140);  // while the file dialog was open
+  ASSERT_NE(S().image(), asked);
+  const core::PresetSaveOutcome outcome = S().SavePreset(core::PathToUtf8(dir / "asked"), asked);
+  ASSERT_TRUE(outcome.ok) << outcome.message;
+  core::ParamImage back;
+  ASSERT_TRUE(core::ReadPresetFile(dir / "asked.dat", back).ok());
+  EXPECT_EQ(core::BuildPresetLines(back), core::BuildPresetLines(asked));
+  EXPECT_NE(core::BuildPresetLines(back), core::BuildPresetLines(S().image()));
+}
+
 TEST_F(SessionPresets, APortCheckNotesEveryOpenAndItsFailure) {
   port.present = {"COM1", "COM2"};
   port.refused = {"COM2"};

@@ -23,15 +23,15 @@ class BandLabel : public testing_support::ProgramFixture {
  protected:
   void SetUp() override {
     Start();
-    program->portCheckTimer.Stop();
-    program->editHistory->stack().clear();
+    program->portCheckTimer().Stop();
+    program->editHistory()->stack().clear();
   }
 
   ui::ChartSeries& labels() { return *window().chart->Series("Series2"); }
 
  public:
-  ui::ParameterWindow& window() { return *program->parameterWindow; }
-  void Set(int mode, int offset, std::int32_t value) { program->image[core::CellIndex(1, mode, offset)] = value; }
+  ui::ParameterWindow& window() { return *program->parameterWindow(); }
+  void Set(int mode, int offset, std::int32_t value) { program->image()[core::CellIndex(1, mode, offset)] = value; }
 
   // Types into a value edit as the user does and leaves it with Enter.
   void Type(const char* edit, const QString& text) {
@@ -41,7 +41,7 @@ class BandLabel : public testing_support::ProgramFixture {
     e->setText(text);
     QChar enter('\r');
     window().OnValueEditKey(e, enter);
-    program->editHistory->CloseStep();
+    program->editHistory()->CloseStep();
   }
 };
 
@@ -75,41 +75,41 @@ const Change Changes[] = {
        [](BandLabel& t) {
          t.Set(0, 28, 25);
          t.Set(0, 29, 8000);
-         t.program->image[core::CellIndex(2, 0, 6)] = 150;
-         t.program->params.RefreshView(0);  // as the end of every download does
+         t.program->image()[core::CellIndex(2, 0, 6)] = 150;
+         t.program->params().RefreshView(0);  // as the end of every download does
        },
        8000, -0.5, "G:-0.5dB Q:2.5"},
       {"OffLinePresetLoad",
        [](BandLabel& t) {
-         core::ParamImage file = t.program->image;
+         core::ParamImage file = t.program->image();
          file[core::CellIndex(1, 0, 27)] = 120;
          file[core::CellIndex(1, 0, 28)] = 40;
          const QString path = t.scratch.filePath("room.dat");
          ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), file).ok);
          t.dialogs.files = {path};
          t.dialogs.answers = {true, true};
-         t.program->systemWindow->LoadPreset();
-         ASSERT_EQ(t.program->params.Value(0x011C), 40);
+         t.program->systemWindow()->LoadPreset();
+         ASSERT_EQ(t.program->params().Value(0x011C), 40);
        },
        10000, 0.0, "G:0.0dB Q:4.0"},
       {"UndoOfAQ",
        [](BandLabel& t) {
          t.Type("RzEdit30", "2.0");
-         t.program->editHistory->Undo();
+         t.program->editHistory()->Undo();
        },
        10000, -0.5, "G:-0.5dB Q:1.0"},
       {"RedoOfAQ",
        [](BandLabel& t) {
          t.Type("RzEdit30", "2.0");
-         t.program->editHistory->Undo();
-         t.program->editHistory->Redo();
+         t.program->editHistory()->Undo();
+         t.program->editHistory()->Redo();
        },
        10000, -0.5, "G:-0.5dB Q:2.0"},
       {"SwitchToB",
        [](BandLabel& t) {
-         t.program->mainFrame->copySlotButton->click();
+         t.program->mainFrame()->copySlotButton->click();
          t.Type("RzEdit30", "3.0");
-         t.program->mainFrame->slotBButton->click();
+         t.program->mainFrame()->slotBButton->click();
        },
        10000, -0.5, "G:-0.5dB Q:1.0"},
       // Its band 10 has the gain of mode 1's.
@@ -134,14 +134,14 @@ TEST_F(BandLabel, KeepsTheHighPassLineAndStaysBlankOnceCleared) {
   window().ShowParam(0x011E, 80);
   window().ShowBandLabel(0x011E);
   Set(0, 28, 30);
-  program->params.RefreshView(0);
+  program->params().RefreshView(0);
   EXPECT_EQ(labels().Label(0), "Fre:80.0Hz");
   EXPECT_DOUBLE_EQ(labels().X(0), eq::FreqToX(80));
   EXPECT_EQ(labels().Label(1), "G:-0.5dB Q:3.0");
 
   window().ClearBandLabels();
   Set(0, 28, 50);
-  program->params.RefreshView(0);
+  program->params().RefreshView(0);
   EXPECT_EQ(labels().Label(0), " ");
   EXPECT_EQ(labels().Label(1), " ");
 }

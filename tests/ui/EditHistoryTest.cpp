@@ -16,6 +16,7 @@
 #include "ui/widgets/ChartWidget.h"
 #include "ui/windows/EditHistory.h"
 #include "ui/windows/ParameterWindow.h"
+#include "ui/windows/SessionPresenter.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace {
@@ -87,21 +88,21 @@ class EditHistoryTest : public testing_support::ProgramFixture {
  protected:
   void SetUp() override {
     Start();
-    program->portCheckTimer.Stop();  // the start-up check is over
+    program->portCheckTimer().Stop();  // the start-up check is over
     // A room's settings: two music gains off 0 dB, the high-pass on, a volume under its limit.
     Set(0x0100, 100);
     Set(0x0106, 150);
     Set(0x011E, 50);
     Set(0x000E, 40);
     Set(0x0010, 60);
-    program->params.RefreshView(0);
+    program->params().RefreshView(0);
     history().stack().clear();
   }
 
-  void Set(std::uint16_t address, std::int32_t value) { program->image[program->params.CellOf(address)] = value; }
-  std::int32_t Stored(std::uint16_t address) const { return program->params.Value(address); }
-  ui::EditHistory& history() { return *program->editHistory; }
-  ui::ParameterWindow& window() { return *program->parameterWindow; }
+  void Set(std::uint16_t address, std::int32_t value) { program->image()[program->params().CellOf(address)] = value; }
+  std::int32_t Stored(std::uint16_t address) const { return program->params().Value(address); }
+  ui::EditHistory& history() { return *program->editHistory(); }
+  ui::ParameterWindow& window() { return *program->parameterWindow(); }
   template <class T>
   T* W(const char* name) {
     T* w = window().Control<T>(name);
@@ -114,10 +115,10 @@ class EditHistoryTest : public testing_support::ProgramFixture {
     if (!port.IsOpen()) {
       ASSERT_TRUE(port.OpenPort());
     }
-    program->link.LinkState = core::LinkOnline;
+    program->link().LinkState = core::LinkOnline;
     port.written.clear();
   }
-  void GoOffline() { program->link.LinkState = core::LinkOffline; }
+  void GoOffline() { program->link().LinkState = core::LinkOffline; }
 
   // Value frames written since the last call; block frames are counted apart.
   Frames Sent() {
@@ -137,9 +138,9 @@ class EditHistoryTest : public testing_support::ProgramFixture {
   }
   // Answers every block written so far "stored", as the processor does, until the upload ends.
   void AcceptUpload() {
-    for (int i = 0; i < core::BlockTotal && program->uploadTimer.IsActive(); ++i) {
+    for (int i = 0; i < core::BlockTotal && program->uploadTimer().IsActive(); ++i) {
       port.Deliver({0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1});
-      program->linkControl->UploadTick();
+      program->linkControl()->UploadTick();
     }
   }
 
@@ -173,7 +174,7 @@ class EditHistoryTest : public testing_support::ProgramFixture {
 
   // The block cells where the image and the processor differ.
   int CellsWrong(const core::ParamImage& memory) const {
-    return static_cast<int>(core::CellDiff::Between(program->image, memory).size());
+    return static_cast<int>(core::CellDiff::Between(program->image(), memory).size());
   }
   // Whether every control shows the image: a refresh then changes none of them.
   bool WindowShowsImage() {
@@ -186,14 +187,14 @@ class EditHistoryTest : public testing_support::ProgramFixture {
       return all;
     };
     const QStringList before = shown();
-    program->params.RefreshView(0);
+    program->params().RefreshView(0);
     return shown() == before;
   }
   // On-line with the processor's settings read, as after a connect.
   void ConnectTo(FakeProcessor& processor) {
     port.written.clear();
     dialogs.messages.clear();
-    program->linkControl->ConnectAction();
+    program->linkControl()->ConnectAction();
     processor.Serve();
   }
 };
@@ -238,19 +239,19 @@ TEST_F(EditHistoryTest, EveryKindOfEditIsUndoneAndRedoneOnTheProcessor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const core::ParamImage before = program->image;
+    const core::ParamImage before = program->image();
     const int steps = history().stack().index();
     c.edit();
     history().CloseStep();
-    const core::ParamImage after = program->image;
+    const core::ParamImage after = program->image();
     EXPECT_EQ(history().stack().index(), steps + 1) << "one step";
     Sent();
 
     history().Undo();
-    EXPECT_EQ(program->image, before);
+    EXPECT_EQ(program->image(), before);
     EXPECT_EQ(Sent(), c.undo);
     history().Redo();
-    EXPECT_EQ(program->image, after);
+    EXPECT_EQ(program->image(), after);
     EXPECT_EQ(Sent(), c.redo);
     EXPECT_EQ(history().stack().index(), steps + 1) << "the refreshes added no step";
     EXPECT_EQ(history().stack().count(), steps + 1);
@@ -259,7 +260,7 @@ TEST_F(EditHistoryTest, EveryKindOfEditIsUndoneAndRedoneOnTheProcessor) {
     Sent();
   }
   // The controls follow: after the undo of the mode and of the typed gain, mode 1 and +3.0 dB.
-  EXPECT_EQ(program->params.CurrentMode[1], 0);
+  EXPECT_EQ(program->params().CurrentMode[1], 0);
   EXPECT_EQ(W<QLineEdit>("RzEdit3")->text(), "3.0dB");
   EXPECT_EQ(W<ui::TrackBar>("RzTrackBar3")->value(), 150);
 }
@@ -358,23 +359,23 @@ TEST_F(EditHistoryTest, UndoOffLineSendsNothingAndTheHistorySurvivesGoingOnLine)
 }
 
 TEST_F(EditHistoryTest, PresetLoadIsOneStepUndoneByTheBlocksThatDiffer) {
-  core::ParamImage file = program->image;
+  core::ParamImage file = program->image();
   file[core::CellIndex(1, 0, 0)] = 200;  // music mode 0, the current one
   file[core::CellIndex(3, 6, 5)] = 7;    // effect mode 6
   const QString path = scratch.filePath("room.dat");
   ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), file).ok);
-  const core::ParamImage before = program->image;
+  const core::ParamImage before = program->image();
   GoOnline();
   dialogs.files = {path};
   dialogs.answers = {true};
-  program->systemWindow->LoadPreset();
+  program->systemWindow()->LoadPreset();
   AcceptUpload();
-  EXPECT_EQ(program->image, file);
+  EXPECT_EQ(program->image(), file);
   Sent();
   blocks.clear();
 
   history().Undo();
-  EXPECT_EQ(program->image, before);
+  EXPECT_EQ(program->image(), before);
   AcceptUpload();
   EXPECT_TRUE(Sent().empty());
   EXPECT_EQ(blocks, (std::vector<int>{core::UploadBlockNumber({1, 0}), core::UploadBlockNumber({3, 6})}));
@@ -383,7 +384,7 @@ TEST_F(EditHistoryTest, PresetLoadIsOneStepUndoneByTheBlocksThatDiffer) {
   history().Redo();
   AcceptUpload();
   Sent();
-  EXPECT_EQ(program->image, file);
+  EXPECT_EQ(program->image(), file);
   EXPECT_EQ(blocks.size(), 2u);
 }
 
@@ -415,10 +416,10 @@ TEST_F(EditHistoryTest, SwitchingSlotsSendsOnlyTheCellsThatDiffer) {
 
   // A whole equaliser apart goes as its block; undo of the switch comes back the same way.
   for (int band = 0; band < 10; ++band)
-    for (int k = 0; k < 3; ++k) program->params.SendParam(static_cast<std::uint16_t>(0x0100 + 3 * band + k), 40 + k);
+    for (int k = 0; k < 3; ++k) program->params().SendParam(static_cast<std::uint16_t>(0x0100 + 3 * band + k), 40 + k);
   history().CloseStep();
   Sent();
-  const core::ParamImage a = program->image;
+  const core::ParamImage a = program->image();
   history().SwitchSlots();
   EXPECT_TRUE(Sent().empty());
   AcceptUpload();
@@ -427,7 +428,7 @@ TEST_F(EditHistoryTest, SwitchingSlotsSendsOnlyTheCellsThatDiffer) {
   history().Undo();
   AcceptUpload();
   EXPECT_TRUE(Sent().empty());
-  EXPECT_EQ(program->image, a);
+  EXPECT_EQ(program->image(), a);
   EXPECT_EQ(blocks, (std::vector<int>{core::UploadBlockNumber({1, 0})}));
   EXPECT_EQ(history().abSlots().Live(), 0);
 }
@@ -442,10 +443,10 @@ TEST_F(EditHistoryTest, OffLineEditsOverwrittenByADownloadAreAskedAboutBothWays)
     // The download stores the processor's settings and goes on-line.
     Set(0x0106, 130);
     GoOnline();
-    program->params.RefreshView(0);
+    program->params().RefreshView(0);
     dialogs.questions.clear();
     dialogs.answers = {send};
-    frame().DownloadFinished();
+    program->presenter()->DownloadFinished();
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(history().stack().count(), 1) << "the edit's step gone under the download, the answer its own step";
     EXPECT_EQ(Stored(0x0106), send ? 170 : 130);
@@ -454,7 +455,7 @@ TEST_F(EditHistoryTest, OffLineEditsOverwrittenByADownloadAreAskedAboutBothWays)
     EXPECT_EQ(Stored(0x0106), send ? 130 : 170);
     EXPECT_EQ(Sent(), (Frames{{0x0106, send ? 130 : 170}}));
     // Answered once: the next download asks nothing.
-    frame().DownloadFinished();
+    program->presenter()->DownloadFinished();
     EXPECT_EQ(dialogs.questions.size(), 1u);
     history().stack().clear();
   }
@@ -464,7 +465,7 @@ TEST_F(EditHistoryTest, OffLineEditsOverwrittenByADownloadAreAskedAboutBothWays)
   history().CloseStep();
   GoOnline();
   dialogs.questions.clear();
-  frame().DownloadFinished();
+  program->presenter()->DownloadFinished();
   EXPECT_TRUE(dialogs.questions.empty());
   EXPECT_EQ(history().stack().count(), 1) << "the edit's step survives the download";
 }
@@ -475,12 +476,12 @@ TEST_F(EditHistoryTest, EditsDuringADownloadAreAskedAboutAndSentOrDropped) {
   for (const bool send : {true, false}) {
     SCOPED_TRACE(send ? "Yes" : "No");
     FakeProcessor processor(port);
-    processor.memory = program->image;
-    processor.memory[program->params.CellOf(0x0106)] = 130;
+    processor.memory = program->image();
+    processor.memory[program->params().CellOf(0x0106)] = 130;
     processor.memory[core::CellIndex(3, 0, 0x1E)] = 4;  // ECHO-A Repeat of effect mode 0
     processor.holdBefore = 5;
     ConnectTo(processor);
-    ASSERT_TRUE(program->downloadTimer.IsActive());
+    ASSERT_TRUE(program->downloadTimer().IsActive());
     // Band 3's block (music mode 0) is in, ECHO-A's (effect mode 0) not yet.
     Type("RzEdit3", "5");
     history().CloseStep();
@@ -497,7 +498,7 @@ TEST_F(EditHistoryTest, EditsDuringADownloadAreAskedAboutAndSentOrDropped) {
     processor.Serve();
     EXPECT_EQ(CellsWrong(processor.memory), 0);
     EXPECT_EQ(Stored(0x0106), send ? 170 : 130);
-    EXPECT_EQ(program->image.Cell(3, 0, 0x1E), send ? 1 : 4) << "stepped from the 0 shown before its block came";
+    EXPECT_EQ(program->image().Cell(3, 0, 0x1E), send ? 1 : 4) << "stepped from the 0 shown before its block came";
     EXPECT_TRUE(WindowShowsImage());
     // Undo puts the other side on the processor.
     history().Undo();
@@ -516,7 +517,7 @@ TEST_F(EditHistoryTest, EditsDuringADownloadAreAskedAboutAndSentOrDropped) {
 // A download keeps the history, but for the steps whose cells it changed.
 TEST_F(EditHistoryTest, TheHistorySurvivesADownloadButForTheStepsItOverwrote) {
   FakeProcessor processor(port);
-  processor.memory = program->image;
+  processor.memory = program->image();
   ConnectTo(processor);
   W<ui::Stepper>("UpDown7")->ArrowClick(ui::StepDirection::Up);  // L/R out, Bass: 1
   history().CloseStep();
@@ -530,7 +531,7 @@ TEST_F(EditHistoryTest, TheHistorySurvivesADownloadButForTheStepsItOverwrote) {
   ASSERT_EQ(CellsWrong(processor.memory), 0);
   ASSERT_EQ(history().stack().count(), 3);
   // Someone turns band 3 on the processor's own panel; the next connect reads it.
-  processor.memory[program->params.CellOf(0x0106)] = 140;
+  processor.memory[program->params().CellOf(0x0106)] = 140;
   dialogs.questions.clear();
   ConnectTo(processor);
   EXPECT_TRUE(dialogs.questions.empty()) << "nothing of ours was unsent";
@@ -572,12 +573,12 @@ TEST_F(EditHistoryTest, ACutUploadIsAskedAboutAtTheNextConnect) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeProcessor processor(port);
-    processor.memory = program->image;
+    processor.memory = program->image();
     ConnectTo(processor);
-    ASSERT_EQ(program->link.LinkState, core::LinkOnline);
+    ASSERT_EQ(program->link().LinkState, core::LinkOnline);
     ++round;
     // Every mode of every channel different in the file (or in the other slot).
-    core::ParamImage file = program->image;
+    core::ParamImage file = program->image();
     for (int number = 1; number < core::BlockTotal; ++number) {
       const core::BlockId id = core::UploadBlockId(number);
       file[core::CellIndex(id.group, id.mode, 0x20)] = 10 * round + number;
@@ -588,20 +589,20 @@ TEST_F(EditHistoryTest, ACutUploadIsAskedAboutAtTheNextConnect) {
     dialogs.answers = {true};
     if (c.switchSlots) {
       frame().copySlotButton->click();
-      program->systemWindow->LoadPreset();  // A becomes the file, written whole
+      program->systemWindow()->LoadPreset();  // A becomes the file, written whole
       processor.Serve();
-      ASSERT_FALSE(program->uploadTimer.IsActive());
+      ASSERT_FALSE(program->uploadTimer().IsActive());
       processor.acceptBlocks = 8;
       frame().switchSlotItem->trigger();  // back to the old settings, block by block
     } else {
       processor.acceptBlocks = 7;
-      program->systemWindow->LoadPreset();
+      program->systemWindow()->LoadPreset();
     }
     processor.Serve();
-    ASSERT_TRUE(program->uploadTimer.IsActive());
-    const core::ParamImage wanted = program->image;
+    ASSERT_TRUE(program->uploadTimer().IsActive());
+    const core::ParamImage wanted = program->image();
     if (c.timeOut) {
-      for (int tick = 0; tick <= core::UploadTickLimit; ++tick) program->linkControl->UploadTick();
+      for (int tick = 0; tick <= core::UploadTickLimit; ++tick) program->linkControl()->UploadTick();
       ASSERT_EQ(dialogs.MessageTexts().back(), "Time out!");
       // The processor no longer answers: an edit now waits too, and the status bar says so.
       W<ui::Stepper>("UpDown7")->ArrowClick(ui::StepDirection::Up);
@@ -610,28 +611,28 @@ TEST_F(EditHistoryTest, ACutUploadIsAskedAboutAtTheNextConnect) {
       EXPECT_TRUE(frame().StatusLinkText().contains(QStringLiteral("修改保留到下次连接")));
     } else {
       port.ClosePort();
-      program->linkControl->OnPortFailed("gone");
+      program->linkControl()->OnPortFailed("gone");
     }
-    EXPECT_FALSE(program->uploadTimer.IsActive());
+    EXPECT_FALSE(program->uploadTimer().IsActive());
     EXPECT_GT(CellsWrong(processor.memory), 0) << "the upload was cut";
     EXPECT_TRUE(WindowShowsImage()) << "the window shows what the image holds";
-    const core::ParamImage left = program->image;
+    const core::ParamImage left = program->image();
     EXPECT_EQ(core::CellDiff::Between(wanted, left).size(), c.timeOut ? 1u : 0u);
 
     dialogs.questions.clear();
     dialogs.answers = {c.send};
-    program->EnglishMode = c.english;
+    program->SetEnglishMode(c.english);
     processor.acceptBlocks = -1;  // answering again
     ASSERT_TRUE(port.IsOpen() || port.OpenPort());
     ConnectTo(processor);
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_TRUE(dialogs.questions[0].text.contains(c.kind)) << dialogs.questions[0].text.toStdString();
     EXPECT_TRUE(dialogs.questions[0].text.contains(c.held)) << dialogs.questions[0].text.toStdString();
-    program->EnglishMode = false;
+    program->SetEnglishMode(false);
     processor.Serve();
-    EXPECT_FALSE(program->uploadTimer.IsActive());
+    EXPECT_FALSE(program->uploadTimer().IsActive());
     EXPECT_EQ(CellsWrong(processor.memory), 0) << "cells wrong";
-    if (c.send) EXPECT_EQ(program->image, left) << "every unsent value arrived";
+    if (c.send) EXPECT_EQ(program->image(), left) << "every unsent value arrived";
     EXPECT_TRUE(WindowShowsImage());
     history().stack().clear();
   }
@@ -656,17 +657,17 @@ TEST_F(EditHistoryTest, SystemResetAsksFirstAndIsOneUndoableStepOnLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeProcessor processor(port);
-    processor.memory = program->image;
-    processor.factory = program->image;
+    processor.memory = program->image();
+    processor.factory = program->image();
     for (int number = 0; number < core::BlockTotal; ++number) {
       const core::BlockId id = core::UploadBlockId(number);
       processor.factory[core::CellIndex(id.group, id.mode, number == 0 ? 0x0C : 0x20)] = 3 + number;
     }
     if (c.online) ConnectTo(processor);
     else GoOffline();
-    program->EnglishMode = c.english;
+    program->SetEnglishMode(c.english);
     history().stack().clear();
-    const core::ParamImage before = program->image;
+    const core::ParamImage before = program->image();
     const QColor colour = on->Color();
     dialogs.questions.clear();
     dialogs.pauses.clear();
@@ -681,7 +682,7 @@ TEST_F(EditHistoryTest, SystemResetAsksFirstAndIsOneUndoableStepOnLine) {
     history().CloseStep();
     if (!c.answer) {
       EXPECT_TRUE(port.written.empty());
-      EXPECT_EQ(program->image, before);
+      EXPECT_EQ(program->image(), before);
       EXPECT_EQ(on->Color(), colour);
       EXPECT_FALSE(history().CanUndo());
       continue;
@@ -778,7 +779,7 @@ TEST_F(EditHistoryTest, FocusSelectsTheWholeTextAndCtrlASelectsAll) {
 TEST_F(EditHistoryTest, AnOutOfRangeValueIsKeptMarkedAndNotSent) {
   GoOnline();
   Set(0x012F, 0);  // sub high cut, 20..250
-  program->params.RefreshView(0);
+  program->params().RefreshView(0);
   EXPECT_EQ(Stored(0x012F), 0);
   EXPECT_TRUE(Sent().empty());
   auto* stepper = W<ui::Stepper>("UpDown13");
@@ -802,7 +803,7 @@ TEST_F(EditHistoryTest, AFreshStartShowsNoRangeMark) {
   // Nothing has been received yet: the start image sits inside every control's range.
   for (const core::ParamDef& def : core::Catalogue())
     EXPECT_FALSE(window().RangeMarked(def.address)) << def.name;
-  EXPECT_EQ(core::BringStartImageIntoRange(program->image), 0) << "already inside";
+  EXPECT_EQ(core::BringStartImageIntoRange(program->image()), 0) << "already inside";
 }
 
 // Not a check: renders the edit menu and the A/B control for the docs, in English, after an edit

@@ -33,7 +33,7 @@ TEST_F(FramePaintTest, TheLateWindowsAndThePortCheckRepaintNothingThatStaysTheSa
   QMenuBar* menu = frame().menuBar();
   ASSERT_TRUE(QTest::qWaitFor([&] { return paints.painted.contains(menu); }, 5000)) << "no first paint";
   paints.painted.clear();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return program->parameterWindow != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return program->parameterWindow() != nullptr; }, 5000));
   // The port check has written its first request; its texts have reached the status bar.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !port.written.empty(); }, 5000));
   QTest::qWait(50);
@@ -45,7 +45,7 @@ TEST_F(FramePaintTest, TheLateWindowsAndThePortCheckRepaintNothingThatStaysTheSa
 TEST_F(FramePaintTest, ALanguageSwitchRepaintsItsTextsAndNothingElse) {
   Start();
   frame().ShowWindow(core::ChildWindow::Parameter);
-  QWidget* chart = program->parameterWindow->chart;
+  QWidget* chart = program->parameterWindow()->chart;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
   QTest::qWait(50);
   const int menuHeight = frame().menuBar()->height();
@@ -54,7 +54,7 @@ TEST_F(FramePaintTest, ALanguageSwitchRepaintsItsTextsAndNothingElse) {
     PaintedWidgets paints;
     frame().SwitchLanguage(item);
     QTest::qWait(50);
-    EXPECT_TRUE(paints.painted.contains(program->parameterWindow->channelTabs->tabBar())) << "the tabs' new texts";
+    EXPECT_TRUE(paints.painted.contains(program->parameterWindow()->channelTabs->tabBar())) << "the tabs' new texts";
     EXPECT_FALSE(paints.painted.contains(chart)) << "the chart has no text that changes";
     // New texts in a box repaint those texts, not the other controls in the box (nor the whole
     // tab widget, which QTabWidget::setTabText lays out and repaints).

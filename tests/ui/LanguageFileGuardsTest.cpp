@@ -31,14 +31,14 @@ TEST_F(LanguageFileGuardsTest, AFileTooLargeOrAFifoIsNotRead) {
     f.write("E\r\n" + QByteArray(8192, 'x'));  // once read as English from its first bytes
   }
   Start();
-  EXPECT_FALSE(program->EnglishMode);
+  EXPECT_FALSE(program->EnglishMode());
 
 #ifndef Q_OS_WIN
   program.reset();
   ASSERT_TRUE(QFile::remove(ProgramFile()));
   ASSERT_EQ(::mkfifo(QFile::encodeName(ProgramFile()).constData(), 0644), 0);
   Start();  // a read that blocked would hang here
-  EXPECT_FALSE(program->EnglishMode);
+  EXPECT_FALSE(program->EnglishMode());
 #endif
 }
 
@@ -62,7 +62,7 @@ TEST_F(LanguageFileGuardsTest, AReadOnlyFileIsKeptAndTheChoiceRememberedElsewher
   // The next start takes the newer copy.
   program.reset();
   Start();
-  EXPECT_TRUE(program->EnglishMode);
+  EXPECT_TRUE(program->EnglishMode());
 }
 
 }  // namespace

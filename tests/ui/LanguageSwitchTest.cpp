@@ -20,8 +20,8 @@ using testing_support::ProgramFixture;
 // Every visible text and hint of the four windows, keyed by object.
 std::map<const QObject*, QString> Texts(ui::Program& p) {
   std::map<const QObject*, QString> texts;
-  for (QWidget* window : {static_cast<QWidget*>(p.mainFrame.get()), static_cast<QWidget*>(p.parameterWindow),
-                          static_cast<QWidget*>(p.systemWindow), static_cast<QWidget*>(p.linkWindow)}) {
+  for (QWidget* window : {static_cast<QWidget*>(p.mainFrame()), static_cast<QWidget*>(p.parameterWindow()),
+                          static_cast<QWidget*>(p.systemWindow()), static_cast<QWidget*>(p.linkWindow())}) {
     texts[window] = window->windowTitle();
     for (QObject* o : window->findChildren<QObject*>()) {
       QString t = o->property("hint").toString() + QLatin1Char('|');
@@ -51,14 +51,14 @@ class LanguageSwitchTest : public ProgramFixture {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
   }
-  QString Button(const char* name) { return program->parameterWindow->findChild<QAbstractButton*>(name)->text(); }
+  QString Button(const char* name) { return program->parameterWindow()->findChild<QAbstractButton*>(name)->text(); }
 };
 
 TEST_F(LanguageSwitchTest, SwitchingToEnglishAndBackRestoresEveryText) {
   Start();
   const auto chinese = Texts(*program);
   frame().SwitchLanguage(frame().englishItem);
-  EXPECT_TRUE(program->EnglishMode);
+  EXPECT_TRUE(program->EnglishMode());
   // Each with its access key.
   EXPECT_EQ(frame().deviceMenu->title(), "&Device");
   EXPECT_EQ(frame().controlMenu->title(), "&Control");
@@ -69,16 +69,16 @@ TEST_F(LanguageSwitchTest, SwitchingToEnglishAndBackRestoresEveryText) {
   EXPECT_EQ(Button("RzButton12"), "Save to");
   EXPECT_EQ(Button("RzButton13"), "Connect");
   EXPECT_EQ(Button("RzButton14"), "Disconnect");
-  QTabWidget* tabs = program->parameterWindow->channelTabs;
+  QTabWidget* tabs = program->parameterWindow()->channelTabs;
   EXPECT_EQ((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2), tabs->tabText(3)}),
             (QStringList{"Music", "Mic", "Effect", "System"}));
-  EXPECT_EQ(program->parameterWindow->findChild<QLineEdit*>("RzEdit107")->text(), "Mic");
+  EXPECT_EQ(program->parameterWindow()->findChild<QLineEdit*>("RzEdit107")->text(), "Mic");
   EXPECT_EQ(frame().windowTitle(), "Audio Effect Controller[Off-line]") << "the status stays in the caption";
-  EXPECT_EQ(program->systemWindow->windowTitle(), "System.Set");
-  EXPECT_EQ(program->linkWindow->titleLabel->text(), "Audio Effect Controller");
-  EXPECT_EQ(program->linkWindow->waitLabel->text(), "Please wait, this operation may take tens of seconds time.");
+  EXPECT_EQ(program->systemWindow()->windowTitle(), "System.Set");
+  EXPECT_EQ(program->linkWindow()->titleLabel->text(), "Audio Effect Controller");
+  EXPECT_EQ(program->linkWindow()->waitLabel->text(), "Please wait, this operation may take tens of seconds time.");
   // Phase buttons keep their "+" and their state in the hint.
-  auto* phase = program->parameterWindow->findChild<QAbstractButton*>("RzButton4");
+  auto* phase = program->parameterWindow()->findChild<QAbstractButton*>("RzButton4");
   ASSERT_NE(phase, nullptr);
   EXPECT_EQ(phase->text(), "+");
   EXPECT_EQ(phase->property("hint").toString(), chinese.at(phase).section('|', 0, 0));
@@ -90,14 +90,14 @@ TEST_F(LanguageSwitchTest, SwitchingToEnglishAndBackRestoresEveryText) {
   EXPECT_EQ(Texts(*program), english);
 
   frame().SwitchLanguage(frame().chineseItem);
-  EXPECT_FALSE(program->EnglishMode);
+  EXPECT_FALSE(program->EnglishMode());
   auto back = Texts(*program);
   EXPECT_EQ(frame().windowTitle(), QStringLiteral("数字音频效果控制器[Off-line]"));
   EXPECT_EQ(back, chinese);
   program->WaitForLanguageFile();
   EXPECT_EQ(ReadFile(LanguageFile()), "C\r\n");
   // The next link status appends the status to the title again.
-  program->linkControl->ShowLinkStatus(core::StatusOffline);
+  program->linkControl()->ShowLinkStatus(core::StatusOffline);
   EXPECT_EQ(frame().windowTitle(), QStringLiteral("数字音频效果控制器[Off-line]"));
 }
 
@@ -121,11 +121,11 @@ TEST_F(LanguageSwitchTest, StartUpFollowsOnlyAnExactLetter) {
     program.reset();
     WriteLanguage(c.contents);
     Start();
-    EXPECT_EQ(program->EnglishMode, c.english);
+    EXPECT_EQ(program->EnglishMode(), c.english);
     EXPECT_EQ(frame().deviceMenu->title(), c.english ? "&Device" : QStringLiteral("设备(&D)"));
     EXPECT_TRUE((c.english ? frame().englishItem : frame().chineseItem)->isChecked());
-    EXPECT_EQ(program->linkWindow->waitLabel->text().startsWith("Please wait"), c.english);
-    EXPECT_TRUE(program->mainFrame->IsShown(core::ChildWindow::Link)) << "the port check runs in either language";
+    EXPECT_EQ(program->linkWindow()->waitLabel->text().startsWith("Please wait"), c.english);
+    EXPECT_TRUE(program->mainFrame()->IsShown(core::ChildWindow::Link)) << "the port check runs in either language";
   }
 }
 
@@ -147,14 +147,14 @@ TEST_F(LanguageSwitchTest, AnUnwritableProgramFolderRemembersInTheConfigurationF
   // The next start reads it from there.
   program.reset();
   StartWith(options);
-  EXPECT_TRUE(program->EnglishMode);
+  EXPECT_TRUE(program->EnglishMode());
 
   // Nowhere to write: the switch still takes effect, and the failure is reported.
   program.reset();
   options.configFolder = scratch.filePath("not-a-folder/config");
   StartWith(options);
   frame().SwitchLanguage(frame().englishItem);
-  EXPECT_TRUE(program->EnglishMode);
+  EXPECT_TRUE(program->EnglishMode());
   program->WaitForLanguageFile();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].title, "Error");

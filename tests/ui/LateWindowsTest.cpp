@@ -26,13 +26,13 @@ using core::ChildWindow;
 // and state, and which child window is active.
 QStringList Snapshot(ui::Program& p) {
   QStringList lines;
-  for (QWidget* window : {static_cast<QWidget*>(p.mainFrame.get()), static_cast<QWidget*>(p.parameterWindow),
-                          static_cast<QWidget*>(p.systemWindow), static_cast<QWidget*>(p.linkWindow)}) {
+  for (QWidget* window : {static_cast<QWidget*>(p.mainFrame()), static_cast<QWidget*>(p.parameterWindow()),
+                          static_cast<QWidget*>(p.systemWindow()), static_cast<QWidget*>(p.linkWindow())}) {
     lines << window->objectName() + QLatin1Char(':') + window->windowTitle();
     if (QWidget* sub = window->parentWidget())
       lines << QStringLiteral("sub %1 %2").arg(sub->windowTitle()).arg(sub->isVisible());
     // The frame's own controls are its menu; the child windows come one by one.
-    QObject* root = window == p.mainFrame.get() ? static_cast<QObject*>(p.mainFrame->menuBar()) : window;
+    QObject* root = window == p.mainFrame() ? static_cast<QObject*>(p.mainFrame()->menuBar()) : window;
     for (QObject* o : root->findChildren<QObject*>()) {
       QString t = QString(o->metaObject()->className()) + QLatin1Char(' ') + o->objectName() + QLatin1Char('|') +
                   o->property("hint").toString() + QLatin1Char('|');
@@ -55,7 +55,7 @@ QStringList Snapshot(ui::Program& p) {
       lines << t;
     }
   }
-  QMdiSubWindow* active = p.mainFrame->childArea->activeSubWindow();
+  QMdiSubWindow* active = p.mainFrame()->childArea->activeSubWindow();
   lines << QStringLiteral("active ") + (active && active->widget() ? active->widget()->objectName() : QString());
   return lines;
 }
@@ -81,7 +81,7 @@ class LateWindowsTest : public testing_support::ProgramFixture {
   }
   // Until the area has painted and the windows are built.
   bool WaitForLateWindows() {
-    return QTest::qWaitFor([this] { return program->parameterWindow != nullptr; }, 5000);
+    return QTest::qWaitFor([this] { return program->parameterWindow() != nullptr; }, 5000);
   }
 };
 
@@ -101,8 +101,8 @@ TEST_F(LateWindowsTest, BuiltAfterTheFirstPaintTheyAreWhatBuildingThemAtOnceGive
     port.written.clear();
 
     StartWith(Options(true));
-    EXPECT_EQ(program->parameterWindow, nullptr) << "built before the first paint";
-    EXPECT_EQ(program->systemWindow, nullptr);
+    EXPECT_EQ(program->parameterWindow(), nullptr) << "built before the first paint";
+    EXPECT_EQ(program->systemWindow(), nullptr);
     ASSERT_TRUE(WaitForLateWindows());
     QTest::qWait(20);
     EXPECT_EQ(Differences(atOnce, Snapshot(*program)), "");
@@ -130,21 +130,21 @@ TEST_F(LateWindowsTest, AUseBeforeTheFirstPaintBuildsThemAtOnce) {
          port.Deliver({0xFC, 0xA1, 0x00, 0x02, 0x00, 0x01, 0xA0});
        },
        false},
-      {"showing the parameter window", [](ui::Program& p) { p.mainFrame->ShowWindow(ChildWindow::Parameter); }, true},
-      {"showing the system window", [](ui::Program& p) { p.mainFrame->ShowWindow(ChildWindow::System); }, false},
+      {"showing the parameter window", [](ui::Program& p) { p.mainFrame()->ShowWindow(ChildWindow::Parameter); }, true},
+      {"showing the system window", [](ui::Program& p) { p.mainFrame()->ShowWindow(ChildWindow::System); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StartWith(Options(true));  // shown, not yet painted: no event has been processed
-    ASSERT_EQ(program->parameterWindow, nullptr);
+    ASSERT_EQ(program->parameterWindow(), nullptr);
     c.use(*program);
-    ASSERT_NE(program->parameterWindow, nullptr);
-    ASSERT_NE(program->systemWindow, nullptr);
+    ASSERT_NE(program->parameterWindow(), nullptr);
+    ASSERT_NE(program->systemWindow(), nullptr);
     EXPECT_EQ(frame().IsShown(ChildWindow::Parameter), c.parameterShown);
     EXPECT_TRUE(frame().IsShown(ChildWindow::Link));
     QTest::qWait(20);  // the paint finds them built and builds nothing more
     EXPECT_EQ(frame().IsShown(ChildWindow::Parameter), c.parameterShown);
-    EXPECT_EQ(program->parameterWindow->portBox, program->PortBox());
+    EXPECT_EQ(program->parameterWindow()->portBox, program->PortBox());
     program.reset();
   }
 }

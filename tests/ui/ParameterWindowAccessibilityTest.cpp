@@ -31,8 +31,8 @@ TEST_P(AccessibleNames, EveryShownControlHasANameOfItsOwnOnEveryPage) {
   Start();
   const bool english = GetParam();
   if (english) frame().SwitchLanguage(frame().englishItem);
-  ui::ParameterWindow& window = *program->parameterWindow;
-  program->mainFrame->ShowWindow(core::ChildWindow::Parameter);
+  ui::ParameterWindow& window = *program->parameterWindow();
+  program->mainFrame()->ShowWindow(core::ChildWindow::Parameter);
   for (int page = 0; page < 4; ++page) {
     window.channelTabs->setCurrentIndex(page);
     std::map<QString, QString> owners;  // name -> control
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, AccessibleNames, ::testing::Bool());
 
 TEST_F(ProgramFixture, NamesAndTooltipsFollowTheLanguageSwitch) {
   Start();
-  ui::ParameterWindow& window = *program->parameterWindow;
+  ui::ParameterWindow& window = *program->parameterWindow();
   struct Case {
     const char* control;
     const char* chinese;
@@ -170,7 +170,7 @@ struct StateRow {
 class AccessibleStates : public ProgramFixture, public ::testing::WithParamInterface<bool> {
  protected:
   Heard Hear(const StateRow& row) {
-    ui::ParameterWindow& window = *program->parameterWindow;
+    ui::ParameterWindow& window = *program->parameterWindow();
     QWidget* w = window.Control(row.control);
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
     Heard h;
@@ -244,13 +244,13 @@ TEST_P(AccessibleStates, EachKindOfControlInTheLanguageShownBeforeAndAfterAnEdit
   };
   for (const StateRow& row : rows) {
     SCOPED_TRACE(row.control);
-    ASSERT_NE(program->parameterWindow->Control(row.control), nullptr);
+    ASSERT_NE(program->parameterWindow()->Control(row.control), nullptr);
     EXPECT_EQ(Hear(row), english ? row.enBefore : row.zhBefore);
-    row.edit(*program->parameterWindow);
+    row.edit(*program->parameterWindow());
     EXPECT_EQ(Hear(row), english ? row.enAfter : row.zhAfter);
   }
   // The sub-window's caption follows the language too.
-  EXPECT_EQ(program->parameterWindow->parentWidget()->windowTitle(),
+  EXPECT_EQ(program->parameterWindow()->parentWidget()->windowTitle(),
             english ? QStringLiteral("Main Window") : QStringLiteral("主窗口"));
 }
 
@@ -289,15 +289,15 @@ TEST_F(ParameterWindowTest, AStateButtonFollowsTheView) {
 // shown, and in the frame's status bar while the control has the focus.
 TEST_F(ProgramFixture, AnOutOfRangeMarkIsHeardAndShownWhileFocused) {
   Start();
-  ui::ParameterWindow& window = *program->parameterWindow;
+  ui::ParameterWindow& window = *program->parameterWindow();
   frame().ShowWindow(core::ChildWindow::Parameter);
   frame().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
   auto* stepper = window.Control<ui::Stepper>("UpDown13");  // sub high cut, 20..250
   auto* other = window.Control<QWidget>("UpDown14");
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(stepper);
-  program->image[program->params.CellOf(0x012F)] = 260;
-  program->params.RefreshView(0);
+  program->image()[program->params().CellOf(0x012F)] = 260;
+  program->params().RefreshView(0);
   ASSERT_TRUE(window.RangeMarked(0x012F));
   EXPECT_EQ(face->text(QAccessible::Description), QStringLiteral("收到 260；范围 20 至 250；未发送；20.0Hz 至 250.0Hz"));
   frame().SwitchLanguage(frame().englishItem);
@@ -320,7 +320,7 @@ TEST_F(ProgramFixture, AnOutOfRangeMarkIsHeardAndShownWhileFocused) {
 // The chart is named, and its description follows the band edited and the curve.
 TEST_F(ProgramFixture, TheChartSaysWhatItShows) {
   Start();
-  ui::ParameterWindow& window = *program->parameterWindow;
+  ui::ParameterWindow& window = *program->parameterWindow();
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(window.chart);
   ASSERT_NE(face, nullptr);
   EXPECT_EQ(face->role(), QAccessible::Chart);

@@ -93,7 +93,7 @@ class ChartAtStartUp : public testing_support::ProgramFixture {};
 
 TEST_F(ChartAtStartUp, GridCurvesAndCaptionsAreInPlaceAndTheBandLabelsBlank) {
   Start();
-  ui::ChartWidget& chart = *program->parameterWindow->chart;
+  ui::ChartWidget& chart = *program->parameterWindow()->chart;
   EXPECT_EQ(chart.Series("Series7")->Count(), 57);
   EXPECT_EQ(chart.Series("MusicSeries1")->Count(), 256);
   ui::ChartSeries& labels = *chart.Series("Series2");
@@ -117,7 +117,7 @@ TEST_F(ChartAtStartUp, OnASmallScreenTheWheelOffTheControlsScrollsThePanel) {
   QScrollBar* bar = frame().childArea->verticalScrollBar();
   ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->maximum() > 0; }, 5000)) << "the area does not scroll";
   bar->setValue(100);
-  ui::ParameterWindow& window = *program->parameterWindow;
+  ui::ParameterWindow& window = *program->parameterWindow();
   auto* threshold = window.Control<ui::TrackBar>("RzTrackBar40");
   const int position = threshold->value();
   Notch(threshold, 120);

@@ -253,7 +253,7 @@ class ProgramKeyboard : public ProgramFixture {
     frame().ShowWindow(core::ChildWindow::Parameter);
     frame().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
-    window = program->parameterWindow;
+    window = program->parameterWindow();
   }
   // Stops from the tab row with the key until the walk is back there.
   std::vector<QWidget*> Walk(bool forward) {
@@ -308,7 +308,7 @@ TEST_F(ProgramKeyboard, TheFocusComesBackToTheControlTheUserLeft) {
   auto* stepper = window->Control<ui::Stepper>("UpDown42");
   const QString preset = scratch.filePath("focus.dat");
   dialogs.files = {preset};
-  program->systemWindow->SavePreset();
+  program->systemWindow()->SavePreset();
   const struct {
     const char* what;
     std::function<void()> act;

@@ -43,10 +43,10 @@ TEST_F(ProgramFixture, DISABLED_WriteProgramScreenshots) {
   frame().resize(laptop ? QSize(1093, 558) : QSize(1223, 740));
   // On-line with the simulated processor's factory settings, as after a download.
 #ifdef AEC_HAVE_SIM
-  program->image = sim::FactorySettings();
+  program->image() = sim::FactorySettings();
 #endif
-  program->params.RefreshView(0);
-  program->linkControl->ShowLinkStatus(core::StatusDownloadDone);
+  program->params().RefreshView(0);
+  program->linkControl()->ShowLinkStatus(core::StatusDownloadDone);
   QApplication::processEvents();
   if (laptop) {
     frame().SwitchLanguage(frame().englishItem);
@@ -54,7 +54,7 @@ TEST_F(ProgramFixture, DISABLED_WriteProgramScreenshots) {
     // Scrolled down to the bottom strip, the mode selector in focus.
     frame().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
-    program->parameterWindow->Control("UpDown35")->setFocus();
+    program->parameterWindow()->Control("UpDown35")->setFocus();
     frame().childArea->verticalScrollBar()->setValue(frame().childArea->verticalScrollBar()->maximum());
     QApplication::processEvents();
     EXPECT_TRUE(frame().grab().save(QDir(dir).filePath("program-laptop-125.png")));

@@ -16,6 +16,7 @@
 
 #include "ProgramFixture.h"
 #include "core/Preset.h"
+#include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/SystemWindow.h"
 
@@ -50,9 +51,9 @@ class PresetCommandsTest : public ProgramFixture {
     // One value in a cell of every block, different per block, and a negative one.
     for (int number = 0; number < core::BlockTotal; ++number) {
       const auto id = core::UploadBlockId(number);
-      program->image[core::CellIndex(id.group, id.mode, 37 % core::ModeBlockSize)] = 7 + number;
+      program->image()[core::CellIndex(id.group, id.mode, 37 % core::ModeBlockSize)] = 7 + number;
     }
-    program->image[core::CellIndex(3, 7, 68)] = -5;
+    program->image()[core::CellIndex(3, 7, 68)] = -5;
   }
   std::vector<std::uint8_t> Block(int index) { return port.written.at(static_cast<std::size_t>(index)); }
   // A file of the folder that a save is to go over; its path.
@@ -68,23 +69,23 @@ class PresetCommandsTest : public ProgramFixture {
 TEST_F(PresetCommandsTest, SavedFileLoadsBackOfflineAndIsShown) {
   Start();
   MarkImage();
-  const core::ParamImage saved = program->image;
+  const core::ParamImage saved = program->image();
   const QString path = Folder() + QStringLiteral("/设置 1");
   dialogs.files = {path};
-  program->systemWindow->SavePreset();
+  program->systemWindow()->SavePreset();
   EXPECT_EQ(dialogs.filters, QStringList{"*.dat (*.dat)"});
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("预设成功保存在") + path + ".dat");
   EXPECT_EQ(dialogs.messages[0].title, "information");
-  EXPECT_EQ(program->systemWindow->presetLines->document()->blockCount(), core::PresetLineCount);
+  EXPECT_EQ(program->systemWindow()->presetLines->document()->blockCount(), core::PresetLineCount);
 
   // Change everything, then import: every block comes back, and the controls show it.
-  for (int flat = 0; flat < 4 * core::GroupRowSize; ++flat) program->image[flat] = 1;
+  for (int flat = 0; flat < 4 * core::GroupRowSize; ++flat) program->image()[flat] = 1;
   port.written.clear();  // the start-up port check's request
   dialogs.files = {path + ".dat"};
   dialogs.answers = {true};
-  program->systemWindow->LoadPreset();
-  EXPECT_FALSE(program->systemWindow->PresetAborted);
+  program->systemWindow()->LoadPreset();
+  EXPECT_FALSE(program->systemWindow()->PresetAborted);
   ASSERT_EQ(dialogs.questions.size(), 1u);
   // The question's first line as always; what would change follows it.
   EXPECT_EQ(dialogs.questions[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("是否下载这个文件：") + path + ".dat");
@@ -92,33 +93,33 @@ TEST_F(PresetCommandsTest, SavedFileLoadsBackOfflineAndIsShown) {
     const auto id = core::UploadBlockId(number);
     for (int j = 0; j < core::ModeBlockSize; ++j) {
       const int flat = core::CellIndex(id.group, id.mode, j);
-      ASSERT_EQ(program->image[flat], saved[flat]) << "block " << number << " cell " << j;
+      ASSERT_EQ(program->image()[flat], saved[flat]) << "block " << number << " cell " << j;
     }
   }
   // Off-line: nothing sent, the view refreshed (the music "L/R out Bass" level of mode 0).
   EXPECT_TRUE(port.written.empty());
-  EXPECT_EQ(program->parameterWindow->findChild<QLineEdit*>("Edit7")->text(), "-11.2dB");
+  EXPECT_EQ(program->parameterWindow()->findChild<QLineEdit*>("Edit7")->text(), "-11.2dB");
 }
 
 TEST_F(PresetCommandsTest, OnlineImportUploadsTheBlocksInOrder) {
   Start();
   MarkImage();
   const QString path = Folder() + "/online.dat";
-  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), program->image).ok);
+  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), program->image()).ok);
   // The processor differs from the file in every block: every block is written.
   for (int number = 0; number < core::BlockTotal; ++number) {
     const auto id = core::UploadBlockId(number);
-    program->image[core::CellIndex(id.group, id.mode, 38)] += 1;
+    program->image()[core::CellIndex(id.group, id.mode, 38)] += 1;
   }
   ASSERT_TRUE(port.IsOpen() || port.OpenPort());
-  program->portCheckTimer.Stop();  // on-line as after a download: the start-up check is over
-  program->link.LinkState = core::LinkOnline;
+  program->portCheckTimer().Stop();  // on-line as after a download: the start-up check is over
+  program->link().LinkState = core::LinkOnline;
   port.written.clear();
 
   dialogs.files = {path};
   dialogs.answers = {true};
-  program->systemWindow->LoadPreset();
-  EXPECT_TRUE(program->uploadTimer.IsActive());
+  program->systemWindow()->LoadPreset();
+  EXPECT_TRUE(program->uploadTimer().IsActive());
   EXPECT_TRUE(frame().IsShown(core::ChildWindow::Link));
   const auto accept = [this] { port.Deliver({0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1}); };
   for (int number = 0; number < core::BlockTotal; ++number) {
@@ -128,9 +129,9 @@ TEST_F(PresetCommandsTest, OnlineImportUploadsTheBlocksInOrder) {
     EXPECT_EQ(Block(number)[2], id.mode);
     EXPECT_EQ(Block(number)[5 + 2 * 37 + 1], 7 + number) << "the file's value goes out";
     accept();
-    program->linkControl->UploadTick();
+    program->linkControl()->UploadTick();
   }
-  EXPECT_FALSE(program->uploadTimer.IsActive());
+  EXPECT_FALSE(program->uploadTimer().IsActive());
   EXPECT_FALSE(frame().IsShown(core::ChildWindow::Link));
   EXPECT_EQ(port.written.size(), 21u) << "the final refresh sends nothing";
 }
@@ -138,19 +139,19 @@ TEST_F(PresetCommandsTest, OnlineImportUploadsTheBlocksInOrder) {
 TEST_F(PresetCommandsTest, OnlineImportOfAFileThatDiffersInOneBlockWritesThatBlock) {
   Start();
   MarkImage();
-  core::ParamImage file = program->image;
+  core::ParamImage file = program->image();
   file[core::CellIndex(2, 4, 50)] += 3;  // MIC 5, Noise Gate
   const QString path = Folder() + "/one.dat";
   ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), file).ok);
   ASSERT_TRUE(port.IsOpen() || port.OpenPort());
-  program->portCheckTimer.Stop();
-  program->link.LinkState = core::LinkOnline;
+  program->portCheckTimer().Stop();
+  program->link().LinkState = core::LinkOnline;
   port.written.clear();
 
   dialogs.files = {path};
   dialogs.answers = {true};
-  program->EnglishMode = true;
-  program->systemWindow->LoadPreset();
+  program->SetEnglishMode(true);
+  program->systemWindow()->LoadPreset();
   ASSERT_EQ(dialogs.questions.size(), 1u);
   EXPECT_TRUE(dialogs.questions[0].text.endsWith("It changes 1 value:\n  MIC 5 · Noise Gate: -90.0dB → -87.0dB"))
       << dialogs.questions[0].text.toStdString();
@@ -160,18 +161,18 @@ TEST_F(PresetCommandsTest, OnlineImportOfAFileThatDiffersInOneBlockWritesThatBlo
   EXPECT_EQ(Block(0)[3], id.group);
   EXPECT_EQ(Block(0)[2], id.mode);
   port.Deliver({0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1});
-  program->linkControl->UploadTick();
-  EXPECT_FALSE(program->uploadTimer.IsActive());
+  program->linkControl()->UploadTick();
+  EXPECT_FALSE(program->uploadTimer().IsActive());
   EXPECT_EQ(port.written.size(), 1u) << "one block, and the end of the upload sends nothing";
-  EXPECT_EQ(program->image, file);
+  EXPECT_EQ(program->image(), file);
 }
 
 TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
   Start();
   MarkImage();
-  const core::ParamImage before = program->image;
+  const core::ParamImage before = program->image();
   const QString good = Folder() + "/good.dat";
-  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(good.toStdString()), program->image).ok);
+  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(good.toStdString()), program->image()).ok);
   core::ParamImage changed = before;
   changed[core::CellIndex(1, 2, 40)] += 1;
   const QString other = Folder() + "/other.dat";
@@ -225,7 +226,7 @@ TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
        "line 785: \"17\" is not two numbers"},
   };
   ASSERT_TRUE(port.IsOpen() || port.OpenPort());
-  program->link.LinkState = core::LinkOnline;
+  program->link().LinkState = core::LinkOnline;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     dialogs.messages.clear();
@@ -233,14 +234,14 @@ TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
     port.written.clear();
     if (!c.file.isEmpty()) dialogs.files = {c.file};
     dialogs.answers = {c.answer};
-    program->EnglishMode = c.english;
-    program->systemWindow->LoadPreset();
-    EXPECT_TRUE(program->systemWindow->PresetAborted);
+    program->SetEnglishMode(c.english);
+    program->systemWindow()->LoadPreset();
+    EXPECT_TRUE(program->systemWindow()->PresetAborted);
     EXPECT_EQ(dialogs.MessageTexts(), c.messages);
     EXPECT_EQ(static_cast<int>(dialogs.questions.size()), c.questions);
-    EXPECT_EQ(program->image, before);
+    EXPECT_EQ(program->image(), before);
     EXPECT_TRUE(port.written.empty());
-    EXPECT_FALSE(program->uploadTimer.IsActive());
+    EXPECT_FALSE(program->uploadTimer().IsActive());
     if (c.messages.size() == 1 && c.what[0] == 'd') {
       EXPECT_EQ(dialogs.messages[0].title, "Audio Effect");
     }
@@ -252,26 +253,41 @@ TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
   }
 }
 
+TEST_F(PresetCommandsTest, TheMenusSaveNeedsNoWorkingWindow) {
+  // Built later and not shown yet: neither the parameter nor the system window exists.
+  program = std::make_unique<ui::Program>(port, dialogs, Options({"COM1"}, /*workingWindowsLater=*/true));
+  ASSERT_EQ(program->systemWindow(), nullptr);
+  const QString path = Folder() + QStringLiteral("/菜单");
+  dialogs.files = {path};
+  program->mainFrame()->savePresetItem->trigger();
+  EXPECT_EQ(program->systemWindow(), nullptr);
+  EXPECT_EQ(program->parameterWindow(), nullptr);
+  ASSERT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("预设成功保存在") + path + ".dat"});
+  core::ParamImage back;
+  ASSERT_TRUE(core::ReadPresetFile(core::PathFromUtf8((path + ".dat").toStdString()), back).ok());
+  EXPECT_EQ(core::BuildPresetLines(back), core::BuildPresetLines(program->image()));
+}
+
 TEST_F(PresetCommandsTest, SavingOverAFileAndFailingToSave) {
   Start();
   const QString path = OldFile("over.dat");
 
   dialogs.files = {path};
-  program->systemWindow->SavePreset();
+  program->systemWindow()->SavePreset();
   core::ParamImage loaded;
   EXPECT_TRUE(core::ReadPresetFile(core::PathFromUtf8(path.toStdString()), loaded).ok());
 
   // A folder that does not exist: the system's reason, no success message.
   dialogs.messages.clear();
   dialogs.files = {Folder() + "/missing/x.dat"};
-  program->systemWindow->SavePreset();
+  program->systemWindow()->SavePreset();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].kind, ui::MessageKind::Error);
   EXPECT_FALSE(dialogs.messages[0].text.startsWith(QStringLiteral("预设成功保存在")));
 
   // Cancelled: nothing written, nothing shown.
   dialogs.messages.clear();
-  program->systemWindow->SavePreset();
+  program->systemWindow()->SavePreset();
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -280,7 +296,7 @@ TEST_F(PresetCommandsTest, AReadOnlyPresetIsNotReplaced) {
   const QString path = OldFile("locked.dat");
   ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
   dialogs.files = {path};
-  program->systemWindow->SavePreset();
+  program->systemWindow()->SavePreset();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].kind, ui::MessageKind::Error);
   EXPECT_TRUE(dialogs.messages[0].text.contains("Permission denied")) << dialogs.messages[0].text.toStdString();
@@ -292,7 +308,7 @@ TEST_F(PresetCommandsTest, AReadOnlyPresetIsNotReplaced) {
 TEST_F(PresetCommandsTest, AFifoOrAHugeFileIsRefusedBeforeTheQuestion) {
   Start();
   MarkImage();
-  const core::ParamImage before = program->image;
+  const core::ParamImage before = program->image();
   const QString huge = Folder() + "/huge.dat";
 #ifndef Q_OS_WIN
   const QString fifo = Folder() + "/fifo.dat";
@@ -327,23 +343,23 @@ TEST_F(PresetCommandsTest, AFifoOrAHugeFileIsRefusedBeforeTheQuestion) {
       if (fd >= 0) ::close(fd);
 #endif
     });
-    program->systemWindow->LoadPreset();
+    program->systemWindow()->LoadPreset();
     done = true;
     watchdog.join();
     EXPECT_FALSE(released) << "the read blocked";
-    EXPECT_TRUE(program->systemWindow->PresetAborted);
+    EXPECT_TRUE(program->systemWindow()->PresetAborted);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.startsWith(c.file + "\n"));
     EXPECT_TRUE(dialogs.messages[0].text.contains(c.reason)) << dialogs.messages[0].text.toStdString();
     EXPECT_TRUE(dialogs.questions.empty());
-    EXPECT_EQ(program->image, before);
+    EXPECT_EQ(program->image(), before);
   }
 }
 
 TEST_F(PresetCommandsTest, SystemPageButtonsRunTheCommands) {
   Start();
-  program->parameterWindow->savePresetButton->click();
-  program->parameterWindow->loadPresetButton->click();
+  program->parameterWindow()->savePresetButton->click();
+  program->parameterWindow()->loadPresetButton->click();
   EXPECT_EQ(dialogs.filters.size(), 2) << "both buttons opened their dialog";
 }
 

@@ -33,14 +33,15 @@ class ProgramFixture : public ::testing::Test {
     options.languageFolder = ProgramFolder();
     options.configFolder = ConfigFolder();
     options.buildWorkingWindowsLater = workingWindowsLater;
+    options.inlineLinkWaits = true;  // what a command writes is there when it returns
     return options;
   }
   void Start(std::vector<std::string> ports = {"COM1"}) { StartWith(Options(std::move(ports))); }
   void StartWith(const ui::ProgramOptions& options) {
     program = std::make_unique<ui::Program>(port, dialogs, options);
-    program->mainFrame->show();  // the first showing runs the start-up actions
+    program->mainFrame()->show();  // the first showing runs the start-up actions
   }
-  ui::MainFrame& frame() { return *program->mainFrame; }
+  ui::MainFrame& frame() { return *program->mainFrame(); }
 };
 
 }  // namespace testing_support

@@ -32,7 +32,7 @@ TEST_P(SmallScreen, EveryControlCanBeScrolledIntoView) {
   frame().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
   frame().ShowWindow(core::ChildWindow::Parameter);
-  ui::ParameterWindow& window = *program->parameterWindow;
+  ui::ParameterWindow& window = *program->parameterWindow();
   QWidget* viewport = frame().childArea->viewport();
   QApplication::processEvents();
   ASSERT_LT(viewport->height(), window.height()) << "the frame is not smaller than the window";

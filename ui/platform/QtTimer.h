@@ -28,4 +28,24 @@ class QtTimer final : public core::ITimer {
   std::function<void()> onTick_;
 };
 
+// A core::IPauseTimer on a single-shot QTimer: the wait passes while the event loop runs on.
+class QtPause final : public core::IPauseTimer {
+ public:
+  explicit QtPause(const QString& name) {
+    timer_.setObjectName(name);
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (onTick_) onTick_();
+    });
+  }
+  void SetOnTick(std::function<void()> tick) { onTick_ = std::move(tick); }
+  void Wait(int ms) override { timer_.start(ms); }
+  void Stop() override { timer_.stop(); }
+  bool IsActive() const override { return timer_.isActive(); }
+
+ private:
+  QTimer timer_;
+  std::function<void()> onTick_;
+};
+
 }  // namespace ui

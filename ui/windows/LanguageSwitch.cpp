@@ -20,6 +20,7 @@
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/Program.h"
+#include "ui/windows/SessionPresenter.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace ui {
@@ -96,41 +97,41 @@ void SwapCaptionsAndHints(QWidget* window) {
 void MainFrame::SwitchLanguage(QAction* item) {
   const bool english = item == englishItem;
   (english ? englishItem : chineseItem)->setChecked(true);  // also when chosen from the language file
-  if (english == program_.EnglishMode) return;
+  if (english == program_.EnglishMode()) return;
 
-  if (program_.parameterWindow) TranslateWorkingWindows(english);  // else as they are built
+  if (program_.parameterWindow()) TranslateWorkingWindows(english);  // else as they are built
   SwapCaptionsAndHints(this);
-  program_.EnglishMode = english;
+  program_.SetEnglishMode(english);
 
-  program_.AppTitle = Title.In(english);
-  setWindowTitle(program_.AppTitle + QString::fromStdString(captionStatus_));
-  program_.dialogs.SetEnglish(english);
+  program_.SetAppTitle(Title.In(english));
+  setWindowTitle(program_.AppTitle() + QString::fromStdString(program_.presenter()->CaptionStatus()));
+  program_.dialogs().SetEnglish(english);
   // Qt's own texts are only in the dialogs, made anew at each use: the language change that a
   // new translator announces to every widget would only repaint the whole program.
   QCoreApplication::removePostedEvents(nullptr, QEvent::LanguageChange);
   RefreshStatusBar();  // and the edit commands' texts
   SetWaitText(english);
-  program_.linkWindow->titleLabel->setText(program_.AppTitle);
+  program_.linkWindow()->titleLabel->setText(program_.AppTitle());
 
   program_.RememberLanguage(english);  // beside the window thread: the switch never waits for the disk
 }
 
 // The parameter and system windows' part of a switch to `english`.
 void MainFrame::TranslateWorkingWindows(bool english) {
-  SwapCaptionsAndHints(program_.parameterWindow);
-  SwapCaptionsAndHints(program_.systemWindow);
-  program_.parameterWindow->ApplyAccessibleTexts(english);
+  SwapCaptionsAndHints(program_.parameterWindow());
+  SwapCaptionsAndHints(program_.systemWindow());
+  program_.parameterWindow()->ApplyAccessibleTexts(english);
   static const char* const channelBoxes[] = {"RzEdit105", "RzEdit107", "RzEdit109"};
   static const core::Bilingual<QString> channelNames[] = {{"音乐", "Music"}, {"话筒", "Mic"}, {"效果", "Effect"}};
   for (int i = 0; i < 3; ++i)
-    if (auto* box = program_.parameterWindow->findChild<QLineEdit*>(channelBoxes[i]))
+    if (auto* box = program_.parameterWindow()->findChild<QLineEdit*>(channelBoxes[i]))
       box->setText(channelNames[i].In(english));
-  program_.systemWindow->setWindowTitle(core::Bilingual<QString>{"系统", "System.Set"}.In(english));
-  if (auto* sub = program_.systemWindow->parentWidget()) sub->setWindowTitle(program_.systemWindow->windowTitle());
+  program_.systemWindow()->setWindowTitle(core::Bilingual<QString>{"系统", "System.Set"}.In(english));
+  if (auto* sub = program_.systemWindow()->parentWidget()) sub->setWindowTitle(program_.systemWindow()->windowTitle());
 }
 
 void MainFrame::SetWaitText(bool english) {
-  QLabel* label = program_.linkWindow->waitLabel;
+  QLabel* label = program_.linkWindow()->waitLabel;
   label->setText(english ? label->property("hint").toString() : ChineseWait);
 }
 
@@ -148,7 +149,7 @@ core::LanguageChoice Program::ReadLanguageFile() const {
   // could not be written, so the newer of the two is the user's latest choice.
   QString chosen;
   QDateTime newest;
-  for (const QString& folder : {options.languageFolder, options.configFolder}) {
+  for (const QString& folder : {options_.languageFolder, options_.configFolder}) {
     const QFileInfo info(LanguagePath(folder));
     if (folder.isEmpty() || !info.isFile()) continue;
     if (chosen.isEmpty() || info.lastModified() > newest) {
@@ -179,10 +180,10 @@ QString WriteLanguageFileIn(const QStringList& folders, bool english) {
 
 void Program::RememberLanguage(bool english) {
   if (!languageWriter_)
-    languageWriter_ = std::make_unique<BackgroundWrite>(mainFrame.get(), [this](const QString& error) {
-      dialogs.Message(mainFrame.get(), error, QStringLiteral("Error"), MessageKind::Error);
+    languageWriter_ = std::make_unique<BackgroundWrite>(mainFrame_.get(), [this](const QString& error) {
+      dialogs_.Message(mainFrame_.get(), error, QStringLiteral("Error"), MessageKind::Error);
     });
-  const QStringList folders{options.languageFolder, options.configFolder};
+  const QStringList folders{options_.languageFolder, options_.configFolder};
   languageWriter_->Request([folders, english] { return WriteLanguageFileIn(folders, english); });
 }
 

@@ -16,10 +16,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
-#include <cctype>
-#include <filesystem>
 
 #include "core/Bilingual.h"
+#include "core/session/Session.h"
 #include "ui/platform/StartupTrace.h"
 #include "ui/widgets/DeferredIcons.h"
 #include "ui/widgets/PortComboBox.h"
@@ -27,6 +26,7 @@
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/Program.h"
+#include "ui/windows/SessionPresenter.h"
 #include "ui/windows/SystemWindow.h"
 
 // The icon lives in the window library's resources; a static library registers them only
@@ -60,7 +60,7 @@ MainFrame::~MainFrame() { disconnect(focusFollower_); }
 
 MainFrame::MainFrame(Program& program) : program_(program) {
   setObjectName("Form1");
-  setWindowTitle(program_.AppTitle);
+  setWindowTitle(program_.AppTitle());
   resize(1223, 740);
 
   childArea = new QMdiArea(this);
@@ -130,10 +130,10 @@ MainFrame::MainFrame(Program& program) : program_(program) {
   for (QToolButton* b : {slotAButton, slotBButton})
     connect(b, &QToolButton::clicked, this, [this, b] {
       const int slot = b == slotAButton ? 0 : 1;
-      if (program_.editHistory->abSlots().Live() != slot) program_.editHistory->SwitchSlots();
+      if (program_.editHistory()->abSlots().Live() != slot) program_.editHistory()->SwitchSlots();
       RefreshEditCommands();  // a press on the live slot leaves it pressed
     });
-  connect(copySlotButton, &QToolButton::clicked, this, [this] { program_.editHistory->CopyLiveToOther(); });
+  connect(copySlotButton, &QToolButton::clicked, this, [this] { program_.editHistory()->CopyLiveToOther(); });
   statusBar()->addPermanentWidget(slotBox);
   StartupMark("frame: status bar built");
   RefreshStatusBar();
@@ -210,13 +210,13 @@ void MainFrame::BuildMenu() {
   const auto thenBack = [this](auto step) {
     return [this, step] {
       step();
-      if (program_.parameterWindow) program_.parameterWindow->ReturnFocus();
+      if (program_.parameterWindow()) program_.parameterWindow()->ReturnFocus();
     };
   };
-  connect(undoItem, &QAction::triggered, this, thenBack([this] { program_.editHistory->Undo(); }));
-  connect(redoItem, &QAction::triggered, this, thenBack([this] { program_.editHistory->Redo(); }));
-  connect(switchSlotItem, &QAction::triggered, this, thenBack([this] { program_.editHistory->SwitchSlots(); }));
-  connect(copySlotItem, &QAction::triggered, this, thenBack([this] { program_.editHistory->CopyLiveToOther(); }));
+  connect(undoItem, &QAction::triggered, this, thenBack([this] { program_.editHistory()->Undo(); }));
+  connect(redoItem, &QAction::triggered, this, thenBack([this] { program_.editHistory()->Redo(); }));
+  connect(switchSlotItem, &QAction::triggered, this, thenBack([this] { program_.editHistory()->SwitchSlots(); }));
+  connect(copySlotItem, &QAction::triggered, this, thenBack([this] { program_.editHistory()->CopyLiveToOther(); }));
   // The texts are right whenever the menu opens, also for a step still being gathered.
   connect(editMenu, &QMenu::aboutToShow, this, &MainFrame::RefreshEditCommands);
 
@@ -240,12 +240,9 @@ void MainFrame::BuildMenu() {
   connect(aboutItem, &QAction::triggered, this, &MainFrame::ShowAbout);
   connect(loadPresetItem, &QAction::triggered, this, thenBack([this] {
             program_.BuildWorkingWindows();
-            program_.systemWindow->LoadPreset();
+            program_.systemWindow()->LoadPreset();
           }));
-  connect(savePresetItem, &QAction::triggered, this, thenBack([this] {
-            program_.BuildWorkingWindows();
-            program_.systemWindow->SavePreset();
-          }));
+  connect(savePresetItem, &QAction::triggered, this, thenBack([this] { program_.presenter()->SavePreset(this); }));
   connect(chineseItem, &QAction::triggered, this, [this] { SwitchLanguage(chineseItem); });
   connect(englishItem, &QAction::triggered, this, [this] { SwitchLanguage(englishItem); });
   BuildPresetItems();
@@ -300,7 +297,7 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
       StartupMark("late windows");
       program_.BuildWorkingWindows();
       StartupMark("late windows built");
-      program_.linkControl->StartPortCheck();
+      program_.session()->CheckPorts();
     });
   }
   // A child window's close request only hides it; the system window's also re-enables the
@@ -309,7 +306,7 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(watched)) {
       event->ignore();
       sub->hide();
-      if (sub == SubWindowOf(core::ChildWindow::System)) program_.parameterWindow->setEnabled(true);
+      if (sub == SubWindowOf(core::ChildWindow::System)) program_.parameterWindow()->setEnabled(true);
       return true;
     }
   }
@@ -333,9 +330,9 @@ void MainFrame::ScrollIntoView(QWidget* control) {
 QMdiSubWindow* MainFrame::SubWindowOf(core::ChildWindow window) const {
   QWidget* w = nullptr;
   switch (window) {
-    case core::ChildWindow::Parameter: w = program_.parameterWindow; break;
-    case core::ChildWindow::System: w = program_.systemWindow; break;
-    case core::ChildWindow::Link: w = program_.linkWindow; break;
+    case core::ChildWindow::Parameter: w = program_.parameterWindow(); break;
+    case core::ChildWindow::System: w = program_.systemWindow(); break;
+    case core::ChildWindow::Link: w = program_.linkWindow(); break;
   }
   return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
 }
@@ -365,10 +362,10 @@ void MainFrame::OnFirstShow() {
   HideWindow(core::ChildWindow::Parameter);
   // With the working windows built later, the port check, whose scan opens every port, waits
   // for the first paint too.
-  startAfterPaint_ = program_.parameterWindow == nullptr;
+  startAfterPaint_ = program_.parameterWindow() == nullptr;
   if (!startAfterPaint_) {
-    program_.linkControl->StartPortCheck();
-    program_.parameterWindow->ClearBandLabels();
+    program_.session()->CheckPorts();
+    program_.parameterWindow()->ClearBandLabels();
   }
   StartupMark("first show");
   switch (program_.ReadLanguageFile()) {
@@ -383,28 +380,28 @@ void MainFrame::SettleLateWindows(QMdiSubWindow* active) {
   if (!shownOnce_) return;  // the first showing does the rest
   HideWindow(core::ChildWindow::System);
   HideWindow(core::ChildWindow::Parameter);
-  program_.parameterWindow->ClearBandLabels();
-  if (program_.EnglishMode) TranslateWorkingWindows(true);
+  program_.parameterWindow()->ClearBandLabels();
+  if (program_.EnglishMode()) TranslateWorkingWindows(true);
 }
 
 void MainFrame::OnDeviceMenuItem(QAction* sender) {
-  if (sender == connectItem) program_.linkControl->StartPortCheck();
-  else if (sender == disconnectItem) program_.linkControl->DisconnectFromMenu();
+  if (sender == connectItem) program_.session()->CheckPorts();
+  else if (sender == disconnectItem) program_.session()->Disconnect();
   else if (sender == quitItem) close();
 }
 
 void MainFrame::ShowController() {
-  if (!program_.linkControl->ControlWindowAllowed) return;
+  if (!program_.linkControl()->ControlWindowAllowed) return;
   program_.BuildWorkingWindows();
-  program_.parameterWindow->setEnabled(true);
+  program_.parameterWindow()->setEnabled(true);
   HideWindow(core::ChildWindow::System);
   ShowWindow(core::ChildWindow::Parameter);
 }
 
 void MainFrame::ShowAbout() {
-  const QString text = QStringLiteral("   ") + program_.AppTitle + QStringLiteral(" ") +
+  const QString text = QStringLiteral("   ") + program_.AppTitle() + QStringLiteral(" ") +
                        QStringLiteral(AEC_VERSION_TEXT) + QStringLiteral("   ");
-  program_.dialogs.Message(this, text, QStringLiteral("about"), MessageKind::Information);
+  program_.dialogs().Message(this, text, QStringLiteral("about"), MessageKind::Information);
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
@@ -412,69 +409,42 @@ void MainFrame::closeEvent(QCloseEvent* event) {
   const bool systemShown = IsShown(core::ChildWindow::System);
   HideWindow(core::ChildWindow::Parameter);
   HideWindow(core::ChildWindow::System);
-  if (!program_.dialogs.AskYesNo(this, QStringLiteral("Close the software?"), QStringLiteral("Information"))) {
+  if (!program_.dialogs().AskYesNo(this, QStringLiteral("Close the software?"), QStringLiteral("Information"))) {
     // Staying: everything as it was before the question.
     if (systemShown) ShowWindow(core::ChildWindow::System);
     if (parameterShown) ShowWindow(core::ChildWindow::Parameter);
     event->ignore();
     return;
   }
-  program_.settings->SetFrame(saveGeometry(), isMaximized());
-  program_.linkControl->ClosingNotice();
+  program_.settings()->SetFrame(saveGeometry(), isMaximized());
+  program_.session()->Close();
   event->accept();
 }
 
-// --- the link's view -------------------------------------------------------------------
-
-void MainFrame::ShowMessage(core::MessageOwner owner, const std::string& text, const std::string& title) {
-  QWidget* parent = owner == core::MessageOwner::LinkWindow ? static_cast<QWidget*>(program_.linkWindow) : this;
-  program_.dialogs.Message(parent, Q(text), Q(title), title == "Error" ? MessageKind::Error : MessageKind::Information);
-}
-
-void MainFrame::SetCaptionStatus(const std::string& status) {
-  captionStatus_ = status;
-  setWindowTitle(program_.AppTitle + Q(status));
-}
-
-void MainFrame::ShowLinkActivity(core::LinkActivity activity, int blocks, int total) {
-  activity_ = activity;
-  activityBlocks_ = blocks;
-  activityTotal_ = total;
-  if (program_.editHistory) program_.editHistory->OnLinkActivity(activity, blocks);
-  RefreshStatusBar();
-}
-
-void MainFrame::ShowTransferResult(const core::TransferResult& result) {
-  lastResult_ = result;
-  program_.replug.OnTransferResult(result);
-  // The port and rate that reached the processor are the ones to try first next time.
-  const auto& transient = program_.options.transientPorts;
-  if (result.outcome == core::TransferOutcome::DownloadDone &&
-      std::find(transient.begin(), transient.end(), result.port) == transient.end())
-    program_.settings->SetLink(Q(result.port), program_.serialPort.BaudRate());
-  RefreshStatusBar();
-}
-
 QString MainFrame::StatusPortText() const {
-  const QString port = Q(program_.serialPort.CommName());
-  const QString baud = QString::number(program_.serialPort.BaudRate());
-  return Texts{"端口 %1，%2 波特", "Port %1, %2 baud"}.In(program_.EnglishMode).arg(port, baud);
+  const QString port = Q(program_.serialPort().CommName());
+  const QString baud = QString::number(program_.serialPort().BaudRate());
+  return Texts{"端口 %1，%2 波特", "Port %1, %2 baud"}.In(program_.EnglishMode()).arg(port, baud);
 }
 
 QString MainFrame::StatusLinkText() const {
-  const QString text = Q(core::LinkActivityText(activity_, activityBlocks_, program_.EnglishMode, activityTotal_));
+  const SessionPresenter& link = *program_.presenter();
+  const QString text =
+      Q(core::LinkActivityText(link.Activity(), link.ActivityBlocks(), program_.EnglishMode(), link.ActivityTotal()));
   // After "Time out!" the port stays open but edits wait for the next connect.
-  if (program_.params.EditsHeld && program_.link.LinkState == core::LinkOnline)
-    return text + Texts{"（修改保留到下次连接）", " (edits kept until the next connect)"}.In(program_.EnglishMode);
+  if (program_.params().EditsHeld && program_.link().LinkState == core::LinkOnline)
+    return text + Texts{"（修改保留到下次连接）", " (edits kept until the next connect)"}.In(program_.EnglishMode());
   return text;
 }
 
-QString MainFrame::StatusResultText() const { return Q(core::TransferResultText(lastResult_, program_.EnglishMode)); }
+QString MainFrame::StatusResultText() const {
+  return Q(core::TransferResultText(program_.presenter()->LastResult(), program_.EnglishMode()));
+}
 
 void MainFrame::RefreshStatusBar() {
-  if (!portStatus_) return;
-  if (program_.parameterWindow) {
-    if (auto* ports = qobject_cast<PortComboBox*>(program_.parameterWindow->portBox)) ports->SetEnglish(program_.EnglishMode);
+  if (!portStatus_ || !program_.presenter()) return;
+  if (program_.parameterWindow()) {
+    if (auto* ports = qobject_cast<PortComboBox*>(program_.parameterWindow()->portBox)) ports->SetEnglish(program_.EnglishMode());
   }
   portStatus_->setText(StatusPortText());
   linkStatus_->setText(StatusLinkText());
@@ -483,13 +453,9 @@ void MainFrame::RefreshStatusBar() {
   RefreshEditCommands();  // a transfer starting or ending decides what may be undone
 }
 
-void MainFrame::DownloadFinished() {
-  if (program_.editHistory) program_.editHistory->OnDownloadFinished();
-}
-
 QString MainFrame::SlotStatusText() const {
-  const EditHistory& history = *program_.editHistory;
-  const bool english = program_.EnglishMode;
+  const EditHistory& history = *program_.editHistory();
+  const bool english = program_.EnglishMode();
   const QString live = EditHistory::SlotName(history.abSlots().Live());
   const QString other = EditHistory::SlotName(history.abSlots().Live() ^ 1);
   if (!history.abSlots().Started())
@@ -499,9 +465,9 @@ QString MainFrame::SlotStatusText() const {
 }
 
 void MainFrame::RefreshEditCommands() {
-  if (!program_.editHistory || !slotStatus) return;
-  const EditHistory& history = *program_.editHistory;
-  const bool english = program_.EnglishMode;
+  if (!program_.editHistory() || !slotStatus) return;
+  const EditHistory& history = *program_.editHistory();
+  const bool english = program_.EnglishMode();
   undoItem->setText(history.UndoText());
   redoItem->setText(history.RedoText());
   undoItem->setEnabled(history.CanUndo());
@@ -547,111 +513,6 @@ void MainFrame::HideWindow(core::ChildWindow window) {
   if (QMdiSubWindow* sub = SubWindowOf(window)) sub->hide();
 }
 
-void MainFrame::SetProgressText(const std::string& text) {
-  program_.linkWindow->progressLabel->setText(Q(text));
-  RefreshStatusBar();  // the port check moves from port to port
-}
-void MainFrame::SetProgress(int percent) { program_.linkWindow->progressBar->setValue(percent); }
-
-std::string MainFrame::PortText() const { return program_.PortBox()->currentText().toStdString(); }
-std::string MainFrame::BaudText() const { return program_.BaudBox()->currentText().toStdString(); }
-
-void MainFrame::SetPortItems(const std::vector<std::string>& names) {
-  QComboBox* box = program_.PortBox();
-  box->clear();
-  for (const auto& n : names) box->addItem(Q(n));
-}
-
-void MainFrame::SelectPort(int index) {
-  QComboBox* box = program_.PortBox();
-  if (index >= 0 && index < box->count()) box->setCurrentIndex(index);
-}
-
-namespace {
-
-// The device a port name stands for, so that one port is listed and tried once however it is
-// named: "ttyUSB0", "/dev/ttyUSB0" and a /dev/serial/by-id link to it; "com3" and "COM3" on
-// Windows. A bare name is a device in /dev, as for the serial component.
-std::string PortKey(const std::string& name) {
-#ifdef Q_OS_WIN
-  std::string key = name;
-  if (key.rfind("\\\\.\\", 0) == 0) key.erase(0, 4);
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return key;
-#else
-  const bool path = name.starts_with('/') || name.starts_with("./") || name.starts_with("../");
-  const std::filesystem::path device = path ? name : "/dev/" + name;
-  std::error_code ec;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(device, ec);
-  return ec ? device.lexically_normal().string() : resolved.string();
-#endif
-}
-
-bool SamePort(const std::string& a, const std::string& b) { return a == b || PortKey(a) == PortKey(b); }
-
-}  // namespace
-
-std::vector<std::string> MainFrame::PortCandidates() {
-  std::vector<std::string> names;
-  const auto add = [&names](const std::string& n) {
-    if (n.empty()) return;
-    if (std::none_of(names.begin(), names.end(), [&](const std::string& known) { return SamePort(known, n); }))
-      names.push_back(n);
-  };
-  for (const auto& n : program_.options.firstPorts) add(n);
-  for (const auto& n : typedPorts_) add(n);
-  if (program_.options.systemPorts) {
-    for (const auto& n : program_.options.systemPorts()) add(n);
-  }
-  return names;
-}
-
-bool MainFrame::IsNamedPort(const std::string& name) const {
-  const auto named = [&](const std::vector<std::string>& list) {
-    return std::any_of(list.begin(), list.end(), [&](const std::string& n) { return SamePort(n, name); });
-  };
-  return named(program_.options.firstPorts) || named(typedPorts_);
-}
-
-void MainFrame::ShowPortProblem(const std::string& port, core::PortProblem problem) {
-  auto* box = qobject_cast<PortComboBox*>(program_.PortBox());
-  if (!box) return;
-  for (int i = 0; i < box->count(); ++i) {
-    if (!SamePort(box->itemText(i).toStdString(), port)) continue;
-    box->SetProblem(i, Q(core::PortProblemText(problem, false)), Q(core::PortProblemText(problem, true)));
-    return;
-  }
-}
-
-void MainFrame::ConnectToShownPort() {
-  QComboBox* box = program_.PortBox();
-  const std::string name = box->currentText().trimmed().toStdString();
-  if (!name.empty()) {
-    if (!IsNamedPort(name)) typedPorts_.push_back(name);
-    int index = -1;
-    for (int i = 0; i < box->count() && index < 0; ++i)
-      if (SamePort(box->itemText(i).toStdString(), name)) index = i;
-    if (index < 0) {
-      box->addItem(Q(name));
-      index = box->count() - 1;
-    }
-    box->setCurrentIndex(index);
-    if (auto* ports = qobject_cast<PortComboBox*>(box)) ports->SetProblem(index, {}, {});  // told again if it fails
-  }
-  program_.linkControl->ConnectAction();
-  RefreshStatusBar();
-}
-
-void MainFrame::ReportBadBaud(const std::string& text, int keptRate) {
-  program_.dialogs.Notify(
-      this, QStringLiteral("\"%1\" is not a baud rate; the port keeps %2 baud.").arg(Q(text)).arg(keptRate),
-      QStringLiteral("Information"));
-}
-
-void MainFrame::Pause(int ms) { program_.dialogs.Pause(ms); }
-
-bool MainFrame::EnglishTexts() const { return program_.EnglishMode; }
-
 }  // namespace ui
 
 namespace ui {
@@ -667,7 +528,7 @@ void MainFrame::BuildPresetItems() {
   // The commands live in the system window, built at its first use.
   const auto system = [this]() -> SystemWindow& {
     program_.BuildWorkingWindows();
-    return *program_.systemWindow;
+    return *program_.systemWindow();
   };
   connect(copyModeItem, &QAction::triggered, this, [system] { system().ShowCopyDialog(); });
   connect(importEqItem, &QAction::triggered, this, [system] { system().ImportEq(); });
@@ -679,9 +540,9 @@ void MainFrame::BuildPresetItems() {
 
 void MainFrame::RefreshRecentMenu() {
   recentMenu->clear();
-  const QStringList paths = program_.settings->RecentPresets();
+  const QStringList paths = program_.settings()->RecentPresets();
   if (paths.isEmpty()) {
-    recentMenu->addAction(program_.EnglishMode ? QStringLiteral("(none)") : QStringLiteral("（无）"))->setEnabled(false);
+    recentMenu->addAction(program_.EnglishMode() ? QStringLiteral("(none)") : QStringLiteral("（无）"))->setEnabled(false);
     return;
   }
   for (int i = 0; i < paths.size(); ++i) {
@@ -692,7 +553,7 @@ void MainFrame::RefreshRecentMenu() {
     item->setData(path);
     connect(item, &QAction::triggered, this, [this, path] {
       program_.BuildWorkingWindows();
-      program_.systemWindow->LoadPresetFile(path);
+      program_.systemWindow()->LoadPresetFile(path);
       RefreshRecentMenu();
     });
   }

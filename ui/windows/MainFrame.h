@@ -1,5 +1,5 @@
-// The frame window: menu, caption, the two transfer timers' home, and the area that holds the
-// three child windows. It is also the link's view of the windows.
+// The frame window: menu, caption, status bar, and the area that holds the three child
+// windows. What the link does reaches it through the session's presenter.
 #pragma once
 
 #include <QAction>
@@ -24,7 +24,7 @@ void SwapCaptionsAndHints(QWidget* window);
 
 // The program's main window as the user sees it: the menus (device, language, help), the title
 // with the link status, and the grey area that holds the parameter, system and link windows.
-class MainFrame : public QMainWindow, public core::ILinkView {
+class MainFrame : public QMainWindow {
   Q_OBJECT
  public:
   explicit MainFrame(Program& program);
@@ -46,30 +46,10 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   // Both language items: switches when the item's language differs from the current one.
   void SwitchLanguage(QAction* item);
 
-  // core::ILinkView
-  void ShowMessage(core::MessageOwner owner, const std::string& text, const std::string& title) override;
-  void SetCaptionStatus(const std::string& status) override;
-  void ShowWindow(core::ChildWindow window) override;
-  void HideWindow(core::ChildWindow window) override;
-  void SetProgressText(const std::string& text) override;
-  void SetProgress(int percent) override;
-  std::string PortText() const override;
-  std::string BaudText() const override;
-  void SetPortItems(const std::vector<std::string>& names) override;
-  void SelectPort(int index) override;
-  std::vector<std::string> PortCandidates() override;
-  bool IsNamedPort(const std::string& name) const override;
-  void ShowPortProblem(const std::string& port, core::PortProblem problem) override;
-  void ReportBadBaud(const std::string& text, int keptRate) override;
-  void Pause(int ms) override;
-  bool EnglishTexts() const override;
-  void ShowLinkActivity(core::LinkActivity activity, int blocks, int total) override;
-  void ShowTransferResult(const core::TransferResult& result) override;
-  void DownloadFinished() override;
-
-  // The system page's connect, and Enter in its port box: the port the box shows, also a name
-  // or path typed into it, which from then on is listed like a --port.
-  void ConnectToShownPort();
+  // Showing makes a child window visible on top of the others, centred the first time and
+  // never moved after; hiding keeps its place.
+  void ShowWindow(core::ChildWindow window);
+  void HideWindow(core::ChildWindow window);
 
   // The edit menu and the A/B control afresh: texts naming the steps, what can be done now,
   // and which slot is live.
@@ -139,18 +119,12 @@ class MainFrame : public QMainWindow, public core::ILinkView {
   void ScrollIntoView(QWidget* control);
 
   Program& program_;
-  std::string captionStatus_;  // what follows the title, kept across the language switch
-  core::LinkActivity activity_ = core::LinkActivity::Offline;
-  int activityBlocks_ = 0;
-  int activityTotal_ = core::BlockTotal;
-  core::TransferResult lastResult_;
   QLabel* portStatus_ = nullptr;
   QLabel* linkStatus_ = nullptr;
   QLabel* resultStatus_ = nullptr;
   bool shownOnce_ = false;
   bool startAfterPaint_ = false;  // the working windows and the port check wait for the area's first paint
   QSet<QMdiSubWindow*> placed_;
-  std::vector<std::string> typedPorts_;  // names typed into the port box, listed like --port
 };
 
 }  // namespace ui

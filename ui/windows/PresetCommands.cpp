@@ -13,9 +13,11 @@
 #include "core/PresetDiff.h"
 #include "core/Preset.h"
 #include "core/SafeFile.h"
+#include "core/session/Session.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/EditHistory.h"
 #include "ui/windows/Program.h"
+#include "ui/windows/SessionPresenter.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace ui {
@@ -27,49 +29,22 @@ const QString PresetCaption = QStringLiteral("information");
 std::filesystem::path ToPath(const QString& path) { return core::PathFromUtf8(path.toUtf8().toStdString()); }
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-QString LinesText(const std::vector<std::string>& lines) {
-  QStringList list;
-  list.reserve(static_cast<qsizetype>(lines.size()));
-  for (const auto& l : lines) list << Q(l);
-  return list.join(QLatin1Char('\n'));
-}
 }  // namespace
 
 QString PresetPathWithExtension(const QString& path) {
-  const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-  if (dot <= separator) return path + QStringLiteral(".dat");
-  if (path.mid(dot) == QStringLiteral(".dat")) return path;
-  return path.left(dot) + QStringLiteral(".dat");
+  // The session's rule, which its save applies.
+  const std::string chosen = path.toUtf8().toStdString();
+  return Q(core::PresetPathWithDat(chosen));
 }
 
 void SystemWindow::ShowPresetMessage(const QString& text) {
-  program_.dialogs.Message(this, text, PresetCaption, MessageKind::Information);
+  program_.dialogs().Message(this, text, PresetCaption, MessageKind::Information);
 }
 
-void SystemWindow::SavePreset() {
-  // The lines are built before the dialog, so they hold the image as it was when asked.
-  const std::vector<std::string> lines = core::BuildPresetLines(program_.image);
-  presetLines->setPlainText(LinesText(lines));
-
-  const QString chosen = program_.dialogs.SaveFileName(this, PresetFilter);
-  if (chosen.isEmpty()) return;
-  const QString path = PresetPathWithExtension(chosen);
-  // core's writer, not QSaveFile: QSaveFile replaces a read-only file when run as root, drops
-  // the owner and splits hard links; the tool and the program save the same way.
-  const core::PresetWriteResult written = core::WritePresetFile(ToPath(path), lines);
-  if (!written.ok) {
-    // The old file, if any, is still there: the new one replaces it only once complete.
-    program_.dialogs.Message(this, QStringLiteral("预设保存失败：") + path + QStringLiteral("\n") + Q(written.message),
-                             PresetCaption, MessageKind::Error);
-    return;
-  }
-  ShowPresetMessage(QStringLiteral("预设成功保存在") + path);
-  Remember(path);
-}
+void SystemWindow::SavePreset() { program_.presenter()->SavePreset(this); }
 
 void SystemWindow::Remember(const QString& path) {
-  program_.settings->RememberPreset(QFileInfo(path).absoluteFilePath());
+  program_.settings()->RememberPreset(QFileInfo(path).absoluteFilePath());
   emit RecentPresetsChanged();
 }
 
@@ -82,7 +57,7 @@ bool SystemWindow::ReadPresetIntoImage(const QString& path, core::CellDiff& diff
   core::DecodedPreset decoded;
   core::PresetReadResult read = core::DecodePresetFile(ToPath(path), decoded);
   if (read.status == core::PresetStatus::IoError) {
-    program_.dialogs.Message(this, path + QStringLiteral("\n") + Q(read.message), PresetCaption, MessageKind::Error);
+    program_.dialogs().Message(this, path + QStringLiteral("\n") + Q(read.message), PresetCaption, MessageKind::Error);
     return false;
   }
   std::vector<core::PresetEntry> entries;
@@ -98,42 +73,42 @@ bool SystemWindow::ReadPresetIntoImage(const QString& path, core::CellDiff& diff
     case core::PresetStatus::Ok:
     case core::PresetStatus::IoError: break;
     case core::PresetStatus::WrongFormat:
-      program_.dialogs.MessageWithDetail(this, QStringLiteral(" 文件格式错误"), PresetCaption, MessageKind::Information,
+      program_.dialogs().MessageWithDetail(this, QStringLiteral(" 文件格式错误"), PresetCaption, MessageKind::Information,
                                          detail);
       return false;
     case core::PresetStatus::Damaged:
       program_.ShowBilingualMessage(QStringLiteral("数据文件损坏!"), QStringLiteral("Data file is corrupted!"),
-                                    program_.EnglishMode, detail);
+                                    program_.EnglishMode(), detail);
       return false;
     case core::PresetStatus::ParseError: {
       const QString name = QFileInfo(path).fileName();
-      program_.dialogs.MessageWithDetail(
+      program_.dialogs().MessageWithDetail(
           this,
-          program_.EnglishMode ? QStringLiteral("“%1” is not a preset of this processor, or is damaged").arg(name)
+          program_.EnglishMode() ? QStringLiteral("“%1” is not a preset of this processor, or is damaged").arg(name)
                                : QStringLiteral("“%1”不是本处理器的预设，或已损坏").arg(name),
           PresetCaption, MessageKind::Error, detail);
       return false;
     }
   }
   // The question says what would change; a file that changes nothing is not asked about.
-  core::ParamImage after = program_.image;
+  core::ParamImage after = program_.image();
   core::StorePresetEntries(entries, after);
-  diff = core::CellDiff::Between(program_.image, after);
-  const bool english = program_.EnglishMode;
+  diff = core::CellDiff::Between(program_.image(), after);
+  const bool english = program_.EnglishMode();
   if (diff.empty()) {
-    program_.image = after;  // the spare cells a file may hold beside its blocks
-    ShowPresetMessage(Q(core::NothingChangesText(path.toStdString(), program_.params.SendsEdits(), english)));
+    program_.image() = after;  // the spare cells a file may hold beside its blocks
+    ShowPresetMessage(Q(core::NothingChangesText(path.toStdString(), program_.params().SendsEdits(), english)));
     Remember(path);
     return false;
   }
-  if (!program_.dialogs.AskYesNo(this, Q(core::LoadQuestionText(path.toStdString(), diff, english)), PresetCaption))
+  if (!program_.dialogs().AskYesNo(this, Q(core::LoadQuestionText(path.toStdString(), diff, english)), PresetCaption))
     return false;
-  program_.image = after;
+  program_.image() = after;
   return true;
 }
 
 void SystemWindow::LoadPreset() {
-  const QString path = program_.dialogs.OpenFileName(this, PresetFilter);
+  const QString path = program_.dialogs().OpenFileName(this, PresetFilter);
   if (path.isEmpty()) {
     chosenPresetPath_.clear();
     PresetAborted = true;
@@ -146,11 +121,11 @@ void SystemWindow::LoadPresetFile(const QString& path) {
   if (!QFileInfo::exists(path)) {
     // A file of the recent list that has gone: said, and taken off the list.
     PresetAborted = true;
-    program_.dialogs.Message(this,
-                             program_.EnglishMode ? QStringLiteral("The preset is no longer there:\n%1").arg(path)
+    program_.dialogs().Message(this,
+                             program_.EnglishMode() ? QStringLiteral("The preset is no longer there:\n%1").arg(path)
                                                   : QStringLiteral("预设文件已不存在：\n%1").arg(path),
                              PresetCaption, MessageKind::Information);
-    program_.settings->ForgetPreset(QFileInfo(path).absoluteFilePath());
+    program_.settings()->ForgetPreset(QFileInfo(path).absoluteFilePath());
     emit RecentPresetsChanged();
     return;
   }
@@ -160,11 +135,11 @@ void SystemWindow::LoadPresetFile(const QString& path) {
   Remember(path);
   // One step, so that undo puts the room's settings back; only the blocks it changes are written.
   const QString name = QFileInfo(path).fileName();
-  program_.editHistory->PushDone({QStringLiteral("preset '%1'").arg(name), QStringLiteral("预设“%1”").arg(name)}, diff);
-  if (program_.params.SendsEdits()) {
-    program_.editHistory->StartUpload(UnsentKind::CutPreset, name, core::ChangedBlocks(diff));
+  program_.editHistory()->PushDone({QStringLiteral("preset '%1'").arg(name), QStringLiteral("预设“%1”").arg(name)}, diff);
+  if (program_.params().SendsEdits()) {
+    program_.editHistory()->StartUpload(UnsentKind::CutPreset, name, core::ChangedBlocks(diff));
   } else {
-    program_.params.RefreshView(0);
+    program_.params().RefreshView(0);
   }
 }
 
@@ -173,23 +148,23 @@ void SystemWindow::LoadPresetFile(const QString& path) {
 namespace {
 // One step made here, not by SendParam: written, kept, shown and sent.
 void ApplyStep(Program& program, const StepName& name, const core::CellDiff& diff) {
-  diff.WriteInto(program.image, core::DiffSide::After);
-  program.editHistory->PushDone(name, diff);
-  program.editHistory->ShowAndSend(diff, core::DiffSide::After, UnsentKind::CutRestore);
+  diff.WriteInto(program.image(), core::DiffSide::After);
+  program.editHistory()->PushDone(name, diff);
+  program.editHistory()->ShowAndSend(diff, core::DiffSide::After, UnsentKind::CutRestore);
 }
 }  // namespace
 
 bool SystemWindow::CopyMode(const core::ModePart& from, const core::ModePart& to) {
-  const bool en = program_.EnglishMode;
+  const bool en = program_.EnglishMode();
   const QString what = Q(core::ModePartName(from, en)) + QStringLiteral(" → ") + Q(core::ModePartName(to, en));
   if (const std::string refusal = core::CopyRefusal(from, to); !refusal.empty()) {
-    program_.dialogs.Message(this, en ? what + QStringLiteral(": ") + Q(refusal) : what + QStringLiteral("：只能复制到同一通道的另一个模式"),
+    program_.dialogs().Message(this, en ? what + QStringLiteral(": ") + Q(refusal) : what + QStringLiteral("：只能复制到同一通道的另一个模式"),
                              PresetCaption, MessageKind::Information);
     return false;
   }
-  const core::CellDiff diff = core::CopyDiff(program_.image, from, to);
+  const core::CellDiff diff = core::CopyDiff(program_.image(), from, to);
   if (diff.empty()) {
-    program_.dialogs.Message(this, en ? what + QStringLiteral(": the two hold the same values already; nothing changed.")
+    program_.dialogs().Message(this, en ? what + QStringLiteral(": the two hold the same values already; nothing changed.")
                                       : what + QStringLiteral("：两者的值已相同，没有任何改变。"),
                              PresetCaption, MessageKind::Information);
     return false;
@@ -201,7 +176,7 @@ bool SystemWindow::CopyMode(const core::ModePart& from, const core::ModePart& to
 }
 
 void SystemWindow::ShowCopyDialog() {
-  const bool en = program_.EnglishMode;
+  const bool en = program_.EnglishMode();
   QDialog dialog(this);
   dialog.setObjectName("ModeCopyDialog");
   dialog.setWindowTitle(en ? QStringLiteral("Copy mode") : QStringLiteral("复制模式"));
@@ -225,12 +200,12 @@ void SystemWindow::ShowCopyDialog() {
         box->addItem(Q(core::PlaceName(group, m, true)).remove(QStringLiteral("Effect ")));
     }
     // From the shown mode to the next one, as a start.
-    const int current = program_.params.CurrentMode[static_cast<std::size_t>(group)];
+    const int current = program_.params().CurrentMode[static_cast<std::size_t>(group)];
     from->setCurrentIndex(current);
     to->setCurrentIndex((current + 1) % from->count());
   };
-  fillModes(std::clamp(program_.parameterWindow ? program_.parameterWindow->ShownEq : 0, 0, 2));
-  channel->setCurrentIndex(std::clamp(program_.parameterWindow ? program_.parameterWindow->ShownEq : 0, 0, 2));
+  fillModes(std::clamp(program_.parameterWindow() ? program_.parameterWindow()->ShownEq : 0, 0, 2));
+  channel->setCurrentIndex(std::clamp(program_.parameterWindow() ? program_.parameterWindow()->ShownEq : 0, 0, 2));
   connect(channel, &QComboBox::currentIndexChanged, &dialog, fillModes);
   form->addRow(en ? QStringLiteral("&Channel") : QStringLiteral("通道(&C)"), channel);
   form->addRow(en ? QStringLiteral("&From") : QStringLiteral("从(&F)"), from);
@@ -253,37 +228,37 @@ const QString FilterFilter = QStringLiteral("*.txt (*.txt);;* (*)");
 
 // The equaliser the chart shows and its channel's current mode.
 std::pair<int, int> ShownEqualiser(const Program& program) {
-  const int eq = std::clamp(program.parameterWindow ? program.parameterWindow->ShownEq : 0, 0, 2);
-  return {eq + 1, program.params.CurrentMode[static_cast<std::size_t>(eq + 1)]};
+  const int eq = std::clamp(program.parameterWindow() ? program.parameterWindow()->ShownEq : 0, 0, 2);
+  return {eq + 1, program.params().CurrentMode[static_cast<std::size_t>(eq + 1)]};
 }
 }  // namespace
 
 void SystemWindow::ImportEq() {
-  const QString path = program_.dialogs.OpenFileName(this, FilterFilter);
+  const QString path = program_.dialogs().OpenFileName(this, FilterFilter);
   if (path.isEmpty()) return;
   const auto [group, mode] = ShownEqualiser(program_);
   ImportEqFile(path, group, mode);
 }
 
 void SystemWindow::ExportEq() {
-  const QString path = program_.dialogs.SaveFileName(this, FilterFilter);
+  const QString path = program_.dialogs().SaveFileName(this, FilterFilter);
   if (path.isEmpty()) return;
   const auto [group, mode] = ShownEqualiser(program_);
   ExportEqFile(path, group, mode);
 }
 
 bool SystemWindow::ImportEqFile(const QString& path, int group, int mode) {
-  const bool en = program_.EnglishMode;
+  const bool en = program_.EnglishMode();
   std::string text;
   if (const core::FileOutcome read = core::ReadBoundedFile(ToPath(path), 1 << 20, text); !read.ok()) {
-    program_.dialogs.Message(this, path + QStringLiteral("\n") + Q(read.error), PresetCaption, MessageKind::Error);
+    program_.dialogs().Message(this, path + QStringLiteral("\n") + Q(read.error), PresetCaption, MessageKind::Error);
     return false;
   }
-  const core::EqImportPlan plan = core::PlanEqImport(program_.image, group, mode, text);
+  const core::EqImportPlan plan = core::PlanEqImport(program_.image(), group, mode, text);
   const core::ModePart part{plan.group, plan.mode, true};
   const QString where = Q(core::ModePartName(part, en));
   if (plan.filtersUsed == 0) {
-    program_.dialogs.Message(this,
+    program_.dialogs().Message(this,
                              (en ? QStringLiteral("No peaking filter in %1 can go into %2.") : QStringLiteral("%1 中没有可用于 %2 的峰值滤波器。"))
                                  .arg(QFileInfo(path).fileName(), where),
                              PresetCaption, MessageKind::Information);
@@ -295,10 +270,10 @@ bool SystemWindow::ImportEqFile(const QString& path, int group, int mode) {
                           : QStringLiteral("导入到 %1？以下内容无法照原样采用：").arg(where);
     for (const std::string& r : plan.Reports(en)) question += QStringLiteral("\n  ") + Q(r);
     question += en ? QStringLiteral("\nApply the rest?") : QStringLiteral("\n是否采用其余内容？");
-    if (!program_.dialogs.AskYesNo(this, question, PresetCaption)) return false;
+    if (!program_.dialogs().AskYesNo(this, question, PresetCaption)) return false;
   }
   if (plan.diff.empty()) {
-    program_.dialogs.Message(this, en ? where + QStringLiteral(" holds these filters already; nothing changed.")
+    program_.dialogs().Message(this, en ? where + QStringLiteral(" holds these filters already; nothing changed.")
                                       : where + QStringLiteral(" 已是这些滤波器，没有任何改变。"),
                              PresetCaption, MessageKind::Information);
     return false;
@@ -312,9 +287,9 @@ bool SystemWindow::ImportEqFile(const QString& path, int group, int mode) {
 }
 
 bool SystemWindow::ExportEqFile(const QString& path, int group, int mode) {
-  const core::FileOutcome written = core::ReplaceFile(ToPath(path), core::ExportEqText(program_.image, group, mode));
+  const core::FileOutcome written = core::ReplaceFile(ToPath(path), core::ExportEqText(program_.image(), group, mode));
   if (!written.ok()) {
-    program_.dialogs.Message(this, path + QStringLiteral("\n") + Q(written.error), PresetCaption, MessageKind::Error);
+    program_.dialogs().Message(this, path + QStringLiteral("\n") + Q(written.error), PresetCaption, MessageKind::Error);
     return false;
   }
   return true;
@@ -323,17 +298,17 @@ bool SystemWindow::ExportEqFile(const QString& path, int group, int mode) {
 // --- the report --------------------------------------------------------------------------------
 
 void SystemWindow::WriteReport() {
-  QString path = program_.dialogs.SaveFileName(this, QStringLiteral("*.pdf (*.pdf)"));
+  QString path = program_.dialogs().SaveFileName(this, QStringLiteral("*.pdf (*.pdf)"));
   if (path.isEmpty()) return;
   if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
   report::ReportOptions options;
-  options.english = program_.EnglishMode;
-  const QString error = report::WriteReport(program_.image, path, options);
+  options.english = program_.EnglishMode();
+  const QString error = report::WriteReport(program_.image(), path, options);
   if (!error.isEmpty()) {
-    program_.dialogs.Message(this, error, PresetCaption, MessageKind::Error);
+    program_.dialogs().Message(this, error, PresetCaption, MessageKind::Error);
     return;
   }
-  ShowPresetMessage((program_.EnglishMode ? QStringLiteral("Report written to ") : QStringLiteral("报告已保存在")) + path);
+  ShowPresetMessage((program_.EnglishMode() ? QStringLiteral("Report written to ") : QStringLiteral("报告已保存在")) + path);
 }
 
 }  // namespace ui

@@ -13,158 +13,197 @@
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
+#include "ui/windows/SessionPresenter.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace ui {
 
 Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions options)
-    : serialPort(port),
-      dialogs(dialogs),
-      options(std::move(options)),
-      settings(std::make_unique<ProgramSettings>(this->options.settingsFile)) {
+    : serialPort_(port),
+      dialogs_(dialogs),
+      options_(std::move(options)),
+      settings_(std::make_unique<ProgramSettings>(options_.settingsFile)),
+      presenter_(std::make_unique<SessionPresenter>(*this)),
+      session_(std::make_unique<core::Session>(
+          port,
+          core::SessionTimers{downloadTimer_, uploadTimer_, portCheckTimer_, presenceTimer_, reconnectTimer_,
+                              options_.inlineLinkWaits ? static_cast<core::IPauseTimer*>(&inlineLinkPause_)
+                                                       : &linkPause_},
+          *presenter_, SessionOptionsOf())),
+      image_(session_->WindowImage()),
+      link_(session_->link()),
+      params_(session_->WindowParams()) {
   // The port that reached the processor last time is tried first, at its baud rate, after the
   // ports named on the command line.
-  this->dialogs.UseSettings(settings.get());
-  const std::string lastPort = settings->Port().toStdString();
-  auto& first = this->options.firstPorts;
+  dialogs_.UseSettings(settings_.get());
+  const std::string lastPort = settings_->Port().toStdString();
+  auto& first = options_.firstPorts;
   if (!lastPort.empty() && std::find(first.begin(), first.end(), lastPort) == first.end())
     first.push_back(lastPort);
-  const int lastBaud = settings->Baud();
-  if (lastBaud > 0) serialPort.SetBaudRate(lastBaud);
+  const int lastBaud = settings_->Baud();
+  if (lastBaud > 0) serialPort_.SetBaudRate(lastBaud);
 
   StartupMark("settings");
-  editHistory = std::make_unique<EditHistory>(params);
+  editHistory_ = std::make_unique<EditHistory>(params_);
   // The frame first: its creation sets the program-wide start values held above.
-  mainFrame = std::make_unique<MainFrame>(*this);
-  linkControl = std::make_unique<core::LinkControl>(
-      link, params, core::LinkTimers{downloadTimer, uploadTimer, portCheckTimer, presenceTimer}, *mainFrame);
+  mainFrame_ = std::make_unique<MainFrame>(*this);
+  inlineLinkPause_.SetWait([this](int ms) { dialogs_.Pause(ms); });
+  inlineLinkPause_.SetOnTick([this] { session_->PauseTick(); });
+  linkPause_.SetOnTick([this] { session_->PauseTick(); });
 
   StartupMark("frame");
-  if (!this->options.buildWorkingWindowsLater) BuildWorkingWindows();
+  if (!options_.buildWorkingWindowsLater) BuildWorkingWindows();
 
   // The link window.
-  linkWindow = new LinkWindow();
-  mainFrame->AddChild(linkWindow, false);
-  linkControl->ResetPortCheck();
-  QObject::connect(linkWindow->checkButton, &QPushButton::clicked, linkWindow,
-                   [this] { linkControl->StartPortCheck(); });
+  linkWindow_ = new LinkWindow();
+  mainFrame_->AddChild(linkWindow_, false);
+  linkControl()->ResetPortCheck();
+  QObject::connect(linkWindow_->checkButton, &QPushButton::clicked, linkWindow_, [this] { session_->CheckPorts(); });
 
-  downloadTimer.SetOnTick([this] { linkControl->DownloadTick(); });
-  uploadTimer.SetOnTick([this] { linkControl->UploadTick(); });
-  portCheckTimer.SetOnTick([this] { linkControl->PortCheckTick(); });
-  presenceTimer.SetOnTick([this] { linkControl->PresenceProbeTick(); });
+  downloadTimer_.SetOnTick([this] { session_->DownloadTick(); });
+  uploadTimer_.SetOnTick([this] { session_->UploadTick(); });
+  portCheckTimer_.SetOnTick([this] { session_->PortCheckTick(); });
+  presenceTimer_.SetOnTick([this] { session_->PresenceProbeTick(); });
+  reconnectTimer_.SetOnTick([this] { session_->ReconnectTick(); });
 
-  serialPort.SetOnReceiveData([this](const std::uint8_t* b, std::uint16_t n) { OnSerialData(b, n); });
-  serialPort.SetOnPortFailed([this](const std::string& reason) { linkControl->OnPortFailed(reason); });
-  if (this->options.hotPlug) WatchHotPlug(*this->options.hotPlug);
+  // The session hears the port's failures itself; its bytes pass the diagnostics first.
+  serialPort_.SetOnReceiveData([this](const std::uint8_t* b, std::uint16_t n) { OnSerialData(b, n); });
+  if (options_.hotPlug) WatchHotPlug(*options_.hotPlug);
+}
+
+core::SessionOptions Program::SessionOptionsOf() {
+  core::SessionOptions chosen;
+  // The presenter's list: the named ports (the remembered one joins them below), the typed
+  // ones, the system's, each device once.
+  chosen.portCandidates = [this] { return presenter_->PortCandidates(); };
+  chosen.isNamedPort = [this](const std::string& name) { return presenter_->IsNamedPort(name); };
+  return chosen;
+}
+
+void Program::SetEnglishMode(bool english) {
+  english_ = english;
+  session_->SetEnglish(english);
 }
 
 void Program::BuildWorkingWindows() {
-  if (parameterWindow) return;
-  QMdiSubWindow* active = mainFrame->childArea->activeSubWindow();
+  if (parameterWindow_) return;
+  QMdiSubWindow* active = mainFrame_->childArea->activeSubWindow();
   // The parameter window; its creation writes the equaliser defaults into every mode block.
-  parameterWindow = new ParameterWindow(params);
-  params.SetView(parameterWindow);
-  mainFrame->AddChild(parameterWindow, false);
+  parameterWindow_ = new ParameterWindow(params_);
+  // The session's values reach it through the presenter, as they reach every observer; its
+  // mode selectors select the modes.
+  session_->ShowValuesToObservers();
+  session_->SetViewSelectsModes(true);
+  mainFrame_->AddChild(parameterWindow_, false);
   // "System Reset" wipes every mode of the processor: asked first, and read back as one step.
-  parameterWindow->ConfirmSystemReset = [this] {
+  parameterWindow_->ConfirmSystemReset = [this] {
     const QString question =
-        EnglishMode ? QStringLiteral("System Reset: every mode of every channel returns to the factory settings.\n"
+        EnglishMode() ? QStringLiteral("System Reset: every mode of every channel returns to the factory settings.\n"
                                      "Reset the processor?")
                     : QStringLiteral("恢复缺省参数：每个通道的每个模式都将恢复为出厂设置。\n要恢复处理器的缺省参数吗？");
-    return this->dialogs.AskYesNo(mainFrame.get(), question, QStringLiteral("Information"));
+    return dialogs_.AskYesNo(mainFrame_.get(), question, QStringLiteral("Information"));
   };
-  parameterWindow->OnSystemResetReconnect = [this] {
-    editHistory->NoteSystemReset();
-    linkControl->ConnectAction();
+  parameterWindow_->OnSystemResetReconnect = [this] {
+    editHistory_->NoteSystemReset();
+    session_->Connect();
   };
-  parameterWindow->Pause = [this](int ms) { this->dialogs.Pause(ms); };
-  QObject::connect(parameterWindow->connectButton, &QAbstractButton::clicked, parameterWindow,
-                   [this] { mainFrame->ConnectToShownPort(); });
-  if (auto* ports = qobject_cast<PortComboBox*>(parameterWindow->portBox))
-    QObject::connect(ports, &PortComboBox::PortEntered, parameterWindow, [this] { mainFrame->ConnectToShownPort(); });
-  QObject::connect(parameterWindow->disconnectButton, &QAbstractButton::clicked, parameterWindow,
-                   [this] { linkControl->DisconnectFromMenu(); });
+  parameterWindow_->Pause = [this](int ms) { dialogs_.Pause(ms); };
+  QObject::connect(parameterWindow_->connectButton, &QAbstractButton::clicked, parameterWindow_,
+                   [this] { presenter_->ConnectToShownPort(); });
+  if (auto* ports = qobject_cast<PortComboBox*>(parameterWindow_->portBox))
+    QObject::connect(ports, &PortComboBox::PortEntered, parameterWindow_, [this] { presenter_->ConnectToShownPort(); });
+  QObject::connect(parameterWindow_->disconnectButton, &QAbstractButton::clicked, parameterWindow_,
+                   [this] { session_->Disconnect(); });
   // A pick by the user; the port check selects items itself and calls the handler directly.
-  QObject::connect(parameterWindow->portBox, &QComboBox::activated, parameterWindow,
-                   [this] {
-                     linkControl->OnPortPicked();
-                     mainFrame->RefreshStatusBar();
-                   });
-  if (const int lastBaud = settings->Baud(); lastBaud > 0)
-    parameterWindow->baudBox->setCurrentText(QString::number(lastBaud));
+  QObject::connect(parameterWindow_->portBox, &QComboBox::activated, parameterWindow_, [this] {
+    session_->ChoosePort(parameterWindow_->portBox->currentText().toStdString(),
+                        parameterWindow_->baudBox->currentText().toStdString());
+    mainFrame_->RefreshStatusBar();
+  });
+  if (const int lastBaud = settings_->Baud(); lastBaud > 0)
+    parameterWindow_->baudBox->setCurrentText(QString::number(lastBaud));
+  // The session reads the lists' texts as they stand, typed ones included.
+  session_->SetPortText(parameterWindow_->portBox->currentText().toStdString());
+  session_->SetBaudText(parameterWindow_->baudBox->currentText().toStdString());
+  QObject::connect(parameterWindow_->portBox, &QComboBox::currentTextChanged, parameterWindow_,
+                   [this](const QString& text) { session_->SetPortText(text.toStdString()); });
+  QObject::connect(parameterWindow_->baudBox, &QComboBox::currentTextChanged, parameterWindow_,
+                   [this](const QString& text) { session_->SetBaudText(text.toStdString()); });
 
   // The system window binds every editor to its address and shows the start image.
-  systemWindow = new SystemWindow(*this);
-  mainFrame->AddChild(systemWindow, true);
+  systemWindow_ = new SystemWindow(*this);
+  mainFrame_->AddChild(systemWindow_, true);
   // The system page's preset buttons run the system window's commands.
-  QObject::connect(parameterWindow->loadPresetButton, &QAbstractButton::clicked, systemWindow,
-                   [this] { systemWindow->LoadPreset(); });
-  QObject::connect(parameterWindow->savePresetButton, &QAbstractButton::clicked, systemWindow,
-                   [this] { systemWindow->SavePreset(); });
-  parameterWindow->BindControlAddresses();
+  QObject::connect(parameterWindow_->loadPresetButton, &QAbstractButton::clicked, systemWindow_,
+                   [this] { systemWindow_->LoadPreset(); });
+  QObject::connect(parameterWindow_->savePresetButton, &QAbstractButton::clicked, systemWindow_,
+                   [this] { systemWindow_->SavePreset(); });
+  parameterWindow_->BindControlAddresses();
   // The start image's values nobody received sit inside their controls' ranges.
-  core::BringStartImageIntoRange(image);
-  params.RefreshView(0);
+  core::BringStartImageIntoRange(image_);
+  params_.RefreshView(0);
 
-  editHistory->WatchWindow(*parameterWindow);
-  editHistory->Busy = [this] { return downloadTimer.IsActive() || uploadTimer.IsActive(); };
-  editHistory->UploadBlocks = [this](const std::string& name, std::vector<int> blocks) {
-    linkControl->StartUpload(name, std::move(blocks));
+  editHistory_->WatchWindow(*parameterWindow_);
+  editHistory_->Busy = [this] { return downloadTimer_.IsActive() || uploadTimer_.IsActive(); };
+  editHistory_->UploadBlocks = [this](const std::string& name, std::vector<int> blocks) {
+    linkControl()->StartUpload(name, std::move(blocks));
   };
-  editHistory->English = [this] { return EnglishMode; };
-  editHistory->Ask = [this](const QString& question) {
-    return this->dialogs.AskYesNo(mainFrame.get(), question, QStringLiteral("Information"));
+  editHistory_->English = [this] { return EnglishMode(); };
+  editHistory_->Ask = [this](const QString& question) {
+    return dialogs_.AskYesNo(mainFrame_.get(), question, QStringLiteral("Information"));
   };
-  QObject::connect(editHistory.get(), &EditHistory::Changed, mainFrame.get(), [this] {
-    parameterWindow->UpdateRangeMarks();
-    mainFrame->RefreshEditCommands();
+  QObject::connect(editHistory_.get(), &EditHistory::Changed, mainFrame_.get(), [this] {
+    parameterWindow_->UpdateRangeMarks();
+    mainFrame_->RefreshEditCommands();
   });
-  mainFrame->RefreshEditCommands();
-  if (linkWindow) mainFrame->SettleLateWindows(active);
+  mainFrame_->RefreshEditCommands();
+  if (linkWindow_) mainFrame_->SettleLateWindows(active);
 }
 
 Program::~Program() {
   languageWriter_.reset();  // a choice still being written is written
-  serialPort.SetOnReceiveData(nullptr);
-  serialPort.SetOnPortFailed(nullptr);
-  params.SetView(nullptr);
-  downloadTimer.Stop();
-  uploadTimer.Stop();
-  portCheckTimer.Stop();
-  presenceTimer.Stop();
-  mainFrame.reset();  // takes the child windows with it
-  editHistory.reset();
+  serialPort_.SetOnReceiveData(nullptr);
+  serialPort_.SetOnPortFailed(nullptr);
+  params_.SetView(nullptr);
+  downloadTimer_.Stop();
+  uploadTimer_.Stop();
+  portCheckTimer_.Stop();
+  presenceTimer_.Stop();
+  reconnectTimer_.Stop();
+  linkPause_.Stop();
+  mainFrame_.reset();  // takes the child windows with it
+  editHistory_.reset();
+  session_.reset();  // after the history, which holds its parameters
 }
 
 void Program::Show() {
-  const QByteArray geometry = settings->FrameGeometry();
-  if (!geometry.isEmpty()) mainFrame->restoreGeometry(geometry);
-  if (geometry.isEmpty() || settings->FrameMaximized())
-    mainFrame->showMaximized();
+  const QByteArray geometry = settings_->FrameGeometry();
+  if (!geometry.isEmpty()) mainFrame_->restoreGeometry(geometry);
+  if (geometry.isEmpty() || settings_->FrameMaximized())
+    mainFrame_->showMaximized();
   else
-    mainFrame->show();
+    mainFrame_->show();
 }
 
 void Program::ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish,
                                    const QString& detail) {
-  dialogs.MessageWithDetail(mainFrame.get(), inEnglish ? english : chinese, QStringLiteral("Audio Effect"),
+  dialogs_.MessageWithDetail(mainFrame_.get(), inEnglish ? english : chinese, QStringLiteral("Audio Effect"),
                             MessageKind::Information, detail);
 }
 
 QComboBox* Program::PortBox() {
   BuildWorkingWindows();
-  return parameterWindow->portBox;
+  return parameterWindow_->portBox;
 }
 QComboBox* Program::BaudBox() {
   BuildWorkingWindows();
-  return parameterWindow->baudBox;
+  return parameterWindow_->baudBox;
 }
 
 void Program::OnSerialData(const std::uint8_t* buffer, std::uint16_t length) {
   BuildWorkingWindows();
-  systemWindow->ShowDelivery(buffer, length);
-  linkControl->ReceiveData(buffer, length);
+  systemWindow_->ShowDelivery(buffer, length);
+  session_->Receive(buffer, length);
 }
 
 }  // namespace ui

@@ -1,6 +1,7 @@
-// Everything the program holds for its whole run, created in the order the windows need:
-// the parameter image and link state, the four link timers, the frame and its three child
-// windows. main() owns one; window tests create one with a fake port and scripted dialogs.
+// Everything the program holds for its whole run, created in the order the windows need: the
+// session (the parameter image, the link and its timers), its presenter, the frame and its
+// three child windows. main() owns one; window tests create one with a fake port and scripted
+// dialogs.
 #pragma once
 
 #include <QString>
@@ -16,6 +17,7 @@
 #include "core/Params.h"
 #include "core/Replug.h"
 #include "core/SerialPort.h"
+#include "core/session/Session.h"
 #include "ui/platform/Dialogs.h"
 #include "ui/platform/QtTimer.h"
 #include "ui/platform/Settings.h"
@@ -31,6 +33,7 @@ class SystemWindow;
 class LinkWindow;
 class BackgroundWrite;
 class HotPlugMonitor;
+class SessionPresenter;
 
 struct ProgramOptions {
   // Ports tried first by the port check and listed first (names or full device paths).
@@ -53,6 +56,9 @@ struct ProgramOptions {
   // Adapters plugged in and pulled out: a new one joins the port list, the one whose link was
   // lost is connected again by itself. nullptr for none.
   HotPlugMonitor* hotPlug = nullptr;
+  // The link's waits through IDialogs::Pause while they are asked, and the link goes on at
+  // once: for window tests on a fake port that check what is written right after a command.
+  bool inlineLinkWaits = false;
 };
 
 class Program {
@@ -90,35 +96,76 @@ class Program {
 
   // Follows the adapters `monitor` announces (options.hotPlug).
   void WatchHotPlug(HotPlugMonitor& monitor);
-  core::ReplugTracker replug;  // told every transfer result by the frame
 
-  core::ISerialPort& serialPort;
-  IDialogs& dialogs;
-  ProgramOptions options;
-  std::unique_ptr<ProgramSettings> settings;
+  // --- what the windows and the tests reach ---------------------------------------------------
+  // The one session of the program, and its presenter (the session's observer).
+  core::Session* session() const { return session_.get(); }
+  SessionPresenter* presenter() const { return presenter_.get(); }
+  // The session's image, link and parameters, which the windows' code still writes itself.
+  core::ParamImage& image() const { return image_; }
+  core::Link& link() const { return link_; }
+  core::Params& params() const { return params_; }
+  core::LinkControl* linkControl() const { return &session_->linkControl(); }
+  // The link's timers, as the session runs them.
+  QtTimer& downloadTimer() { return downloadTimer_; }  // download supervision, 100 ms
+  QtTimer& uploadTimer() { return uploadTimer_; }      // upload supervision, 300 ms
+  QtTimer& portCheckTimer() { return portCheckTimer_; }  // port check, 1000 ms
+  QtTimer& presenceTimer() { return presenceTimer_; }  // presence probe, 5000 ms
 
-  QtTimer downloadTimer{"Timer1", 100};    // download supervision
-  QtTimer uploadTimer{"Timer2", 300};      // upload supervision
-  QtTimer portCheckTimer{"Timer1", 1000};  // port check
-  QtTimer presenceTimer{"Timer2", 5000};   // presence probe
+  core::ISerialPort& serialPort() const { return serialPort_; }
+  IDialogs& dialogs() const { return dialogs_; }
+  const ProgramOptions& options() const { return options_; }
+  ProgramSettings* settings() const { return settings_.get(); }
+  core::ReplugTracker& replug() { return replug_; }  // told every transfer result by the presenter
 
-  core::ParamImage image;
-  core::Link link{image, serialPort, presenceTimer};
-  core::Params params{image, link};
-
-  bool EnglishMode = false;
-  QString AppTitle = QStringLiteral("数字音频效果控制器");
+  bool EnglishMode() const { return english_; }
+  // The language of the windows' texts and of the session's messages.
+  void SetEnglishMode(bool english);
+  // The program's name in the caption and the boxes, in the language shown.
+  const QString& AppTitle() const { return appTitle_; }
+  void SetAppTitle(const QString& title) { appTitle_ = title; }
 
   // Every edit of the image as an undoable step; created before the windows that make edits.
-  std::unique_ptr<EditHistory> editHistory;
-  std::unique_ptr<MainFrame> mainFrame;
-  std::unique_ptr<core::LinkControl> linkControl;
+  EditHistory* editHistory() const { return editHistory_.get(); }
+  MainFrame* mainFrame() const { return mainFrame_.get(); }
   // The child windows belong to the frame; the first two are nullptr until BuildWorkingWindows.
-  ParameterWindow* parameterWindow = nullptr;
-  SystemWindow* systemWindow = nullptr;
-  LinkWindow* linkWindow = nullptr;
+  ParameterWindow* parameterWindow() const { return parameterWindow_; }
+  SystemWindow* systemWindow() const { return systemWindow_; }
+  LinkWindow* linkWindow() const { return linkWindow_; }
 
  private:
+  core::SessionOptions SessionOptionsOf();
+
+  core::ReplugTracker replug_;
+  core::ISerialPort& serialPort_;
+  IDialogs& dialogs_;
+  ProgramOptions options_;
+  std::unique_ptr<ProgramSettings> settings_;
+
+  QtTimer downloadTimer_{"Timer1", 100};
+  QtTimer uploadTimer_{"Timer2", 300};
+  QtTimer portCheckTimer_{"Timer1", 1000};
+  QtTimer presenceTimer_{"Timer2", 5000};
+  QtTimer reconnectTimer_{"ReconnectTimer", 1000};  // the session's wait before a reset reconnects
+  // The link's short waits after opening a port and around the menu's disconnect: a one-shot
+  // timer, so the window goes on meanwhile; with options.inlineLinkWaits, the dialogs' Pause.
+  QtPause linkPause_{"LinkPause"};
+  core::InlinePause inlineLinkPause_;
+
+  std::unique_ptr<SessionPresenter> presenter_;
+  std::unique_ptr<core::Session> session_;
+  core::ParamImage& image_;
+  core::Link& link_;
+  core::Params& params_;
+
+  bool english_ = false;
+  QString appTitle_ = QStringLiteral("数字音频效果控制器");
+
+  std::unique_ptr<EditHistory> editHistory_;
+  std::unique_ptr<MainFrame> mainFrame_;
+  ParameterWindow* parameterWindow_ = nullptr;
+  SystemWindow* systemWindow_ = nullptr;
+  LinkWindow* linkWindow_ = nullptr;
   std::unique_ptr<BackgroundWrite> languageWriter_;  // made at the first choice to remember
 };
 

@@ -1,0 +1,198 @@
+// The session's events in the windows.
+#include "ui/windows/SessionPresenter.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "core/session/Session.h"
+#include "ui/widgets/PortComboBox.h"
+#include "ui/windows/EditHistory.h"
+#include "ui/windows/LinkWindow.h"
+#include "ui/windows/MainFrame.h"
+#include "ui/windows/ParameterWindow.h"
+#include "ui/windows/Program.h"
+#include "ui/windows/SystemWindow.h"
+
+namespace ui {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The device a port name stands for, so that one port is listed and tried once however it is
+// named: "ttyUSB0", "/dev/ttyUSB0" and a /dev/serial/by-id link to it; "com3" and "COM3" on
+// Windows. A bare name is a device in /dev, as for the serial component.
+std::string PortKey(const std::string& name) {
+#ifdef Q_OS_WIN
+  std::string key = name;
+  if (key.rfind("\\\\.\\", 0) == 0) key.erase(0, 4);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+#else
+  const bool path = name.starts_with('/') || name.starts_with("./") || name.starts_with("../");
+  const std::filesystem::path device = path ? name : "/dev/" + name;
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(device, ec);
+  return ec ? device.lexically_normal().string() : resolved.string();
+#endif
+}
+
+bool SamePort(const std::string& a, const std::string& b) { return a == b || PortKey(a) == PortKey(b); }
+
+}  // namespace
+
+SessionPresenter::SessionPresenter(Program& program) : program_(program) {}
+
+void SessionPresenter::NoticeShown(const core::Notice& notice) {
+  MainFrame* frame = program_.mainFrame();
+  if (notice.kind == core::NoticeKind::Note) {
+    // Never blocks: a port check may be running and goes on at its next tick.
+    program_.dialogs().Notify(frame, Q(notice.text), Q(notice.title));
+    return;
+  }
+  QWidget* parent = notice.owner == core::MessageOwner::LinkWindow ? static_cast<QWidget*>(program_.linkWindow()) : frame;
+  program_.dialogs().Message(parent, Q(notice.text), Q(notice.title),
+                           notice.kind == core::NoticeKind::Error ? MessageKind::Error : MessageKind::Information);
+}
+
+void SessionPresenter::CaptionChanged(const std::string& status) {
+  captionStatus_ = status;
+  program_.mainFrame()->setWindowTitle(program_.AppTitle() + Q(status));
+}
+
+void SessionPresenter::StatusEntered(core::LinkActivity activity, int blocks, int total) {
+  activity_ = activity;
+  activityBlocks_ = blocks;
+  activityTotal_ = total;
+  if (program_.editHistory()) program_.editHistory()->OnLinkActivity(activity, blocks);
+  program_.mainFrame()->RefreshStatusBar();
+}
+
+void SessionPresenter::TransferEnded(const core::TransferResult& result) {
+  lastResult_ = result;
+  program_.replug().OnTransferResult(result);
+  // The port and rate that reached the processor are the ones to try first next time.
+  const auto& transient = program_.options().transientPorts;
+  if (result.outcome == core::TransferOutcome::DownloadDone &&
+      std::find(transient.begin(), transient.end(), result.port) == transient.end())
+    program_.settings()->SetLink(Q(result.port), program_.serialPort().BaudRate());
+  program_.mainFrame()->RefreshStatusBar();
+}
+
+void SessionPresenter::DownloadFinished() {
+  if (program_.editHistory()) program_.editHistory()->OnDownloadFinished();
+}
+
+void SessionPresenter::ValueShown(std::uint16_t address, std::int32_t value) {
+  if (ParameterWindow* window = program_.parameterWindow()) window->ShowParam(address, value);
+}
+
+void SessionPresenter::BypassesShown() {
+  if (ParameterWindow* window = program_.parameterWindow()) window->ShowBypassBoxes();
+}
+
+void SessionPresenter::CurvesChanged(bool /*refreshing*/) {
+  // The window knows itself whether a refresh runs, and draws once after it.
+  if (ParameterWindow* window = program_.parameterWindow()) window->UpdateEqCurves();
+}
+
+void SessionPresenter::WindowWanted(core::ChildWindow window, bool shown) {
+  if (shown)
+    program_.mainFrame()->ShowWindow(window);
+  else
+    program_.mainFrame()->HideWindow(window);
+}
+
+void SessionPresenter::ProgressText(const std::string& text) {
+  program_.linkWindow()->progressLabel->setText(Q(text));
+  program_.mainFrame()->RefreshStatusBar();  // the port check moves from port to port
+}
+
+void SessionPresenter::Progress(int percent) { program_.linkWindow()->progressBar->setValue(percent); }
+
+void SessionPresenter::PortsListed(const std::vector<std::string>& names) {
+  QComboBox* box = program_.PortBox();
+  box->clear();
+  for (const auto& n : names) box->addItem(Q(n));
+}
+
+void SessionPresenter::PortSelected(const std::string& name) {
+  QComboBox* box = program_.PortBox();
+  if (const int index = box->findText(Q(name), Qt::MatchExactly); index >= 0) box->setCurrentIndex(index);
+}
+
+std::vector<std::string> SessionPresenter::PortCandidates() const {
+  std::vector<std::string> names;
+  const auto add = [&names](const std::string& n) {
+    if (n.empty()) return;
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& known) { return SamePort(known, n); }))
+      names.push_back(n);
+  };
+  for (const auto& n : program_.options().firstPorts) add(n);
+  for (const auto& n : typedPorts_) add(n);
+  if (program_.options().systemPorts) {
+    for (const auto& n : program_.options().systemPorts()) add(n);
+  }
+  return names;
+}
+
+bool SessionPresenter::IsNamedPort(const std::string& name) const {
+  const auto named = [&](const std::vector<std::string>& list) {
+    return std::any_of(list.begin(), list.end(), [&](const std::string& n) { return SamePort(n, name); });
+  };
+  return named(program_.options().firstPorts) || named(typedPorts_);
+}
+
+void SessionPresenter::PortProblemShown(const std::string& port, core::PortProblem problem) {
+  auto* box = qobject_cast<PortComboBox*>(program_.PortBox());
+  if (!box) return;
+  for (int i = 0; i < box->count(); ++i) {
+    if (!SamePort(box->itemText(i).toStdString(), port)) continue;
+    box->SetProblem(i, Q(core::PortProblemText(problem, false)), Q(core::PortProblemText(problem, true)));
+    return;
+  }
+}
+
+void SessionPresenter::ConnectToShownPort() {
+  QComboBox* box = program_.PortBox();
+  const std::string name = box->currentText().trimmed().toStdString();
+  if (!name.empty()) {
+    if (!IsNamedPort(name)) typedPorts_.push_back(name);
+    int index = -1;
+    for (int i = 0; i < box->count() && index < 0; ++i)
+      if (SamePort(box->itemText(i).toStdString(), name)) index = i;
+    if (index < 0) {
+      box->addItem(Q(name));
+      index = box->count() - 1;
+    }
+    box->setCurrentIndex(index);
+    if (auto* ports = qobject_cast<PortComboBox*>(box)) ports->SetProblem(index, {}, {});  // told again if it fails
+  }
+  program_.session()->Connect();
+  program_.mainFrame()->RefreshStatusBar();
+}
+
+void SessionPresenter::SavePreset(QWidget* owner) {
+  core::Session& session = *program_.session();
+  // The image when asked, not after the dialog: a transfer may go on meanwhile.
+  const core::ParamImage asked = session.image();
+  if (SystemWindow* system = program_.systemWindow()) {
+    QStringList lines;
+    for (const std::string& line : core::BuildPresetLines(asked)) lines << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    system->presetLines->setPlainText(lines.join(QLatin1Char('\n')));
+  }
+  const QString chosen = program_.dialogs().SaveFileName(owner, QStringLiteral("*.dat (*.dat)"));
+  if (chosen.isEmpty()) return;
+  // The session's writer, not QSaveFile: QSaveFile replaces a read-only file when run as root,
+  // drops the owner and splits hard links; the tool and the program save the same way.
+  const core::PresetSaveOutcome saved = session.SavePreset(chosen.toUtf8().toStdString(), asked);
+  if (saved.ok)
+    program_.settings()->RememberPreset(QFileInfo(QString::fromUtf8(saved.path.data(), static_cast<qsizetype>(saved.path.size()))).absoluteFilePath());
+}
+
+}  // namespace ui

@@ -1,0 +1,67 @@
+// What the session does, shown in the windows: the caption's link status, the status bar's
+// link and result texts, the link window's progress, the port list and its reasons, the link's
+// message boxes and the placement of the child windows. It also keeps the ports the user named.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/session/SessionObserver.h"
+
+class QWidget;
+
+namespace ui {
+
+class Program;
+
+class SessionPresenter final : public core::ISessionObserver {
+ public:
+  explicit SessionPresenter(Program& program);
+
+  // core::ISessionObserver
+  void StatusEntered(core::LinkActivity activity, int blocks, int total) override;
+  void CaptionChanged(const std::string& status) override;
+  void WindowWanted(core::ChildWindow window, bool shown) override;
+  void ProgressText(const std::string& text) override;
+  void Progress(int percent) override;
+  void TransferEnded(const core::TransferResult& result) override;
+  void PortsListed(const std::vector<std::string>& names) override;
+  void PortSelected(const std::string& name) override;
+  void PortProblemShown(const std::string& port, core::PortProblem problem) override;
+  void DownloadFinished() override;
+  void NoticeShown(const core::Notice& notice) override;
+  // The values, bypass boxes and curves, in the parameter window once it is built.
+  void ValueShown(std::uint16_t address, std::int32_t value) override;
+  void BypassesShown() override;
+  void CurvesChanged(bool refreshing) override;
+
+  // What the status bar and the caption show.
+  const std::string& CaptionStatus() const { return captionStatus_; }
+  core::LinkActivity Activity() const { return activity_; }
+  int ActivityBlocks() const { return activityBlocks_; }
+  int ActivityTotal() const { return activityTotal_; }
+  const core::TransferResult& LastResult() const { return lastResult_; }
+
+  // The ports a check tries: the named ones (--port, remembered), the typed ones, then the
+  // system's, each device once however it is named.
+  std::vector<std::string> PortCandidates() const;
+  bool IsNamedPort(const std::string& name) const;
+  // The system page's connect, and Enter in its port box: the port the box shows, also a name
+  // or path typed into it, which from then on is listed like a --port.
+  void ConnectToShownPort();
+  // "保存预设": the image as it is when asked, into the file the user then chooses; the session
+  // writes it and tells how it went. No window has to be built for it.
+  void SavePreset(QWidget* owner);
+
+ private:
+  Program& program_;
+  std::string captionStatus_;  // what follows the title, kept across the language switch
+  core::LinkActivity activity_ = core::LinkActivity::Offline;
+  int activityBlocks_ = 0;
+  int activityTotal_ = core::BlockTotal;
+  core::TransferResult lastResult_;
+  std::vector<std::string> typedPorts_;  // names typed into the port box, listed like --port
+};
+
+}  // namespace ui
