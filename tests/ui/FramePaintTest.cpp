@@ -58,9 +58,9 @@ TEST_F(FramePaintTest, ALanguageSwitchRepaintsItsTextsAndNothingElse) {
     EXPECT_FALSE(paints.painted.contains(chart)) << "the chart has no text that changes";
     // New texts in a box repaint those texts, not the other controls in the box (nor the whole
     // tab widget, which QTabWidget::setTabText lays out and repaints).
-    QWidget* box = program->parameterWindow->findChild<QWidget*>("RzGroupBox1");
-    QWidget* edit = program->parameterWindow->findChild<QWidget*>("RzEdit1");
-    QWidget* slider = program->parameterWindow->findChild<QWidget*>("RzTrackBar1");
+    QWidget* box = program->parameterWindow()->findChild<QWidget*>("RzGroupBox1");
+    QWidget* edit = program->parameterWindow()->findChild<QWidget*>("RzEdit1");
+    QWidget* slider = program->parameterWindow()->findChild<QWidget*>("RzTrackBar1");
     ASSERT_TRUE(box && edit && slider && edit->isVisible());
     EXPECT_TRUE(paints.painted.contains(box)) << "under its band labels";
     EXPECT_FALSE(paints.painted.contains(edit)) << "an edit whose text stays";
