@@ -298,7 +298,7 @@ TEST_F(ProgramFixture, AnOutOfRangeMarkIsHeardAndShownWhileFocused) {
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(stepper);
   program->image[program->params.CellOf(0x012F)] = 260;
   program->params.RefreshView(0);
-  ASSERT_TRUE(window.RangeMarked(0x012F));
+  ASSERT_TRUE(window.Marks().Marked(0x012F));
   EXPECT_EQ(face->text(QAccessible::Description), QStringLiteral("收到 260；范围 20 至 250；未发送；20.0Hz 至 250.0Hz"));
   frame().SwitchLanguage(frame().englishItem);
   EXPECT_EQ(face->text(QAccessible::Description), "received 260; 20 to 250; not sent; 20.0Hz to 250.0Hz");
@@ -312,7 +312,7 @@ TEST_F(ProgramFixture, AnOutOfRangeMarkIsHeardAndShownWhileFocused) {
   EXPECT_EQ(frame().statusBar()->currentMessage(), "");
   stepper->setFocus(Qt::TabFocusReason);
   stepper->ArrowClick(ui::StepDirection::Down);  // the user takes over: the mark goes
-  EXPECT_FALSE(window.RangeMarked(0x012F));
+  EXPECT_FALSE(window.Marks().Marked(0x012F));
   EXPECT_EQ(face->text(QAccessible::Description), "20.0Hz to 250.0Hz");
   EXPECT_EQ(frame().statusBar()->currentMessage(), "");
 }

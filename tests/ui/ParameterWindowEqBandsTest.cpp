@@ -325,12 +325,12 @@ TEST_F(EqBands, BypassBoxSendsItsFlagAndTakesTheBandOutOfTheCurve) {
     box->click();
     EXPECT_EQ(Sent(), (std::vector<Frame>{{c.flag, 1}}));
     EXPECT_EQ(Stored(c.flag), 1);
-    EXPECT_EQ(box->hint(), "1");
+    EXPECT_EQ(window->Bindings().Flag(box), 1);
     EXPECT_EQ(window->BandActive[c.eq][c.slot], 0);
     EXPECT_EQ(curveUpdates, std::vector<int>{c.eq});
     box->click();
     EXPECT_EQ(Sent(), (std::vector<Frame>{{c.flag, 0}}));
-    EXPECT_EQ(box->hint(), "0");
+    EXPECT_EQ(window->Bindings().Flag(box), 0);
     EXPECT_EQ(window->BandActive[c.eq][c.slot], 1);
   }
 }
@@ -402,11 +402,11 @@ TEST_F(EqBands, BypassButtonsToggleTheShownEqualisersFlags) {
     curveUpdates.clear();
     first->click();
     EXPECT_EQ(Sent(), (std::vector<Frame>{{flag, 1}}));
-    EXPECT_EQ(first->hint(), "1");
+    EXPECT_EQ(window->Bindings().Flag(first), 1);
     EXPECT_EQ(curveUpdates, std::vector<int>{page});
     first->click();
     EXPECT_EQ(Sent(), (std::vector<Frame>{{flag, 0}}));
-    EXPECT_EQ(first->hint(), "0");
+    EXPECT_EQ(window->Bindings().Flag(first), 0);
   }
 
   ShowPage(2);
@@ -416,13 +416,13 @@ TEST_F(EqBands, BypassButtonsToggleTheShownEqualisersFlags) {
   second->click();
   second->click();
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0330, 1}, {0x0331, 1}, {0x0331, 0}}));
-  EXPECT_EQ(first->hint(), "1");
-  EXPECT_EQ(second->hint(), "0");
+  EXPECT_EQ(window->Bindings().Flag(first), 1);
+  EXPECT_EQ(window->Bindings().Flag(second), 0);
 
   // The music flag shows again on the music page; the effect button hides.
   ShowPage(0);
   EXPECT_FALSE(second->isVisibleTo(window.get()));
-  EXPECT_EQ(first->hint(), "0");
+  EXPECT_EQ(window->Bindings().Flag(first), 0);
   EXPECT_EQ(first->text(), "EQ Bypass");
 }
 

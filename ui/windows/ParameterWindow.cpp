@@ -31,7 +31,13 @@ ParameterWindow::ParameterWindow(core::Params& params, QWidget* parent) : QWidge
   ConnectHandlers();
   SetUpValueTexts();
   SetUpEqualiser();
-  SetUpKeyboard();
+  keyboard_ = std::make_unique<ParameterKeyboard>(
+      this, ParameterKeyboard::Areas{channelTabs,
+                                     {Control("MusicVolBar"), Control("MicVolBar"), Control("EffectVolBar")},
+                                     {eqResetButton, eqBypassButton, eqBypassButtonB},
+                                     functionPages,
+                                     SystemPage,
+                                     placeholderEdit});
   SetUpAccessibility();
   ApplyAccessibleTexts(false);
 
@@ -52,21 +58,13 @@ QWidget* ParameterWindow::Control(const std::string& name) const {
   return it == controls_.end() ? nullptr : it->second;
 }
 
-// One entry per catalogue address, with the widgets its row names.
 void ParameterWindow::ResolveBindings() {
-  for (const core::ParamDef& def : core::Catalogue()) {
-    Binding& b = bindings_[def.address];
-    b.def = &def;
-    if (!IdsOf(def).controls.empty()) b.control = Control(IdsOf(def).controls[0]);
-    if (IdsOf(def).controls.size() > 1) b.partner = Control(IdsOf(def).controls[1]);
-    if (!IdsOf(def).displays.empty()) b.display = Control(IdsOf(def).displays[0]);
-    if (IdsOf(def).displays.size() > 1) b.display2 = Control(IdsOf(def).displays[1]);
-  }
+  bindings_.Resolve([this](const std::string& name) { return Control(name); });
 }
 
 void ParameterWindow::ConnectHandlers() {
   for (const core::ParamDef& def : core::Catalogue()) {
-    const Binding& b = bindings_[def.address];
+    const Binding& b = bindings_.At(def.address);
     switch (def.kind) {
       case core::Kind::Stepper: {
         auto* s = qobject_cast<Stepper*>(b.control);
@@ -134,27 +132,28 @@ void ParameterWindow::ConnectHandlers() {
 void ParameterWindow::TagBypassBoxes() {
   for (int eq = 0; eq < core::EqCount; ++eq)
     for (const core::EqBand& band : core::EqBands(eq))
-      BandBypassBoxes[static_cast<std::size_t>(eq)][static_cast<std::size_t>(band.band - 1)]->setTag(band.bypass);
+      bindings_.Bind(BandBypassBoxes[static_cast<std::size_t>(eq)][static_cast<std::size_t>(band.band - 1)],
+                     band.bypass);
 }
 
 void ParameterWindow::BindControlAddresses() {
   TagBypassBoxes();
   for (const core::ParamDef& def : core::Catalogue()) {
-    const Binding& b = bindings_[def.address];
+    const Binding& b = bindings_.At(def.address);
     switch (def.kind) {
       case core::Kind::Input:       // carried since creation
       case core::Kind::BandBypass:  // TagBypassBoxes
       case core::Kind::EqBypass:    // the bypass buttons act on the shown equaliser
         break;
       case core::Kind::EqGain:  // the gain edit only: the slider finds its edit
-        b.partner->setProperty("tag", int{def.address});
+        bindings_.Bind(b.partner, def.address);
         break;
       case core::Kind::OnOffPair:
-        b.partner->setProperty("tag", int{def.address});
-        b.control->setProperty("tag", int{def.address});
+        bindings_.Bind(b.partner, def.address);
+        bindings_.Bind(b.control, def.address);
         break;
       default:
-        b.control->setProperty("tag", int{def.address});
+        bindings_.Bind(b.control, def.address);
         break;
     }
   }

@@ -21,7 +21,10 @@
 #include "ui/widgets/ControlWidgets.h"
 #include "ui/widgets/DelayedStep.h"
 #include "ui/widgets/ResponseChart.h"
+#include "ui/windows/ControlBindings.h"
 #include "ui/windows/ControlIds.h"
+#include "ui/windows/ParameterKeyboard.h"
+#include "ui/windows/RangeMarks.h"
 
 class QComboBox;
 class QTabWidget;
@@ -57,9 +60,8 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void ShowMarkInStatusBar(QWidget* control);
   // The chart in words: the equaliser, the band last edited and the curve's range.
   static QString ChartDescription(const ParameterWindow& window, bool english);
-  // The focus back on the control the user was on, after something else took it
-  // (ParameterWindowKeyboard.cpp).
-  void ReturnFocus();
+  // The focus back on the control the user was on, after something else took it.
+  void ReturnFocus() { keyboard_->ReturnFocus(); }
 
   // Gives every editing control its parameter address; run once before the first refresh.
   void BindControlAddresses();
@@ -82,6 +84,9 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void OnOnOffClicked(QObject* sender);   // either button of an OFF/ON pair
   // A channel page was chosen: the equaliser shown, the system panel and the function strip.
   void OnChannelPageChanged();
+
+  // Which address each control edits and the state it stands for.
+  const ControlBindings& Bindings() const { return bindings_; }
 
   // A named control of the window, or nullptr.
   QWidget* Control(const std::string& name) const;
@@ -139,15 +144,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
   KeyScale* keyScale = nullptr;
 
  private:
-  // What ShowParam and the handlers need of one address, resolved once from the catalogue.
-  struct Binding {
-    const core::ParamDef* def = nullptr;
-    QWidget* control = nullptr;   // the stepper, slider, button or edit ShowParam sets
-    QWidget* partner = nullptr;   // ON button of a pair, gain edit of a band
-    QWidget* display = nullptr;   // display edit, value label or number box
-    QWidget* display2 = nullptr;  // balance: the number after "R:"
-  };
-
   // Construction, by area (ParameterWindowLayout.cpp).
   void BuildLayout();
   void BuildTabRow();
@@ -182,8 +178,7 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void ConnectHandlers();
   // The texts steppers and sliders show for each position, and typed entry into the steppers.
   void SetUpValueTexts();
-  // Focus policies, the Tab order and the page shortcuts (ParameterWindowKeyboard.cpp).
-  void SetUpKeyboard();
+  std::unique_ptr<ParameterKeyboard> keyboard_;
   // Every row label the buddy of its control (ParameterWindowAccessibility.cpp).
   void TieLabelsToControls();
   // The labels tied, the state buttons, the chart and the marks followed for assistive tools.
@@ -191,13 +186,14 @@ class ParameterWindow : public QWidget, public core::IParamView {
   bool englishTexts_ = false;
 
   // Helpers of the handlers (ParameterWindowEditors.cpp).
-  const Binding* BindingOf(QObject* control) const;
   void SetPhase(ColorButton* button, bool inverted);
+  // A phase or bypass button's flag, told to what follows the button's state.
+  void SetButtonFlag(ColorButton* button, int flag);
   void ApplyEffectBlockNames(int effectMode);
 
   core::Params& params_;
   std::unordered_map<std::string, QWidget*> controls_;
-  std::array<Binding, 4 * 256> bindings_{};
+  ControlBindings bindings_;
   std::array<HintRadioButton*, 4> inputButtons_{};
 
   // --- equaliser bands ---
@@ -246,24 +242,14 @@ class ParameterWindow : public QWidget, public core::IParamView {
   BandTable<HintEdit> BandFreqEdits{};
 
   // --- marks ---
-  // A value the processor or a file gave outside its control's range stays in the image as it
-  // is; its control shows the nearest end, framed red, with the value and the range as tooltip.
-  // A typed text that is no clean number is refused with the old text back and the edit
-  // tinted until its next accepted value (ParameterWindowMarks.cpp).
  public:
-  void UpdateRangeMark(std::uint16_t address);
-  void UpdateRangeMarks();  // the marked controls again, after the image changed
-  // A control's own tooltip (its other-language name and range), kept while a mark adds to it.
-  static constexpr const char* PlainToolTipProperty = "plainToolTip";
-  bool RangeMarked(std::uint16_t address) const { return rangeMarks_.count(address) != 0; }
-  void MarkRefused(HintEdit* edit, const QString& typed);
-  void ClearRefused(HintEdit* edit);
-  // The number of a value edit's text: an optional sign, digits with at most one point, and
-  // the unit of its kind ("dB", "Hz") at the end, blanks around allowed; nothing otherwise.
-  static std::optional<double> ReadCleanNumber(const QString& text, int kind);
+  // The marked controls again, after the image changed.
+  void UpdateRangeMarks() { marks_.UpdateAll(); }
+  // The out-of-range marks and refused entries, for tests.
+  const RangeMarks& Marks() const { return marks_; }
 
  private:
-  std::map<std::uint16_t, QWidget*> rangeMarks_;  // address -> its frame over the control
+  RangeMarks marks_{bindings_, params_};
 
   // --- chart ---
   // The response chart: its series, the curves of the shown equaliser, the band markers and

@@ -99,7 +99,7 @@ Texts SpokenRange(const core::ParamDef& def) {
 
 // --- buttons that show a state ------------------------------------------------------------------
 // The OFF/ON buttons (lit while lime), the phase buttons ("+" lime, "-" gray) and the equaliser
-// bypass buttons (lit while their hint is "1") are push buttons to the toolkit. To assistive tools
+// bypass buttons (lit while their flag in the window's bindings is 1) are push buttons to the toolkit. To assistive tools
 // an OFF/ON pair is a group of two radio buttons, the lit one checked, and a bypass button a check
 // box, checked while bypassed: screen readers say those states, and their changes. A phase button
 // is a check box checked while inverted, and says its sign and its meaning in its name ("Sub Phase
@@ -115,8 +115,16 @@ const QString BypassState = QStringLiteral("bypass");
 
 QString ShownState(const QObject* button) { return button->property(ShownStateProperty).toString(); }
 
+const ParameterWindow* OwnerOf(const QObject* control) {
+  for (const QObject* p = control ? control->parent() : nullptr; p; p = p->parent())
+    if (auto* window = qobject_cast<const ParameterWindow*>(p)) return window;
+  return nullptr;
+}
+
 bool Lit(const ColorButton* button) {
-  return ShownState(button) == BypassState ? button->hint() == QLatin1String("1") : button->IsLime();
+  if (ShownState(button) != BypassState) return button->IsLime();
+  const ParameterWindow* window = OwnerOf(button);
+  return window && window->Bindings().Flag(button) == 1;
 }
 
 // The name a state button is heard by: its own, the bypass buttons' their caption, a phase
@@ -242,7 +250,7 @@ std::optional<BandLabel> ReadBandLabel(const ChartSeries& labels) {
 // What the chart shows, in words: the equaliser, the band last edited, the curve's range.
 class ChartAccessible : public QAccessibleWidget {
  public:
-  ChartAccessible(ChartWidget* chart, ParameterWindow* window)
+  ChartAccessible(ChartWidget* chart, const ParameterWindow* window)
       : QAccessibleWidget(chart, QAccessible::Chart), window_(window) {}
 
   QString text(QAccessible::Text t) const override {
@@ -253,18 +261,12 @@ class ChartAccessible : public QAccessibleWidget {
 
  private:
   bool English() const { return widget()->property("english").toBool(); }
-  ParameterWindow* window_;
+  const ParameterWindow* window_;
 };
-
-ParameterWindow* ChartOwner(QObject* chart) {
-  for (QObject* p = chart ? chart->parent() : nullptr; p; p = p->parent())
-    if (auto* window = qobject_cast<ParameterWindow*>(p)) return window;
-  return nullptr;
-}
 
 QAccessibleInterface* ChartFactory(const QString& className, QObject* object) {
   if (className != QLatin1String("ui::ChartWidget")) return nullptr;
-  ParameterWindow* window = ChartOwner(object);
+  const ParameterWindow* window = OwnerOf(object);
   return window ? new ChartAccessible(static_cast<ChartWidget*>(object), window) : nullptr;
 }
 
@@ -331,7 +333,7 @@ class MarkWatcher : public QObject {
 void ParameterWindow::SetUpAccessibility() {
   TieLabelsToControls();
   for (const core::ParamDef& def : core::Catalogue()) {
-    const Binding& b = bindings_[def.address];
+    const Binding& b = bindings_.At(def.address);
     if (def.kind == core::Kind::OnOffPair) {
       for (QWidget* w : {b.control, b.partner}) FollowShownState(qobject_cast<ColorButton*>(w), PairState);
       if (auto* label = findChild<QLabel*>(Q("Label" + IdsOf(def).controls.front())))
@@ -355,7 +357,7 @@ void ParameterWindow::SetUpAccessibility() {
   // A mark's text follows its control's tooltip, which the mark rewrites with every value.
   auto* marks = new MarkWatcher(this);
   for (const core::ParamDef& def : core::Catalogue())
-    if (QWidget* control = bindings_[def.address].control) control->installEventFilter(marks);
+    if (QWidget* control = bindings_.At(def.address).control) control->installEventFilter(marks);
   connect(qApp, &QApplication::focusChanged, marks, [this](QWidget* old, QWidget* now) {
     if (old && isAncestorOf(old) && old->property("markShown").toBool()) {
       QStatusTipEvent clear{QString()};
@@ -405,7 +407,7 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
   const Texts phaseText{"+ 为正相，− 为反相（选中）", "+ normal, − inverted (checked)"};
 
   for (const core::ParamDef& def : core::Catalogue()) {
-    const Binding& b = bindings_[def.address];
+    const Binding& b = bindings_.At(def.address);
     const QString range = RangeText(def);
     const Texts spoken = SpokenRange(def);
     switch (def.kind) {
@@ -457,13 +459,13 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
     QStringList tip;
     if (n.name.chinese != n.name.english) tip << n.name.In(!english);
     if (!n.range.isEmpty()) tip << n.range;
-    n.control->setProperty(PlainToolTipProperty, tip.join('\n'));
+    n.control->setProperty(RangeMarks::PlainToolTipProperty, tip.join('\n'));
     n.control->setToolTip(tip.join('\n'));
   }
-  UpdateRangeMarks();  // their tooltips lead with the mark's text
+  marks_.UpdateAll();  // their tooltips lead with the mark's text
 
   for (const core::ParamDef& def : core::Catalogue())
-    if (def.kind == core::Kind::Phase) NameLabelAfterButton(qobject_cast<ColorButton*>(bindings_[def.address].control));
+    if (def.kind == core::Kind::Phase) NameLabelAfterButton(qobject_cast<ColorButton*>(bindings_.At(def.address).control));
 
   // A row or column label ("Gain" beside the first band, "CEN Out" before the first of its row)
   // names only the first control of its row to a screen reader, which reads a label in place of
@@ -500,9 +502,9 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
 
 QString ParameterWindow::DescriptionWithMark(const QWidget* control) const {
   const QString plain = control->property(PlainDescriptionProperty).toString();
-  const int address = control->property("tag").toInt();
-  const auto* def = address > 0 && address < int(bindings_.size()) ? bindings_[address].def : nullptr;
-  if (!def || !RangeMarked(def->address) || !control->property("outOfRange").toBool()) return plain;
+  const Binding* bound = bindings_.Of(control);
+  const core::ParamDef* def = bound ? bound->def : nullptr;
+  if (!def || !marks_.Marked(def->address) || !control->property("outOfRange").toBool()) return plain;
   const Texts mark{QStringLiteral("收到 %1；范围 %2 至 %3；未发送"), QStringLiteral("received %1; %2 to %3; not sent")};
   const QString text = mark.In(englishTexts_).arg(params_.Value(def->address)).arg(def->min).arg(def->max);
   return plain.isEmpty() ? text : text + PartSeparator.In(englishTexts_) + plain;
@@ -523,10 +525,10 @@ QString ParameterWindow::ChartDescription(const ParameterWindow& window, bool en
           nearest = std::abs(s.bandMarkers->X(i) - x);
           band = s.bandMarkers->Label(i).trimmed();
         }
-      QString text = english ? (band.isEmpty() ? QStringLiteral("Edited") : QStringLiteral("Band ") + band) +
-                                   QStringLiteral(": ") + label->freq
-                             : (band.isEmpty() ? QStringLiteral("刚改的") : QStringLiteral("第 ") + band + QStringLiteral(" 段")) +
-                                   QStringLiteral("：") + label->freq;
+      const Texts edited = band.isEmpty() ? Texts{QStringLiteral("刚改的"), QStringLiteral("Edited")}
+                                          : Texts{QStringLiteral("第 ") + band + QStringLiteral(" 段"),
+                                                  QStringLiteral("Band ") + band};
+      QString text = edited.In(english) + Texts{QStringLiteral("："), QStringLiteral(": ")}.In(english) + label->freq;
       if (!label->gain.isEmpty()) text += QStringLiteral(", ") + label->gain + QStringLiteral(", Q ") + label->q;
       parts << text;
     }

@@ -100,10 +100,10 @@ void ParameterWindow::ClearBandLabels() {
 
 void ParameterWindow::ShowBypassCaption() {
   if (ShownEq == 2) {
-    ui::ShowBypassCaption(*chart, 1, eqBypassButton->hint() == "1" ? EffectBlockNames[0] + " BYPASS" : Blank);
-    ui::ShowBypassCaption(*chart, 2, eqBypassButtonB->hint() == "1" ? EffectBlockNames[1] + " BYPASS" : Blank);
+    ui::ShowBypassCaption(*chart, 1, bindings_.Flag(eqBypassButton) == 1 ? EffectBlockNames[0] + " BYPASS" : Blank);
+    ui::ShowBypassCaption(*chart, 2, bindings_.Flag(eqBypassButtonB) == 1 ? EffectBlockNames[1] + " BYPASS" : Blank);
   } else {
-    ui::ShowBypassCaption(*chart, 0, eqBypassButton->hint() == "1" ? QStringLiteral("EQ BYPASS") : Blank);
+    ui::ShowBypassCaption(*chart, 0, bindings_.Flag(eqBypassButton) == 1 ? QStringLiteral("EQ BYPASS") : Blank);
   }
 }
 
@@ -134,9 +134,9 @@ void ParameterWindow::DrawEqCurves(int eq) {
   const auto e = static_cast<std::size_t>(std::clamp(eq, 0, core::EqCount - 1));
   eq::EqCurveState state;
   for (std::size_t i = 0; i < state.bandActive.size(); ++i) state.bandActive[i] = BandActive[e][i] == 1;
-  // 1 while in, 0 while bypassed ("1").
-  state.factorA = std::abs(eqBypassButton->hint().toFloat() - 1.0f);
-  state.factorB = std::abs(eqBypassButtonB->hint().toFloat() - 1.0f);
+  // 1 while in, 0 while bypassed (flag 1).
+  state.factorA = std::abs(static_cast<float>(bindings_.Flag(eqBypassButton)) - 1.0f);
+  state.factorB = std::abs(static_cast<float>(bindings_.Flag(eqBypassButtonB)) - 1.0f);
   const int mode = params_.CurrentMode[static_cast<std::size_t>(core::EqGroup[e])];
   const eq::EqCurves& curves = curveCalculator_.Compute(params_.image(), static_cast<int>(e), mode, state);
 
@@ -298,7 +298,7 @@ void ParameterWindow::StepCurrentEdit(core::StepDirection step) {
   if (!ApplyEqText(edit, step)) {
     const QString typed = edit->text();
     edit->setText(SavedEqText);
-    MarkRefused(edit, typed);
+    marks_.MarkRefused(edit, typed);
   }
 }
 

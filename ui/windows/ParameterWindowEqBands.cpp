@@ -16,7 +16,7 @@ namespace ui {
 
 namespace {
 
-// Kinds of value edit, kept in the edit's hint.
+// Kinds of value edit, kept in the binding table.
 constexpr int GainKind = static_cast<int>(core::EqValue::Gain);
 constexpr int FreqKind = static_cast<int>(core::EqValue::Freq);
 constexpr int QKind = static_cast<int>(core::EqValue::Q);
@@ -102,7 +102,7 @@ void ParameterWindow::SetUpEqualiser() {
     for (std::size_t slot = 0; slot < static_cast<std::size_t>(core::EqBandCount[e]); ++slot) {
       for (HintEdit* edit : {BandGainEdits[e][slot], BandFreqEdits[e][slot], BandQEdits[e][slot]}) {
         edit->installEventFilter(edits);
-        connect(edit, &QLineEdit::textEdited, this, [this, edit] { ClearRefused(edit); });
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { marks_.ClearRefused(edit); });
       }
       TrackBar* slider = BandGainSliders[e][slot];
       connect(slider, &QSlider::valueChanged, this, [this, slider] { OnBandGainSliderChanged(slider); });
@@ -138,7 +138,7 @@ ParameterWindow::BandSlot ParameterWindow::FindBand(const QObject* control) cons
 
 void ParameterWindow::GainTextToSlider(HintEdit* edit, TrackBar* slider) {
   if (!edit || !slider) return;
-  const std::optional<double> v = ReadCleanNumber(edit->text(), GainKind);
+  const std::optional<double> v = RangeMarks::ReadCleanNumber(edit->text(), GainKind);
   if (!v) return;
   slider->setValue(core::GainSliderPosition(*v));  // the slider clamps; a move runs its handler
 }
@@ -147,7 +147,7 @@ void ParameterWindow::GainSliderToText(HintEdit* edit, TrackBar* slider) {
   if (!edit || !slider) return;
   CurrentEqEdit = edit;
   edit->setText(QString::fromStdString(core::Level(slider->value())));  // "+" from 0.0 dB up
-  if (const std::optional<double> v = ReadCleanNumber(edit->text(), GainKind))
+  if (const std::optional<double> v = RangeMarks::ReadCleanNumber(edit->text(), GainKind))
     ApplyEqValue(edit, core::StepDirection::None, *v);
 }
 
@@ -161,15 +161,15 @@ void ParameterWindow::SyncGainSlider(HintEdit* edit) {
 
 bool ParameterWindow::ApplyEqValue(HintEdit* edit, core::StepDirection step, double v) {
   if (!edit || !std::isfinite(v)) return false;
-  const int kind = edit->hint().toInt();
+  const int kind = bindings_.EditKind(edit);
   if (kind != GainKind && kind != FreqKind && kind != QKind) return false;
   // An edit without an address (the stand-in for no edit, or before binding) stores nothing.
-  const int address = edit->tag();
+  const int address = bindings_.AddressOf(edit);
   if (address <= 0) return false;
 
   const core::EqEntry entry = core::TypedEqValue(static_cast<core::EqValue>(kind), v, step);
   edit->setText(QString::fromStdString(entry.text));
-  ClearRefused(edit);
+  marks_.ClearRefused(edit);
   if (kind == GainKind) {
     SyncGainSlider(edit);  // a moved slider applies the same value first, nested
     LastGainText = edit->text();
@@ -186,7 +186,7 @@ bool ParameterWindow::ApplyEqValue(HintEdit* edit, core::StepDirection step, dou
 bool ParameterWindow::ApplyEqText(HintEdit* edit, core::StepDirection step) {
   if (!edit) return false;
   // What the user typed, or nothing: "-0.5dB6" is refused, not read as -0.56.
-  const std::optional<double> v = ReadCleanNumber(edit->text(), edit->hint().toInt());
+  const std::optional<double> v = RangeMarks::ReadCleanNumber(edit->text(), bindings_.EditKind(edit));
   return v && std::isfinite(*v) && ApplyEqValue(edit, step, *v);
 }
 
@@ -205,12 +205,12 @@ void ParameterWindow::OnValueEditClicked(QObject* sender) {
   const bool typing = CurrentEqEdit == edit;
   WheelTarget = 1;
   CurrentEqEdit = edit;
-  if (!typing || ReadCleanNumber(edit->text(), edit->hint().toInt())) SavedEqText = edit->text();
+  if (!typing || RangeMarks::ReadCleanNumber(edit->text(), bindings_.EditKind(edit))) SavedEqText = edit->text();
   // Re-sends the unchanged value, redraws and shows the band's label.
   if (!ApplyEqText(edit, core::StepDirection::None)) {
     const QString typed = edit->text();
     edit->setText(SavedEqText);
-    if (typed != SavedEqText) MarkRefused(edit, typed);
+    if (typed != SavedEqText) marks_.MarkRefused(edit, typed);
   }
 }
 
@@ -238,7 +238,7 @@ void ParameterWindow::OnValueEditLeft() {
   if (!ApplyEqText(edit, core::StepDirection::None)) {
     const QString typed = edit->text();
     edit->setText(SavedEqText);
-    MarkRefused(edit, typed);
+    marks_.MarkRefused(edit, typed);
   }
   CurrentEqEdit = placeholderEdit;
 }
@@ -251,18 +251,18 @@ void ParameterWindow::ReadBypassState() {
       HintCheckBox* box = BandBypassBoxes[e][s];
       const bool ticked = box->isChecked();
       BandActive[e][s] = ticked ? 0 : 1;
-      box->setHint(ticked ? "1" : "0");
+      bindings_.SetFlag(box, ticked ? 1 : 0);
     }
-  const auto flagHint = [this](std::uint16_t address) { return params_.Value(address) == 1 ? "1" : "0"; };
+  const auto flagOf = [this](std::uint16_t address) { return params_.Value(address) == 1 ? 1 : 0; };
   if (ShownEq == 2) {
     eqBypassButtonB->show();
-    eqBypassButton->setHint(flagHint(core::EqBypassAddress(2, false)));
-    eqBypassButtonB->setHint(flagHint(core::EqBypassAddress(2, true)));
+    SetButtonFlag(eqBypassButton, flagOf(core::EqBypassAddress(2, false)));
+    SetButtonFlag(eqBypassButtonB, flagOf(core::EqBypassAddress(2, true)));
     eqBypassButton->setText(EffectBlockNames[0] + " Bypass");
     eqBypassButtonB->setText(EffectBlockNames[1] + " Bypass");
   } else {
     eqBypassButtonB->hide();
-    eqBypassButton->setHint(flagHint(core::EqBypassAddress(ShownEq)));
+    SetButtonFlag(eqBypassButton, flagOf(core::EqBypassAddress(ShownEq)));
     eqBypassButton->setText("EQ Bypass");
   }
   ShowBypassCaption();
@@ -271,20 +271,20 @@ void ParameterWindow::ReadBypassState() {
 void ParameterWindow::OnBandBypassToggled(QObject* sender) {
   auto* box = qobject_cast<HintCheckBox*>(sender);
   if (!box) return;
-  // The hint is set from the tick here as well: during a refresh the curve update returns at
+  // The flag is set from the tick here as well: during a refresh the curve update returns at
   // once, and the flag just shown must be stored back, not the box's previous state.
-  box->setHint(box->isChecked() ? "1" : "0");
+  bindings_.SetFlag(box, box->isChecked() ? 1 : 0);
   UpdateEqCurves();
-  if (box->tag() > 0) params_.SendParam(static_cast<std::uint16_t>(box->tag()), box->hint().toInt());
+  if (bindings_.AddressOf(box) > 0) params_.SendParam(bindings_.AddressOf(box), bindings_.Flag(box));
 }
 
 void ParameterWindow::ToggleEqBypass(QObject* sender) {
   auto* button = qobject_cast<ColorButton*>(sender);
   if (!button) return;
-  button->setHint(button->hint() == "0" ? "1" : "0");
+  SetButtonFlag(button, bindings_.Flag(button) == 0 ? 1 : 0);
   const std::uint16_t address =
       ShownEq == 2 ? core::EqBypassAddress(2, button == eqBypassButtonB) : core::EqBypassAddress(ShownEq);
-  params_.SendParam(address, button->hint().toInt());
+  params_.SendParam(address, bindings_.Flag(button));
   UpdateEqCurves();
 }
 

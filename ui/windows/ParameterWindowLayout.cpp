@@ -197,7 +197,7 @@ ColorButton* ParameterWindow::AddButton(QWidget* parent, const std::string& name
 
 ColorButton* ParameterWindow::AddPhaseButton(QWidget* parent, const core::ParamDef& def, int x, int y) {
   ColorButton* button =
-      AddButton(parent, IdsOf(def).controls.front(), core::PhaseNormalCaption, "0", QRect(x, y, 25, 17));
+      AddButton(parent, IdsOf(def).controls.front(), core::PhaseNormalCaption, {}, QRect(x, y, 25, 17));
   button->SetColor(ColorButton::Lime());
   return button;
 }
@@ -239,8 +239,10 @@ void ParameterWindow::BuildCompressorRow(QWidget* box, std::uint16_t address, in
 void ParameterWindow::BuildOnOffRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth) {
   const core::ParamDef& def = Def(address);
   AddRowLabel(box, def, x, y + 1, labelWidth);
-  ColorButton* off = AddButton(box, IdsOf(def).controls[0], core::OffCaption, "0", QRect(x + labelWidth, y, 57, 24));
-  ColorButton* on = AddButton(box, IdsOf(def).controls[1], core::OnCaption, "1", QRect(x + labelWidth + 57, y, 57, 24));
+  ColorButton* off = AddButton(box, IdsOf(def).controls[0], core::OffCaption, {}, QRect(x + labelWidth, y, 57, 24));
+  ColorButton* on = AddButton(box, IdsOf(def).controls[1], core::OnCaption, {}, QRect(x + labelWidth + 57, y, 57, 24));
+  bindings_.SetStandsFor(off, 0);
+  bindings_.SetStandsFor(on, 1);
   off->SetColor(ColorButton::Lime());
   on->SetColor(ColorButton::Gray());
 }
@@ -277,20 +279,19 @@ void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int ba
     const auto e = static_cast<std::size_t>(eq);
 
     HintEdit* gain = AddEdit(box, IdsOf(band).gainEdit, "0.0dB", QRect(x, EqGainEditY, EqEditWidth, 20), false);
-    gain->setHint("1");
+    bindings_.SetEditKind(gain, core::EqValue::Gain);
     auto* slider = Register(new TrackBar(Qt::Vertical, box), IdsOf(band).gainSlider);
     slider->setGeometry(x + (EqEditWidth - TargetSide) / 2, EqSliderY, TargetSide, EqSliderHeight);
     slider->setRange(0, core::GainMax);
     slider->setTickInterval(30);
     slider->setTickPosition(QSlider::TicksLeft);
     HintEdit* freq = AddEdit(box, IdsOf(band).freqEdit, "1000Hz", QRect(x, EqFreqEditY, EqEditWidth, 20), false);
-    freq->setHint("2");
+    bindings_.SetEditKind(freq, core::EqValue::Freq);
     for (HintEdit* edit : {gain, freq}) edit->setFont(editFont);
     HintEdit* q = AddEdit(box, IdsOf(band).qEdit, "1.0", QRect(x, EqQEditY, EqEditWidth, 20), false);
-    q->setHint("3");
+    bindings_.SetEditKind(q, core::EqValue::Q);
     auto* bypass = Register(new HintCheckBox(Q(band.bypassCaption), box), IdsOf(band).bypassBox);
     bypass->setGeometry(x + 2, EqBypassY - 2, EqColumnWidth - 2, TargetSide);
-    bypass->setHint("0");
 
     BandGainSliders[e][slot] = slider;
     BandGainEdits[e][slot] = gain;
@@ -495,7 +496,7 @@ void ParameterWindow::BuildFunctionStrip() {
     auto* radio = Register(new HintRadioButton(core::InputNames[static_cast<std::size_t>(i)], input),
                            IdsOf(inputDef).controls[static_cast<std::size_t>(i)]);
     radio->setGeometry(6 + 60 * i, 22, 58, TargetSide);
-    radio->setTag(inputDef.address);  // the form's own binding of the input buttons
+    bindings_.Bind(radio, inputDef.address);  // the form's own binding of the input buttons
     inputButtons_[static_cast<std::size_t>(i)] = radio;
   }
   inputButtons_[0]->setChecked(true);
@@ -541,8 +542,8 @@ void ParameterWindow::BuildFunctionStrip() {
 
   // Over the strip's left end: the equaliser buttons.
   eqResetButton = AddButton(this, "RzButton7", "EQ Reset", "EQ Reset", QRect(2, 566, 92, 17));
-  eqBypassButton = AddButton(this, "RzButton22", "EQ Bypass", "0", QRect(2, 584, 92, 17));
-  eqBypassButtonB = AddButton(this, "RzButton23", "RVB-B Bypass", "0", QRect(2, 602, 92, 17));
+  eqBypassButton = AddButton(this, "RzButton22", "EQ Bypass", {}, QRect(2, 584, 92, 17));
+  eqBypassButtonB = AddButton(this, "RzButton23", "RVB-B Bypass", {}, QRect(2, 602, 92, 17));
   eqBypassButtonB->hide();
 }
 
@@ -583,7 +584,7 @@ void ParameterWindow::BuildLayout() {
 
   // Hidden: the stand-in for "no value edit".
   placeholderEdit = AddEdit(this, "ExampleColorEdit", "0.0dB", QRect(0, 0, 40, 20), false);
-  placeholderEdit->setHint("1");
+  bindings_.SetEditKind(placeholderEdit, core::EqValue::Gain);
   placeholderEdit->hide();
 }
 

@@ -5,8 +5,7 @@
 namespace ui {
 
 void ParameterWindow::ShowParam(std::uint16_t address, std::int32_t value) {
-  if (address >= bindings_.size()) return;
-  const Binding& b = bindings_[address];
+  const Binding& b = bindings_.At(address);
   if (!b.def) return;  // an address no control shows
   switch (b.def->kind) {
     case core::Kind::OnOffPair: {
@@ -54,7 +53,7 @@ void ParameterWindow::ShowParam(std::uint16_t address, std::int32_t value) {
     case core::Kind::EqBypass:
       break;  // shown from the image by ShowBypassBoxes
   }
-  UpdateRangeMark(address);
+  marks_.Update(address);
 }
 
 void ParameterWindow::ShowBypassBoxes() {
