@@ -38,7 +38,11 @@ ParameterWindow::ParameterWindow(core::Params& params, QWidget* parent) : QWidge
                                      functionPages,
                                      SystemPage,
                                      placeholderEdit});
-  SetUpAccessibility();
+  accessibleTexts_ = std::make_unique<AccessibleTexts>(
+      AccessibleTexts::Areas{this, channelTabs, portBox, baudBox, {eqBypassButton, eqBypassButtonB}, inputButtons_,
+                             chart, &chartSeries_, [this] { return ShownEq; },
+                             [this](const std::string& name) { return Control(name); }},
+      bindings_, marks_, params_);
   ApplyAccessibleTexts(false);
 
   ShownEq = channelTabs->currentIndex() < 3 ? channelTabs->currentIndex() : 0;

@@ -21,6 +21,7 @@
 #include "ui/widgets/ControlWidgets.h"
 #include "ui/widgets/DelayedStep.h"
 #include "ui/widgets/ResponseChart.h"
+#include "ui/windows/AccessibleTexts.h"
 #include "ui/windows/ControlBindings.h"
 #include "ui/windows/ControlIds.h"
 #include "ui/windows/ParameterKeyboard.h"
@@ -51,15 +52,7 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void UpdateEqCurves() override;
 
   // Accessible names, descriptions and tooltips of the editing controls in the language shown.
-  void ApplyAccessibleTexts(bool english);
-  // A control's accessible description: its out-of-range mark, if any, then what it is for
-  // (the "plainDescription" property) (ParameterWindowAccessibility.cpp).
-  static constexpr const char* PlainDescriptionProperty = "plainDescription";
-  QString DescriptionWithMark(const QWidget* control) const;
-  // The mark of a focused control in the frame's status bar.
-  void ShowMarkInStatusBar(QWidget* control);
-  // The chart in words: the equaliser, the band last edited and the curve's range.
-  static QString ChartDescription(const ParameterWindow& window, bool english);
+  void ApplyAccessibleTexts(bool english) { accessibleTexts_->Apply(english); }
   // The focus back on the control the user was on, after something else took it.
   void ReturnFocus() { keyboard_->ReturnFocus(); }
 
@@ -179,11 +172,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // The texts steppers and sliders show for each position, and typed entry into the steppers.
   void SetUpValueTexts();
   std::unique_ptr<ParameterKeyboard> keyboard_;
-  // Every row label the buddy of its control (ParameterWindowAccessibility.cpp).
-  void TieLabelsToControls();
-  // The labels tied, the state buttons, the chart and the marks followed for assistive tools.
-  void SetUpAccessibility();
-  bool englishTexts_ = false;
 
   // Helpers of the handlers (ParameterWindowEditors.cpp).
   void SetPhase(ColorButton* button, bool inverted);
@@ -250,6 +238,7 @@ class ParameterWindow : public QWidget, public core::IParamView {
 
  private:
   RangeMarks marks_{bindings_, params_};
+  std::unique_ptr<AccessibleTexts> accessibleTexts_;
 
   // --- chart ---
   // The response chart: its series, the curves of the shown equaliser, the band markers and
