@@ -19,6 +19,7 @@
 #include "ScriptedDialogs.h"  // prints QString values in failures
 #include "eq/EqResponse.h"
 #include "ui/widgets/ChartWidget.h"
+#include "ui/windows/BandValues.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/Program.h"
@@ -248,10 +249,10 @@ TEST_F(ChartEdit, DragValuesAreWholeDecibelsAndLimitedFrequencies) {
   // Halves go to the even neighbour.
   for (const Case& c : {Case{2.5, 140}, {3.5, 160}, {-2.5, 100}, {-3.5, 80}, {0.5, 120}, {2.4, 140},
                         {12.6, 240}, {40, 240}, {-12.6, 0}, {-1e300, 0}})
-    EXPECT_EQ(ui::ParameterWindow::DragGainValue(c.in), c.out) << c.in;
+    EXPECT_EQ(ui::DragGainValue(c.in), c.out) << c.in;
   for (const Case& c : {Case{eq::FreqToX(1000.2), 1000}, {eq::FreqToX(1000.5), 1000}, {eq::FreqToX(1001.5), 1002},
                         {0, 20}, {-1e9, 20}, {256, 20000}, {1e9, 20000}})
-    EXPECT_EQ(ui::ParameterWindow::DragFreqValue(c.in, 20, 20000), c.out) << c.in;
+    EXPECT_EQ(ui::DragFreqValue(c.in, 20, 20000), c.out) << c.in;
 }
 
 TEST_F(ChartEdit, PressAndReleaseWithoutMovingSendsAndSelectsNothing) {

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "ParameterWindowFixture.h"
+#include "ui/windows/BandValues.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class EqBands : public ParameterWindowTest {
 TEST(KeepNumericChars, KeepsSignPointAndDigitsInOrder) {
   const std::pair<const char*, const char*> cases[] = {
       {"+3.5dB", "3.5"}, {"1000Hz", "1000"}, {"-12.0dB", "-12.0"}, {"G:1,2 Q", "12"}, {"abc", ""}, {"1-2", "1-2"}};
-  for (const auto& [text, kept] : cases) EXPECT_EQ(ui::ParameterWindow::KeepNumericChars(text), kept) << text;
+  for (const auto& [text, kept] : cases) EXPECT_EQ(ui::KeepNumericChars(text), kept) << text;
 }
 
 // Typed values: the text written back, the slider, the stored integer and the frames. A gain
@@ -158,7 +159,7 @@ TEST_F(EqBands, StepsMoveByOneUnitAndStopAtTheEndsOfTheRanges) {
     SCOPED_TRACE(std::string(c.edit) + " " + c.text);
     ui::HintEdit* edit = Edit(c.edit);
     edit->setText(c.text);
-    const double v = ui::ParameterWindow::KeepNumericChars(c.text).toDouble();
+    const double v = ui::KeepNumericChars(c.text).toDouble();
     EXPECT_TRUE(window->ApplyEqValue(edit, c.up ? core::StepDirection::Up : core::StepDirection::Down, v));
     EXPECT_EQ(edit->text(), c.shown);
     EXPECT_EQ(Stored(c.address), c.stored);

@@ -193,8 +193,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // 1 while a band takes part in its equaliser's curve, by ShownEq value and band from 0.
   std::array<std::array<int, BandSlots>, core::EqCount> BandActive{};
 
-  // The text with only '-', '.' and the digits left, in order ("+3.5dB" gives "3.5").
-  static QString KeepNumericChars(const QString& text);
   void GainTextToSlider(HintEdit* edit, TrackBar* slider);
   void GainSliderToText(HintEdit* edit, TrackBar* slider);
   void SyncGainSlider(HintEdit* edit);
@@ -284,11 +282,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
   bool OnMouseWheel(QWidget* over, QPointF pos, int wheelDelta);
   // Steps CurrentEqEdit the given way.
   void StepCurrentEdit(core::StepDirection step);
-
-  // Stored gain of a drag to gain y dB: whole decibels, halves to even, -12..+12 dB.
-  static std::int32_t DragGainValue(double y);
-  // Frequency in Hz of a drag to chart x, limited to lo..hi.
-  static std::int32_t DragFreqValue(double x, int lo, int hi);
 
   static constexpr int DragEndPauseMs = 20;
   std::unique_ptr<DelayedStep> dragEnd_;

@@ -8,6 +8,7 @@
 
 #include "ui/widgets/ChartWidget.h"
 #include "ui/widgets/ResponseChart.h"
+#include "ui/windows/BandValues.h"
 #include "ui/windows/ParameterWindow.h"
 
 namespace ui {
@@ -158,9 +159,9 @@ void ParameterWindow::DrawEqCurves(int eq) {
 
 // --- Chart editing -------------------------------------------------------------------------------
 
-std::int32_t ParameterWindow::DragGainValue(double y) { return (eq::RoundToInt(std::clamp(y, -12.0, 12.0)) + 12) * 10; }
+std::int32_t DragGainValue(double y) { return (eq::RoundToInt(std::clamp(y, -12.0, 12.0)) + 12) * 10; }
 
-std::int32_t ParameterWindow::DragFreqValue(double x, int lo, int hi) {
+std::int32_t DragFreqValue(double x, int lo, int hi) {
   // Limited before rounding: the bounds are whole, so the result is the same, and a position
   // far outside the chart cannot overflow.
   return eq::RoundToInt(std::clamp(eq::XToFreq(x), double(lo), double(hi)));

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <optional>
 
+#include "ui/windows/BandValues.h"
 #include "ui/windows/ParameterWindow.h"
 
 namespace ui {
@@ -117,7 +118,7 @@ void ParameterWindow::SetUpEqualiser() {
 
 // --- Value entry ---------------------------------------------------------------------------
 
-QString ParameterWindow::KeepNumericChars(const QString& text) {
+QString KeepNumericChars(const QString& text) {
   QString kept;
   kept.reserve(text.size());
   for (const QChar c : text)
