@@ -259,10 +259,10 @@ TEST_F(ChartEdit, PressAndReleaseWithoutMovingSendsAndSelectsNothing) {
   const QPointF marker = MarkerPixel(6);
   const int wheelTarget = window->WheelTarget;
   Press(marker);
-  EXPECT_TRUE(window->DragArmed);
-  EXPECT_EQ(window->PickedPoint, 6);
+  EXPECT_TRUE(window->Drag().Armed());
+  EXPECT_EQ(window->Drag().PickedPoint(), 6);
   Release(marker);
-  EXPECT_FALSE(window->DragArmed);
+  EXPECT_FALSE(window->Drag().Armed());
   EXPECT_TRUE(Sent().empty());
   EXPECT_TRUE(pauses.empty());
   EXPECT_EQ(window->CurrentEqEdit, window->placeholderEdit);
@@ -305,8 +305,8 @@ TEST_F(ChartEdit, BandDragStoresTheLimitedPositionAndSendsAgainOnRelease) {
     EXPECT_EQ(Stored(0x0112), c.storedGain);
     EXPECT_EQ(Stored(0x0114), c.storedFreq);
     EXPECT_EQ(Only(Sent(), 0x0114), (std::vector<Frame>{{0x0114, c.storedFreq}}));
-    EXPECT_TRUE(window->PendingBandSend);
-    EXPECT_EQ(window->SelectedBand, 6);
+    EXPECT_TRUE(window->Drag().PendingBandSend());
+    EXPECT_EQ(window->Drag().SelectedBand(), 6);
 
     // The marker follows the stored values, not the mouse.
     EXPECT_EQ(Markers().X(6), eq::RoundToInt(eq::FreqToX(c.storedFreq)));
@@ -320,7 +320,7 @@ TEST_F(ChartEdit, BandDragStoresTheLimitedPositionAndSendsAgainOnRelease) {
       then();
     };
     Release(target);
-    EXPECT_FALSE(window->PendingBandSend);
+    EXPECT_FALSE(window->Drag().PendingBandSend());
     const std::vector<Frame> onRelease = Sent();
     ASSERT_EQ(onRelease.size(), 3u);
     EXPECT_EQ(onRelease[0], Frame(0x0114, c.storedFreq));
@@ -390,7 +390,7 @@ TEST_F(ChartEdit, OnlyALeftPressOnABandMarkerStartsADrag) {
   // The right button pans the gain range and drags nothing.
   const QPointF marker = MarkerPixel(6);
   Press(marker, Qt::RightButton);
-  EXPECT_FALSE(window->DragArmed);
+  EXPECT_FALSE(window->Drag().Armed());
   Move(marker + QPointF(40, 30), Qt::RightButton);
   Release(marker + QPointF(40, 30), Qt::RightButton);
   EXPECT_NE(Chart().LeftMin(), rangeMin);
@@ -401,7 +401,7 @@ TEST_F(ChartEdit, OnlyALeftPressOnABandMarkerStartsADrag) {
   ui::ChartSeries& scale = Series("Series8");
   const QPointF label(Chart().XPixel(scale.X(5)), Chart().YPixel(scale.Y(5)));
   Press(label);
-  EXPECT_FALSE(window->DragArmed);
+  EXPECT_FALSE(window->Drag().Armed());
   Move(label + QPointF(30, -60));
   Release(label + QPointF(30, -60));
   EXPECT_TRUE(Sent().empty());

@@ -22,6 +22,7 @@
 #include "ui/widgets/DelayedStep.h"
 #include "ui/widgets/ResponseChart.h"
 #include "ui/windows/AccessibleTexts.h"
+#include "ui/windows/ChartDrag.h"
 #include "ui/windows/ControlBindings.h"
 #include "ui/windows/ControlIds.h"
 #include "ui/windows/ParameterKeyboard.h"
@@ -240,7 +241,7 @@ class ParameterWindow : public QWidget, public core::IParamView {
 
   // --- chart ---
   // The response chart: its series, the curves of the shown equaliser, the band markers and
-  // editing by dragging them, the wheel and the step buttons (ParameterWindowChart.cpp).
+  // editing by dragging them (ChartDrag), the wheel and the step buttons (ParameterWindowChart.cpp).
  public:
   ChartWidget* chart = nullptr;
 
@@ -251,7 +252,7 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // telling that band's stored values: every curve update after a refresh writes it again.
   void ShowBandLabel(std::uint16_t address);
   void ClearBandLabels();
-  // The bypass caption of the shown equaliser, from its bypass buttons' hints.
+  // The bypass caption of the shown equaliser, from its bypass buttons' flags.
   void ShowBypassCaption();
   // The 16 markers afresh for the shown equaliser, at (0, 0) until the next curve update.
   void RebuildMarkers();
@@ -259,22 +260,9 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // run after the bypass state is read.
   void DrawEqCurves(int eq);
 
-  // Chart editing.
-  struct PendingValue {
-    std::uint16_t address = 0;
-    std::int32_t value = 0;
-  };
-  bool DragArmed = false;        // a marker is pressed and the button not yet released
-  int PickedPoint = 0;           // chart point last pressed; 15 is the high-pass marker
-  int SelectedBand = 0;          // band last dragged, from 0 in the shown equaliser
-  bool PendingBandSend = false;  // a band drag moved: its last values go out again on release
-  PendingValue PendingFreq, PendingGain;
-  bool CurvesStale = false;      // set by a drag step, cleared by every curve computation
+  // Dragging the markers, for tests.
+  const ChartDrag& Drag() const { return *drag_; }
 
-  void OnChartSeriesClicked(ChartSeries* series, int index, Qt::MouseButton button);
-  void OnMarkerClicked(Qt::MouseButton button);
-  void OnChartMouseMove(QPointF pos);  // widget pixels of the chart
-  void OnChartMouseUp(Qt::MouseButton button);
   // The wheel over a widget of the window, at pos in that widget; true when it was used. It
   // steps the slider, stepper or band value edit under the pointer; over the chart a band
   // marker's Q, the high-pass marker's cut-off, or else the value edit last chosen or band
@@ -283,12 +271,11 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // Steps CurrentEqEdit the given way.
   void StepCurrentEdit(core::StepDirection step);
 
-  static constexpr int DragEndPauseMs = 20;
-  std::unique_ptr<DelayedStep> dragEnd_;
-
  private:
+  std::unique_ptr<DelayedStep> dragEnd_;  // the default Wait's
   QString LastGainText, LastQText;  // texts to label with in place of the stored values, once
-  void BuildChart();  // creates chart and its series in place; part of the layout
+  void BuildChart();  // creates chart, its series and the drag editing in place; part of the layout
+  std::unique_ptr<ChartDrag> drag_;
   void FillMarkers(bool effect);
   void WheelOnValueEdit(HintEdit* edit, int step);
   bool WheelOnChart(QPointF pos, int step);

@@ -8,7 +8,6 @@
 
 #include "ui/widgets/ChartWidget.h"
 #include "ui/widgets/ResponseChart.h"
-#include "ui/windows/BandValues.h"
 #include "ui/windows/ParameterWindow.h"
 
 namespace ui {
@@ -18,9 +17,6 @@ namespace {
 const QColor MarkerRed(255, 0, 0);
 const QColor MarkerGreen(0, 128, 0);
 const QString Blank = QStringLiteral(" ");
-
-constexpr int HighPassMin = 20;
-constexpr int HighPassMax = 200;
 
 // Hands every wheel turn over the window, or over any control in it, to the window first:
 // it decides what a notch steps before a control could scroll itself. A turn it leaves goes on
@@ -55,13 +51,14 @@ void ParameterWindow::BuildChart() {
   chartSeries_ = SetUpResponseChart(*chart);
   FillMarkers(false);
 
+  drag_ = std::make_unique<ChartDrag>(*this, params_, *chartSeries_.bandMarkers);
   connect(chart, &ChartWidget::SeriesClicked, this, [this](ChartSeries* series, int index, Qt::MouseButton button) {
-    OnChartSeriesClicked(series, index, button);
-    if (series == chartSeries_.bandMarkers) OnMarkerClicked(button);
+    drag_->OnPointPressed(index);
+    if (series == chartSeries_.bandMarkers) drag_->OnMarkerPressed(button);
   });
-  connect(chart, &ChartWidget::MouseMoved, this, [this](Qt::MouseButtons, QPointF pos) { OnChartMouseMove(pos); });
+  connect(chart, &ChartWidget::MouseMoved, this, [this](Qt::MouseButtons, QPointF pos) { drag_->OnMouseMove(pos); });
   connect(chart, &ChartWidget::MouseReleased, this,
-          [this](Qt::MouseButton button, QPointF) { OnChartMouseUp(button); });
+          [this](Qt::MouseButton button, QPointF) { drag_->OnMouseUp(button); });
 
   wheelFilter_ = std::make_unique<WheelEvents>(*this);
   qApp->installEventFilter(wheelFilter_.get());
@@ -72,7 +69,7 @@ void ParameterWindow::OnFirstShow() {
   firstShown_ = true;
   DrawChartGrid(*chart);
   StepperHeld = false;
-  PendingBandSend = false;
+  drag_->ClearPendingSend();
 }
 
 void ParameterWindow::ShowBandLabel(std::uint16_t address) {
@@ -131,7 +128,7 @@ void ParameterWindow::FillMarkers(bool effect) {
 void ParameterWindow::RebuildMarkers() { FillMarkers(ShownEq == 2); }
 
 void ParameterWindow::DrawEqCurves(int eq) {
-  CurvesStale = false;
+  drag_->CurvesDrawn();
   const auto e = static_cast<std::size_t>(std::clamp(eq, 0, core::EqCount - 1));
   eq::EqCurveState state;
   for (std::size_t i = 0; i < state.bandActive.size(); ++i) state.bandActive[i] = BandActive[e][i] == 1;
@@ -157,81 +154,7 @@ void ParameterWindow::DrawEqCurves(int eq) {
   }
 }
 
-// --- Chart editing -------------------------------------------------------------------------------
-
-std::int32_t DragGainValue(double y) { return (eq::RoundToInt(std::clamp(y, -12.0, 12.0)) + 12) * 10; }
-
-std::int32_t DragFreqValue(double x, int lo, int hi) {
-  // Limited before rounding: the bounds are whole, so the result is the same, and a position
-  // far outside the chart cannot overflow.
-  return eq::RoundToInt(std::clamp(eq::XToFreq(x), double(lo), double(hi)));
-}
-
-void ParameterWindow::OnChartSeriesClicked(ChartSeries*, int index, Qt::MouseButton) { PickedPoint = index; }
-
-void ParameterWindow::OnMarkerClicked(Qt::MouseButton button) {
-  // The right button pans the chart; only the left one drags a marker.
-  if (button == Qt::LeftButton) DragArmed = true;
-}
-
-void ParameterWindow::OnChartMouseMove(QPointF pos) {
-  if (!DragArmed) return;
-  CurvesStale = true;
-  const double x = chart->XValue(pos.x());
-  const double y = chart->YValue(pos.y());
-  const int group = ShownEq + 1;
-
-  if (PickedPoint == eq::HighPassMarker) {
-    ChartSeries& markers = *chartSeries_.bandMarkers;
-    markers.SetPoint(eq::HighPassMarker, x, y);
-    if (ShownEq == 2) return;  // the effect has no high-pass; its marker is parked anyway
-    const std::int32_t f = DragFreqValue(markers.X(eq::HighPassMarker), HighPassMin, HighPassMax);
-    const std::uint16_t address = core::HighPassAddress(ShownEq);
-    ShowParam(address, f);  // the stepper shows, stores, sends and redraws
-    params_.SendParam(address, f);
-    ShowBandLabel(address);
-    // Puts the marker back on the 0 dB line, unless the stepper's update already did.
-    if (CurvesStale) UpdateEqCurves();
-    PendingBandSend = false;
-    return;
-  }
-
-  if (PickedPoint < 0 || PickedPoint >= core::EqBandCount[static_cast<std::size_t>(ShownEq)]) return;
-  SelectedBand = PickedPoint;
-  const int base = group * 256 + 3 * SelectedBand;
-
-  PendingFreq = {static_cast<std::uint16_t>(base + 2), DragFreqValue(x, core::FreqMin, core::FreqMax)};
-  ShowParam(PendingFreq.address, PendingFreq.value);
-  params_.SendParam(PendingFreq.address, PendingFreq.value);
-  ShowBandLabel(PendingFreq.address);
-
-  // A gain slider that really moves stores, sends, redraws and labels the band itself.
-  PendingGain = {static_cast<std::uint16_t>(base), DragGainValue(y)};
-  ShowParam(PendingGain.address, PendingGain.value);
-  if (CurvesStale) UpdateEqCurves();  // only the frequency changed
-  PendingBandSend = true;
-}
-
-void ParameterWindow::OnChartMouseUp(Qt::MouseButton button) {
-  if (button != Qt::LeftButton) return;  // the end of a pan
-  DragArmed = false;
-  if (!PendingBandSend) return;
-  PendingBandSend = false;
-  params_.SendParam(PendingFreq.address, PendingFreq.value);
-  // The gain follows after the processor's pause; the window stays live meanwhile, and the
-  // values and the Q edit are the ones of this release.
-  const PendingValue gain = PendingGain;
-  const auto e = static_cast<std::size_t>(ShownEq);
-  HintEdit* qEdit = SelectedBand >= 0 && SelectedBand < core::EqBandCount[e]
-                        ? BandQEdits[e][static_cast<std::size_t>(SelectedBand)]
-                        : nullptr;
-  auto rest = [this, gain, qEdit] {
-    params_.SendParam(gain.address, gain.value);
-    if (qEdit) OnValueEditClicked(qEdit);  // the wheel then steps the dragged band's Q
-  };
-  if (Wait) Wait(DragEndPauseMs, std::move(rest));
-  else rest();
-}
+// --- The wheel ---------------------------------------------------------------------------------
 
 bool ParameterWindow::OnMouseWheel(QWidget* over, QPointF pos, int wheelDelta) {
   const int step = wheelDelta > 0 ? 1 : wheelDelta < 0 ? -1 : 0;
