@@ -162,11 +162,11 @@ class EditHistoryTest : public testing_support::ProgramFixture {
   // Types into a value edit as the user does and leaves it with Enter.
   void Type(const char* edit, const QString& text) {
     auto* e = W<ui::HintEdit>(edit);
-    window().OnValueEditClicked(e);
+    window().Equaliser().OnValueEditClicked(e);
     port.written.clear();  // the click sends the unchanged value again
     e->setText(text);
     QChar enter('\r');
-    window().OnValueEditKey(e, enter);
+    window().Equaliser().OnValueEditKey(e, enter);
   }
 
   std::vector<int> blocks;

@@ -229,9 +229,9 @@ TEST_P(AccessibleStates, EachKindOfControlInTheLanguageShownBeforeAndAfterAnEdit
       {"RzEdit3", nullptr, true,
        [](ui::ParameterWindow& w) {
          auto* edit = w.Control<ui::HintEdit>("RzEdit3");
-         w.OnValueEditClicked(edit);
+         w.Equaliser().OnValueEditClicked(edit);
          edit->setText("3");
-         w.OnValueEditLeft();
+         w.Equaliser().OnValueEditLeft();
        },
        {"0.0dB", "0.0dB", -1, QStringLiteral("音乐 EQ 第 3 段 增益"), QStringLiteral("-12.0dB 至 12.0dB")},
        {"3.0dB", "3.0dB", -1, QStringLiteral("音乐 EQ 第 3 段 增益"), QStringLiteral("-12.0dB 至 12.0dB")},
@@ -327,9 +327,9 @@ TEST_F(ProgramFixture, TheChartSaysWhatItShows) {
   EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("响应曲线图"));
   EXPECT_EQ(face->text(QAccessible::Description), QStringLiteral("音乐 EQ；曲线 +0.0dB 至 +0.0dB"));
   auto* edit = window.Control<ui::HintEdit>("RzEdit3");
-  window.OnValueEditClicked(edit);
+  window.Equaliser().OnValueEditClicked(edit);
   edit->setText("6");
-  window.OnValueEditLeft();
+  window.Equaliser().OnValueEditLeft();
   const QString chinese = face->text(QAccessible::Description);
   EXPECT_TRUE(chinese.startsWith(QStringLiteral("音乐 EQ；第 3 段：100.0Hz, 6.0dB, Q 1.0；曲线 +0.0dB 至 +6.")))
       << chinese.toStdString();

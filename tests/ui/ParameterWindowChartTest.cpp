@@ -206,7 +206,7 @@ TEST_F(ChartEdit, BandLabelStandsAboveAPositiveBandAndBelowANegativeOne) {
                         Case{"-3.5", "G:-3.5dB Q:1.0", -6.9, -9.3}}) {
     SCOPED_TRACE(c.typed);
     edit->setText(c.typed);
-    window->OnValueEditClicked(edit);
+    window->Equaliser().OnValueEditClicked(edit);
     EXPECT_EQ(labels.Label(0), "Fre:1000.0Hz");
     EXPECT_EQ(labels.Label(1), c.second);
     EXPECT_NEAR(labels.X(0), 150.63, 0.005);
@@ -355,7 +355,7 @@ TEST_F(ChartEdit, EachDragStepStoresWholeDecibelsAndComputesTheCurvesOnce) {
 
 TEST_F(ChartEdit, HighPassDragSendsItsFrequencyOnlyWhileMovingAndStaysOnTheZeroLine) {
   // A band label shown first: the high-pass drag must leave its second line alone.
-  window->OnValueEditClicked(window->Control("RzEdit7"));
+  window->Equaliser().OnValueEditClicked(window->Control("RzEdit7"));
   ui::ChartSeries& labels = Series("Series2");
   const QString second = labels.Label(1);
   const QPointF secondAt(labels.X(1), labels.Y(1));
@@ -440,7 +440,7 @@ TEST_F(ChartEdit, AfterAMicrophoneBandDragTheWheelStepsItsQ) {
 }
 
 TEST_F(ChartEdit, TheWheelDoesNothingAfterAPageChange) {
-  window->OnValueEditClicked(window->Control("RzEdit21"));
+  window->Equaliser().OnValueEditClicked(window->Control("RzEdit21"));
   ASSERT_EQ(window->WheelTarget, 1);
   ShowPage(1);
   Sent();
@@ -485,7 +485,7 @@ TEST_F(ChartEdit, TheWheelActsOnTheControlUnderThePointer) {
       {"the high-pass marker", [this] { return std::make_pair<QWidget*>(&Chart(), MarkerPixel(15)); }, {{0x011E, 21}}},
   };
   window->ShowParam(0x0010, 80);  // a music limit the volume can rise to
-  window->OnValueEditClicked(window->Control("RzEdit25"));
+  window->Equaliser().OnValueEditClicked(window->Control("RzEdit25"));
   Sent();
   for (const Under& row : rows) {
     SCOPED_TRACE(row.what);
@@ -507,7 +507,7 @@ TEST_F(ChartEdit, TheWheelActsOnTheControlUnderThePointer) {
 
 TEST_F(ChartEdit, AValueEditWithTwoMinusSignsGetsItsClickedTextBack) {
   auto* edit = window->Control<ui::HintEdit>("RzEdit12");  // music band 2 frequency
-  window->OnValueEditClicked(edit);
+  window->Equaliser().OnValueEditClicked(edit);
   Sent();
   edit->setText("--50");
   EXPECT_TRUE(Wheel(edit, 120));

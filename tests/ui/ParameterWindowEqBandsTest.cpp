@@ -160,7 +160,7 @@ TEST_F(EqBands, StepsMoveByOneUnitAndStopAtTheEndsOfTheRanges) {
     ui::HintEdit* edit = Edit(c.edit);
     edit->setText(c.text);
     const double v = ui::KeepNumericChars(c.text).toDouble();
-    EXPECT_TRUE(window->ApplyEqValue(edit, c.up ? core::StepDirection::Up : core::StepDirection::Down, v));
+    EXPECT_TRUE(window->Equaliser().ApplyEqValue(edit, c.up ? core::StepDirection::Up : core::StepDirection::Down, v));
     EXPECT_EQ(edit->text(), c.shown);
     EXPECT_EQ(Stored(c.address), c.stored);
     EXPECT_EQ(Sent().back(), Frame(c.address, c.stored));
@@ -169,7 +169,7 @@ TEST_F(EqBands, StepsMoveByOneUnitAndStopAtTheEndsOfTheRanges) {
   EXPECT_EQ(W<QSlider>("RzTrackBar2")->value(), 119);
   // No direction does not step.
   Edit("RzEdit12")->setText("500Hz");
-  EXPECT_TRUE(window->ApplyEqValue(Edit("RzEdit12"), core::StepDirection::None, 500));
+  EXPECT_TRUE(window->Equaliser().ApplyEqValue(Edit("RzEdit12"), core::StepDirection::None, 500));
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0105, 500}}));
 }
 
@@ -177,7 +177,7 @@ TEST_F(EqBands, StepsMoveByOneUnitAndStopAtTheEndsOfTheRanges) {
 TEST_F(EqBands, AnEditWithoutAnAddressStoresNothing) {
   GoOnline();
   const core::ParamImage before = image;
-  EXPECT_FALSE(window->ApplyEqValue(window->placeholderEdit, core::StepDirection::Up, 3.0));
+  EXPECT_FALSE(window->Equaliser().ApplyEqValue(window->placeholderEdit, core::StepDirection::Up, 3.0));
   EXPECT_TRUE(image == before);
   EXPECT_TRUE(Sent().empty());
 }
@@ -188,7 +188,7 @@ TEST_F(EqBands, EnterAppliesAndTheLeavingThatFollowsDoesNothing) {
   ui::HintEdit* q = Edit("RzEdit63");  // microphone band 3 Q
   Click(q);
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0207, 10}}));  // the click re-sends the unchanged value
-  EXPECT_EQ(window->SavedEqText, "1.0");
+  EXPECT_EQ(window->Equaliser().SavedText(), "1.0");
   Retype(q, "2.5");
   QTest::keyClick(q, Qt::Key_Return);
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0207, 25}}));
@@ -225,7 +225,7 @@ TEST_F(EqBands, ClickingTheNextEditAppliesTheTypedOne) {
   EXPECT_EQ(freq->text(), "315Hz");
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x010B, 315}, {0x010A, 10}}));
   EXPECT_EQ(window->CurrentEqEdit, q);
-  EXPECT_EQ(window->SavedEqText, "1.0");
+  EXPECT_EQ(window->Equaliser().SavedText(), "1.0");
 }
 
 // Texts that are no number after keeping the numeric characters put back the text the edit had
@@ -327,12 +327,12 @@ TEST_F(EqBands, BypassBoxSendsItsFlagAndTakesTheBandOutOfTheCurve) {
     EXPECT_EQ(Sent(), (std::vector<Frame>{{c.flag, 1}}));
     EXPECT_EQ(Stored(c.flag), 1);
     EXPECT_EQ(window->Bindings().Flag(box), 1);
-    EXPECT_EQ(window->BandActive[c.eq][c.slot], 0);
+    EXPECT_FALSE(window->Equaliser().Active(c.eq, c.slot));
     EXPECT_EQ(curveUpdates, std::vector<int>{c.eq});
     box->click();
     EXPECT_EQ(Sent(), (std::vector<Frame>{{c.flag, 0}}));
     EXPECT_EQ(window->Bindings().Flag(box), 0);
-    EXPECT_EQ(window->BandActive[c.eq][c.slot], 1);
+    EXPECT_TRUE(window->Equaliser().Active(c.eq, c.slot));
   }
 }
 
@@ -378,8 +378,8 @@ TEST_F(EqBands, RefreshShowsBypassFlagsAndKeepsThem) {
   EXPECT_TRUE(W<QCheckBox>("CheckBox10")->isChecked());
   EXPECT_EQ(Stored(0x0238), 1);
   EXPECT_EQ(Stored(0x033B), 1);
-  EXPECT_EQ(window->BandActive[1][2], 0);
-  EXPECT_EQ(window->BandActive[2][9], 0);
+  EXPECT_FALSE(window->Equaliser().Active(1, 2));
+  EXPECT_FALSE(window->Equaliser().Active(2, 9));
   EXPECT_TRUE(Sent().empty());
 
   image[core::CellIndex(core::MicGroup, 0, 56)] = 0;

@@ -228,8 +228,8 @@ TEST_F(ParameterWindowTest, EqualiserColumnsCarryTheirDesignTextsKindsAndBypassC
       EXPECT_EQ(box->text(), Q(band.bypassCaption));
       if (eq == 1) micCaptions << box->text();
       const auto slot = static_cast<std::size_t>(band.band - 1);
-      EXPECT_EQ(window->BandQEdits[static_cast<std::size_t>(eq)][slot], q);
-      EXPECT_EQ(window->BandBypassBoxes[static_cast<std::size_t>(eq)][slot], box);
+      EXPECT_EQ(window->Equaliser().ColumnOf(eq, static_cast<int>(slot)).qEdit, q);
+      EXPECT_EQ(window->Equaliser().ColumnOf(eq, static_cast<int>(slot)).bypassBox, box);
     }
   }
   EXPECT_EQ(micCaptions.size(), 15);

@@ -78,11 +78,11 @@ void ChartDrag::OnMouseUp(Qt::MouseButton button) {
   const PendingValue gain = pendingGain_;
   const auto e = static_cast<std::size_t>(window_.ShownEq);
   HintEdit* qEdit = selectedBand_ >= 0 && selectedBand_ < core::EqBandCount[e]
-                        ? window_.BandQEdits[e][static_cast<std::size_t>(selectedBand_)]
+                        ? window_.Equaliser().ColumnOf(static_cast<int>(e), selectedBand_).qEdit
                         : nullptr;
   auto rest = [this, gain, qEdit] {
     params_.SendParam(gain.address, gain.value);
-    if (qEdit) window_.OnValueEditClicked(qEdit);  // the wheel then steps the dragged band's Q
+    if (qEdit) window_.Equaliser().OnValueEditClicked(qEdit);  // the wheel then steps the dragged band's Q
   };
   if (window_.Wait) window_.Wait(EndPauseMs, std::move(rest));
   else rest();

@@ -1,5 +1,6 @@
 #include "ui/windows/ControlBindings.h"
 
+#include "ui/widgets/ControlWidgets.h"
 #include "ui/windows/ControlIds.h"
 
 namespace ui {
@@ -37,6 +38,10 @@ bool ControlBindings::SetFlag(const QObject* control, int flag) {
   if (held == flag) return false;
   held = flag;
   return true;
+}
+
+void ControlBindings::SetShownFlag(ColorButton* button, int flag) {
+  if (SetFlag(button, flag)) emit button->shownStateChanged();
 }
 
 const ControlBindings::ControlEntry& ControlBindings::Entry(const QObject* control) const {

@@ -16,6 +16,8 @@ class QWidget;
 
 namespace ui {
 
+class ColorButton;
+
 // The widgets of one address, resolved once from the catalogue and the control ids.
 struct Binding {
   const core::ParamDef* def = nullptr;
@@ -47,6 +49,8 @@ class ControlBindings {
   int Flag(const QObject* control) const { return Entry(control).flag; }
   // True when the flag changed.
   bool SetFlag(const QObject* control, int flag);
+  // A phase or bypass button's flag, told to what follows the button's state.
+  void SetShownFlag(ColorButton* button, int flag);
   // The kind of a band value edit (gain, frequency or Q); 0 for any other control.
   int EditKind(const QObject* edit) const { return Entry(edit).editKind; }
   void SetEditKind(const QObject* edit, core::EqValue kind) { entries_[edit].editKind = static_cast<int>(kind); }

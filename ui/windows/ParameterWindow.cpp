@@ -26,11 +26,12 @@ ParameterWindow::ParameterWindow(core::Params& params, QWidget* parent) : QWidge
   dragEnd_ = std::make_unique<DelayedStep>();
   Wait = [this](int ms, std::function<void()> then) { dragEnd_->Start(ms, std::move(then)); };
 
+  equaliser_ = std::make_unique<EqualiserPanel>(*this, params_, bindings_, marks_);
   BuildLayout();  // fills the per-band control tables as it goes
   ResolveBindings();
   ConnectHandlers();
   SetUpValueTexts();
-  SetUpEqualiser();
+  equaliser_->SetUp();
   keyboard_ = std::make_unique<ParameterKeyboard>(
       this, ParameterKeyboard::Areas{channelTabs,
                                      {Control("MusicVolBar"), Control("MicVolBar"), Control("EffectVolBar")},
@@ -136,8 +137,7 @@ void ParameterWindow::ConnectHandlers() {
 void ParameterWindow::TagBypassBoxes() {
   for (int eq = 0; eq < core::EqCount; ++eq)
     for (const core::EqBand& band : core::EqBands(eq))
-      bindings_.Bind(BandBypassBoxes[static_cast<std::size_t>(eq)][static_cast<std::size_t>(band.band - 1)],
-                     band.bypass);
+      bindings_.Bind(equaliser_->ColumnOf(eq, band.band - 1).bypassBox, band.bypass);
 }
 
 void ParameterWindow::BindControlAddresses() {

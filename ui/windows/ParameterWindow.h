@@ -25,6 +25,7 @@
 #include "ui/windows/ChartDrag.h"
 #include "ui/windows/ControlBindings.h"
 #include "ui/windows/ControlIds.h"
+#include "ui/windows/EqualiserPanel.h"
 #include "ui/windows/ParameterKeyboard.h"
 #include "ui/windows/RangeMarks.h"
 
@@ -42,7 +43,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
  public:
   static constexpr int ClientWidth = 1032;
   static constexpr int ClientHeight = 619;
-  static constexpr int BandSlots = 17;  // per equaliser; 10, 15 and 10 are used
 
   explicit ParameterWindow(core::Params& params, QWidget* parent = nullptr);
   ~ParameterWindow() override;
@@ -98,13 +98,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
   HintEdit* CurrentEqEdit = nullptr;
   TrackBar* WheelSlider = nullptr;
   std::array<QString, 2> EffectBlockNames{"ECHO-A", "ECHO-B"};
-
-  // Per-band controls in band order, for the equaliser handlers; unused slots are nullptr.
-  template <class T>
-  using BandTable = std::array<std::array<T*, BandSlots>, core::EqCount>;
-  BandTable<TrackBar> BandGainSliders{};
-  BandTable<HintEdit> BandQEdits{};
-  BandTable<HintCheckBox> BandBypassBoxes{};
 
   // --- Hooks to the rest of the program ------------------------------------------------------
   // The system window's connect action, run by "System Reset" ON while on-line.
@@ -176,8 +169,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
 
   // Helpers of the handlers (ParameterWindowEditors.cpp).
   void SetPhase(ColorButton* button, bool inverted);
-  // A phase or bypass button's flag, told to what follows the button's state.
-  void SetButtonFlag(ColorButton* button, int flag);
   void ApplyEffectBlockNames(int effectMode);
 
   core::Params& params_;
@@ -186,47 +177,12 @@ class ParameterWindow : public QWidget, public core::IParamView {
   std::array<HintRadioButton*, 4> inputButtons_{};
 
   // --- equaliser bands ---
-  // Band values typed, slid or stepped, the band and equaliser bypass switches, "EQ Reset" and
-  // the shown equaliser (ParameterWindowEqBands.cpp). UpdateEqCurves runs ReadBypassState first and draws
-  // with BandActive[ShownEq] and the bypass buttons' hints ("1" bypassed).
  public:
-  QString SavedEqText;  // text of the value edit last clicked, put back when an entry fails
-  // 1 while a band takes part in its equaliser's curve, by ShownEq value and band from 0.
-  std::array<std::array<int, BandSlots>, core::EqCount> BandActive{};
-
-  void GainTextToSlider(HintEdit* edit, TrackBar* slider);
-  void GainSliderToText(HintEdit* edit, TrackBar* slider);
-  void SyncGainSlider(HintEdit* edit);
-  // Steps, clamps, writes the text, stores and sends the value, redraws and labels the band.
-  // False, with nothing written, for an edit that is no bound value edit.
-  bool ApplyEqValue(HintEdit* edit, core::StepDirection step, double v);
-  // ApplyEqValue with the number in the edit's text; false when the text is no number.
-  bool ApplyEqText(HintEdit* edit, core::StepDirection step);
-
-  void OnBandGainSliderChanged(QObject* sender);     // every band gain slider
-  void OnValueEditClicked(QObject* sender);          // every value edit
-  void OnValueEditKey(QObject* sender, QChar& key);  // a discarded key becomes null
-  void OnValueEditLeft();                            // acts on CurrentEqEdit
-  void ReadBypassState();
-  void OnBandBypassToggled(QObject* sender);  // every band bypass box
-  void ToggleEqBypass(QObject* sender);       // eqBypassButton and eqBypassButtonB
-  void ResetEqualiser();                      // "EQ Reset"
+  // The band values, the bypass switches and "EQ Reset".
+  EqualiserPanel& Equaliser() { return *equaliser_; }
 
  private:
-  struct BandSlot {
-    int eq = -1;
-    int slot = -1;
-  };
-  // Equaliser and slot of a band's slider or value edit; eq -1 for any other control.
-  BandSlot FindBand(const QObject* control) const;
-  // The connections of the band controls; run once at creation.
-  void SetUpEqualiser();
-  // Clicks, keys and focus losses of the value edits. A member, so that it is gone before the
-  // edits are destroyed and a focus loss then never reaches a half-destroyed window.
-  std::unique_ptr<QObject> valueEditEvents_;
-  // The band gain and frequency edits, in band order like the tables above.
-  BandTable<HintEdit> BandGainEdits{};
-  BandTable<HintEdit> BandFreqEdits{};
+  std::unique_ptr<EqualiserPanel> equaliser_;
 
   // --- marks ---
  public:
@@ -268,16 +224,12 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // marker's Q, the high-pass marker's cut-off, or else the value edit last chosen or band
   // gain slider last clicked. Anywhere else it is left to the panel, which scrolls.
   bool OnMouseWheel(QWidget* over, QPointF pos, int wheelDelta);
-  // Steps CurrentEqEdit the given way.
-  void StepCurrentEdit(core::StepDirection step);
 
  private:
   std::unique_ptr<DelayedStep> dragEnd_;  // the default Wait's
-  QString LastGainText, LastQText;  // texts to label with in place of the stored values, once
   void BuildChart();  // creates chart, its series and the drag editing in place; part of the layout
   std::unique_ptr<ChartDrag> drag_;
   void FillMarkers(bool effect);
-  void WheelOnValueEdit(HintEdit* edit, int step);
   bool WheelOnChart(QPointF pos, int step);
   ResponseChartSeries chartSeries_{};
   eq::EqCurveCalculator curveCalculator_;

@@ -76,11 +76,11 @@ void ParameterWindow::ShowBandLabel(std::uint16_t address) {
   if (params_.Refreshing) {
     // A refresh moves the sliders of every band it shows; the label stays with the band the
     // user chose, written again from the new values when the refresh draws.
-    LastGainText.clear();
-    LastQText.clear();
+    equaliser_->LabelGainText().clear();
+    equaliser_->LabelQText().clear();
     return;
   }
-  ui::ShowBandLabel(*chart, params_, address, LastGainText, LastQText);
+  ui::ShowBandLabel(*chart, params_, address, equaliser_->LabelGainText(), equaliser_->LabelQText());
   labelledFreq_ = address;
   if (address != core::HighPassAddress(0) && address != core::HighPassAddress(1)) labelledBand_ = address;
 }
@@ -131,7 +131,7 @@ void ParameterWindow::DrawEqCurves(int eq) {
   drag_->CurvesDrawn();
   const auto e = static_cast<std::size_t>(std::clamp(eq, 0, core::EqCount - 1));
   eq::EqCurveState state;
-  for (std::size_t i = 0; i < state.bandActive.size(); ++i) state.bandActive[i] = BandActive[e][i] == 1;
+  for (std::size_t i = 0; i < state.bandActive.size(); ++i) state.bandActive[i] = equaliser_->Active(static_cast<int>(e), static_cast<int>(i));
   // 1 while in, 0 while bypassed (flag 1).
   state.factorA = std::abs(static_cast<float>(bindings_.Flag(eqBypassButton)) - 1.0f);
   state.factorB = std::abs(static_cast<float>(bindings_.Flag(eqBypassButtonB)) - 1.0f);
@@ -171,23 +171,12 @@ bool ParameterWindow::OnMouseWheel(QWidget* over, QPointF pos, int wheelDelta) {
     if (step) stepper->ArrowClick(step > 0 ? StepDirection::Up : StepDirection::Down);
     return true;
   }
-  if (auto* edit = qobject_cast<HintEdit*>(over); edit && FindBand(edit).eq >= 0) {
-    WheelOnValueEdit(edit, step);
+  if (auto* edit = qobject_cast<HintEdit*>(over); edit && equaliser_->FindBand(edit).eq >= 0) {
+    equaliser_->WheelOnValueEdit(edit, step);
     return true;
   }
   if (over == chart) return WheelOnChart(pos, step);
   return false;  // the panel scrolls
-}
-
-void ParameterWindow::WheelOnValueEdit(HintEdit* edit, int step) {
-  if (edit != CurrentEqEdit) {
-    // Typing in another edit is taken first, as leaving it would take it.
-    if (CurrentEqEdit && CurrentEqEdit != placeholderEdit && CurrentEqEdit->hasFocus()) OnValueEditLeft();
-    CurrentEqEdit = edit;
-    SavedEqText = edit->text();
-  }
-  WheelTarget = 1;
-  if (step) StepCurrentEdit(step > 0 ? core::StepDirection::Up : core::StepDirection::Down);
 }
 
 bool ParameterWindow::WheelOnChart(QPointF pos, int step) {
@@ -196,7 +185,7 @@ bool ParameterWindow::WheelOnChart(QPointF pos, int step) {
   if (hit.series == chartSeries_.bandMarkers) {
     // A band's marker: its Q, as after a drag of it; the high-pass marker: its cut-off.
     if (hit.index >= 0 && hit.index < core::EqBandCount[e]) {
-      WheelOnValueEdit(BandQEdits[e][static_cast<std::size_t>(hit.index)], step);
+      equaliser_->WheelOnValueEdit(equaliser_->ColumnOf(ShownEq, hit.index).qEdit, step);
       return true;
     }
     if (hit.index == eq::HighPassMarker && ShownEq < 2) {
@@ -206,24 +195,14 @@ bool ParameterWindow::WheelOnChart(QPointF pos, int step) {
   }
   // Elsewhere on the chart the value edit last chosen, or the band gain slider last clicked.
   if (WheelTarget == 1) {
-    if (step) StepCurrentEdit(step > 0 ? core::StepDirection::Up : core::StepDirection::Down);
+    if (step) equaliser_->StepCurrentEdit(step > 0 ? core::StepDirection::Up : core::StepDirection::Down);
     return true;
   }
-  if (WheelTarget == 2 && WheelSlider && FindBand(WheelSlider).eq == ShownEq) {
+  if (WheelTarget == 2 && WheelSlider && equaliser_->FindBand(WheelSlider).eq == ShownEq) {
     if (step) WheelSlider->setValue(WheelSlider->value() + step);
     return true;
   }
   return false;
-}
-
-void ParameterWindow::StepCurrentEdit(core::StepDirection step) {
-  HintEdit* edit = CurrentEqEdit;
-  if (!edit || edit == placeholderEdit) return;
-  if (!ApplyEqText(edit, step)) {
-    const QString typed = edit->text();
-    edit->setText(SavedEqText);
-    marks_.MarkRefused(edit, typed);
-  }
 }
 
 }  // namespace ui

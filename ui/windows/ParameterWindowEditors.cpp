@@ -2,6 +2,8 @@
 // value, volume and balance sliders, input buttons, phase buttons and OFF/ON pairs.
 #include "ui/windows/ParameterWindow.h"
 
+#include <QTabWidget>
+
 #include "ui/widgets/KeyScale.h"
 
 namespace ui {
@@ -182,11 +184,7 @@ void ParameterWindow::OnInputSelected(QObject* sender) {
 void ParameterWindow::SetPhase(ColorButton* button, bool inverted) {
   button->SetColor(inverted ? ColorButton::Gray() : ColorButton::Lime());
   button->setText(inverted ? core::PhaseInvertedCaption : core::PhaseNormalCaption);
-  SetButtonFlag(button, inverted ? 1 : 0);
-}
-
-void ParameterWindow::SetButtonFlag(ColorButton* button, int flag) {
-  if (bindings_.SetFlag(button, flag)) emit button->shownStateChanged();
+  bindings_.SetShownFlag(button, inverted ? 1 : 0);
 }
 
 void ParameterWindow::TogglePhase(QObject* sender) {
@@ -214,6 +212,29 @@ void ParameterWindow::OnOnOffClicked(QObject* sender) {
     if (Pause) Pause(1000);
     if (OnSystemResetReconnect) OnSystemResetReconnect();
   }
+}
+
+void ParameterWindow::OnChannelPageChanged() {
+  const int page = channelTabs->currentIndex();
+  ShownEq = page >= 0 && page < 3 ? page : 0;
+  WheelTarget = 0;
+  RebuildMarkers();
+  // What the system panel covers is hidden too, so that neither Tab nor a screen reader finds
+  // controls nobody can see.
+  const bool system = page == 3;
+  for (QWidget* covered : {static_cast<QWidget*>(chart), static_cast<QWidget*>(functionPages),
+                           static_cast<QWidget*>(eqResetButton), static_cast<QWidget*>(eqBypassButton)})
+    covered->setVisible(!system);
+  if (system) {
+    eqBypassButtonB->hide();
+    SystemPage->show();
+    SystemPage->raise();
+    return;
+  }
+  SystemPage->hide();
+  ClearBandLabels();
+  UpdateEqCurves();
+  functionPages->setCurrentIndex(ShownEq);
 }
 
 }  // namespace ui

@@ -293,11 +293,7 @@ void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int ba
     auto* bypass = Register(new HintCheckBox(Q(band.bypassCaption), box), IdsOf(band).bypassBox);
     bypass->setGeometry(x + 2, EqBypassY - 2, EqColumnWidth - 2, TargetSide);
 
-    BandGainSliders[e][slot] = slider;
-    BandGainEdits[e][slot] = gain;
-    BandFreqEdits[e][slot] = freq;
-    BandQEdits[e][slot] = q;
-    BandBypassBoxes[e][slot] = bypass;
+    equaliser_->AddColumn(eq, band.band - 1, {slider, gain, freq, q, bypass});
     if (i == 0) {
       const std::array<QWidget*, 4> firstColumn{gain, freq, q, bypass};
       for (std::size_t row = 0; row < firstColumn.size(); ++row) rowLabels[row]->setBuddy(firstColumn[row]);

@@ -56,16 +56,11 @@ void ParameterWindow::ShowParam(std::uint16_t address, std::int32_t value) {
   marks_.Update(address);
 }
 
-void ParameterWindow::ShowBypassBoxes() {
-  for (int eq = 0; eq < core::EqCount; ++eq)
-    for (const core::EqBand& band : core::EqBands(eq))
-      BandBypassBoxes[static_cast<std::size_t>(eq)][static_cast<std::size_t>(band.band - 1)]->setChecked(
-          params_.Value(band.bypass) != 0);
-}
+void ParameterWindow::ShowBypassBoxes() { equaliser_->ShowBypassBoxes(); }
 
 void ParameterWindow::UpdateEqCurves() {
   if (params_.Refreshing) return;  // a refresh draws once, at its end
-  ReadBypassState();                // band and equaliser bypass as the boxes and flags say
+  equaliser_->ReadBypassState();    // band and equaliser bypass as the boxes and flags say
   DrawEqCurves(ShownEq);
   ShowBandLabelAgain();
   if (OnEqCurvesUpdate) OnEqCurvesUpdate(ShownEq);

@@ -1,5 +1,5 @@
-// The equaliser bands of the parameter window: typed, slid and stepped band values, the band
-// and whole-equaliser bypass switches, "EQ Reset" and the choice of the equaliser shown.
+#include "ui/windows/EqualiserPanel.h"
+
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -24,10 +24,10 @@ constexpr int QKind = static_cast<int>(core::EqValue::Q);
 
 constexpr int ResetPauseMs = 20;
 
-// The clicks, keys and focus losses of the value edits, handed to the window's handlers.
+// The clicks, keys and focus losses of the value edits, handed to the panel's handlers.
 class ValueEditEvents : public QObject {
  public:
-  explicit ValueEditEvents(ParameterWindow& window) : window_(window) {}
+  explicit ValueEditEvents(EqualiserPanel& panel) : window_(panel) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
@@ -90,30 +90,50 @@ class ValueEditEvents : public QObject {
   }
 
  private:
-  ParameterWindow& window_;
+  EqualiserPanel& window_;
 };
 
 }  // namespace
 
-void ParameterWindow::SetUpEqualiser() {
+EqualiserPanel::EqualiserPanel(ParameterWindow& window, core::Params& params, ControlBindings& bindings,
+                               RangeMarks& marks)
+    : window_(window), params_(params), bindings_(bindings), marks_(marks) {}
+
+EqualiserPanel::~EqualiserPanel() = default;
+
+void EqualiserPanel::AddColumn(int eq, int slot, const Column& column) {
+  columns_[static_cast<std::size_t>(eq)][static_cast<std::size_t>(slot)] = column;
+}
+
+const EqualiserPanel::Column& EqualiserPanel::ColumnOf(int eq, int slot) const {
+  return columns_[static_cast<std::size_t>(eq)][static_cast<std::size_t>(slot)];
+}
+
+bool EqualiserPanel::Active(int eq, int slot) const {
+  return bandActive_[static_cast<std::size_t>(eq)][static_cast<std::size_t>(slot)] == 1;
+}
+
+void EqualiserPanel::SetUp() {
   valueEditEvents_ = std::make_unique<ValueEditEvents>(*this);
   QObject* edits = valueEditEvents_.get();
+  QObject* window = &window_;
   for (int eq = 0; eq < core::EqCount; ++eq) {
     const auto e = static_cast<std::size_t>(eq);
     for (std::size_t slot = 0; slot < static_cast<std::size_t>(core::EqBandCount[e]); ++slot) {
-      for (HintEdit* edit : {BandGainEdits[e][slot], BandFreqEdits[e][slot], BandQEdits[e][slot]}) {
+      const Column& c = columns_[e][slot];
+      for (HintEdit* edit : {c.gainEdit, c.freqEdit, c.qEdit}) {
         edit->installEventFilter(edits);
-        connect(edit, &QLineEdit::textEdited, this, [this, edit] { marks_.ClearRefused(edit); });
+        QObject::connect(edit, &QLineEdit::textEdited, window, [this, edit] { marks_.ClearRefused(edit); });
       }
-      TrackBar* slider = BandGainSliders[e][slot];
-      connect(slider, &QSlider::valueChanged, this, [this, slider] { OnBandGainSliderChanged(slider); });
-      HintCheckBox* box = BandBypassBoxes[e][slot];
-      connect(box, &QAbstractButton::toggled, this, [this, box] { OnBandBypassToggled(box); });
+      TrackBar* slider = c.gainSlider;
+      QObject::connect(slider, &QSlider::valueChanged, window, [this, slider] { OnBandGainSliderChanged(slider); });
+      HintCheckBox* box = c.bypassBox;
+      QObject::connect(box, &QAbstractButton::toggled, window, [this, box] { OnBandBypassToggled(box); });
     }
   }
-  for (ColorButton* button : {eqBypassButton, eqBypassButtonB})
-    connect(button, &QAbstractButton::clicked, this, [this, button] { ToggleEqBypass(button); });
-  connect(eqResetButton, &QAbstractButton::clicked, this, [this] { ResetEqualiser(); });
+  for (ColorButton* button : {window_.eqBypassButton, window_.eqBypassButtonB})
+    QObject::connect(button, &QAbstractButton::clicked, window, [this, button] { ToggleEqBypass(button); });
+  QObject::connect(window_.eqResetButton, &QAbstractButton::clicked, window, [this] { ResetEqualiser(); });
 }
 
 // --- Value entry ---------------------------------------------------------------------------
@@ -126,41 +146,40 @@ QString KeepNumericChars(const QString& text) {
   return kept;
 }
 
-ParameterWindow::BandSlot ParameterWindow::FindBand(const QObject* control) const {
+EqualiserPanel::BandSlot EqualiserPanel::FindBand(const QObject* control) const {
   if (!control) return {};
-  for (std::size_t e = 0; e < BandGainSliders.size(); ++e)
+  for (std::size_t e = 0; e < columns_.size(); ++e)
     for (std::size_t s = 0; s < static_cast<std::size_t>(core::EqBandCount[e]); ++s) {
-      if (BandGainSliders[e][s] == control || BandGainEdits[e][s] == control || BandFreqEdits[e][s] == control ||
-          BandQEdits[e][s] == control)
+      const Column& c = columns_[e][s];
+      if (c.gainSlider == control || c.gainEdit == control || c.freqEdit == control || c.qEdit == control)
         return {static_cast<int>(e), static_cast<int>(s)};
     }
   return {};
 }
 
-void ParameterWindow::GainTextToSlider(HintEdit* edit, TrackBar* slider) {
+void EqualiserPanel::GainTextToSlider(HintEdit* edit, TrackBar* slider) {
   if (!edit || !slider) return;
   const std::optional<double> v = RangeMarks::ReadCleanNumber(edit->text(), GainKind);
   if (!v) return;
   slider->setValue(core::GainSliderPosition(*v));  // the slider clamps; a move runs its handler
 }
 
-void ParameterWindow::GainSliderToText(HintEdit* edit, TrackBar* slider) {
+void EqualiserPanel::GainSliderToText(HintEdit* edit, TrackBar* slider) {
   if (!edit || !slider) return;
-  CurrentEqEdit = edit;
+  window_.CurrentEqEdit = edit;
   edit->setText(QString::fromStdString(core::Level(slider->value())));  // "+" from 0.0 dB up
   if (const std::optional<double> v = RangeMarks::ReadCleanNumber(edit->text(), GainKind))
     ApplyEqValue(edit, core::StepDirection::None, *v);
 }
 
-void ParameterWindow::SyncGainSlider(HintEdit* edit) {
+void EqualiserPanel::SyncGainSlider(HintEdit* edit) {
   const BandSlot band = FindBand(edit);
   if (band.eq < 0) return;
-  const auto e = static_cast<std::size_t>(band.eq);
-  const auto s = static_cast<std::size_t>(band.slot);
-  if (BandGainEdits[e][s] == edit) GainTextToSlider(edit, BandGainSliders[e][s]);
+  const Column& c = ColumnOf(band.eq, band.slot);
+  if (c.gainEdit == edit) GainTextToSlider(edit, c.gainSlider);
 }
 
-bool ParameterWindow::ApplyEqValue(HintEdit* edit, core::StepDirection step, double v) {
+bool EqualiserPanel::ApplyEqValue(HintEdit* edit, core::StepDirection step, double v) {
   if (!edit || !std::isfinite(v)) return false;
   const int kind = bindings_.EditKind(edit);
   if (kind != GainKind && kind != FreqKind && kind != QKind) return false;
@@ -173,54 +192,53 @@ bool ParameterWindow::ApplyEqValue(HintEdit* edit, core::StepDirection step, dou
   marks_.ClearRefused(edit);
   if (kind == GainKind) {
     SyncGainSlider(edit);  // a moved slider applies the same value first, nested
-    LastGainText = edit->text();
+    labelGainText_ = edit->text();
   } else if (kind == QKind) {
-    LastQText = edit->text();
+    labelQText_ = edit->text();
   }
 
   params_.SendParam(static_cast<std::uint16_t>(address), entry.stored);
-  UpdateEqCurves();
-  ShowBandLabel(static_cast<std::uint16_t>(address));
+  window_.UpdateEqCurves();
+  window_.ShowBandLabel(static_cast<std::uint16_t>(address));
   return true;
 }
 
-bool ParameterWindow::ApplyEqText(HintEdit* edit, core::StepDirection step) {
+bool EqualiserPanel::ApplyEqText(HintEdit* edit, core::StepDirection step) {
   if (!edit) return false;
   // What the user typed, or nothing: "-0.5dB6" is refused, not read as -0.56.
   const std::optional<double> v = RangeMarks::ReadCleanNumber(edit->text(), bindings_.EditKind(edit));
   return v && std::isfinite(*v) && ApplyEqValue(edit, step, *v);
 }
 
-void ParameterWindow::OnBandGainSliderChanged(QObject* sender) {
+void EqualiserPanel::OnBandGainSliderChanged(QObject* sender) {
   const BandSlot band = FindBand(sender);
   if (band.eq < 0) return;
-  const auto e = static_cast<std::size_t>(band.eq);
-  const auto s = static_cast<std::size_t>(band.slot);
-  if (BandGainSliders[e][s] == sender) GainSliderToText(BandGainEdits[e][s], BandGainSliders[e][s]);
+  const Column& c = ColumnOf(band.eq, band.slot);
+  if (c.gainSlider == sender) GainSliderToText(c.gainEdit, c.gainSlider);
 }
 
-void ParameterWindow::OnValueEditClicked(QObject* sender) {
+void EqualiserPanel::OnValueEditClicked(QObject* sender) {
   auto* edit = qobject_cast<HintEdit*>(sender);
   if (!edit) return;
   // A click into the edit being typed in keeps the text to put back if the typing is refused.
-  const bool typing = CurrentEqEdit == edit;
-  WheelTarget = 1;
-  CurrentEqEdit = edit;
-  if (!typing || RangeMarks::ReadCleanNumber(edit->text(), bindings_.EditKind(edit))) SavedEqText = edit->text();
+  const bool typing = window_.CurrentEqEdit == edit;
+  window_.WheelTarget = 1;
+  window_.CurrentEqEdit = edit;
+  if (!typing || RangeMarks::ReadCleanNumber(edit->text(), bindings_.EditKind(edit))) savedText_ = edit->text();
   // Re-sends the unchanged value, redraws and shows the band's label.
   if (!ApplyEqText(edit, core::StepDirection::None)) {
     const QString typed = edit->text();
-    edit->setText(SavedEqText);
-    if (typed != SavedEqText) marks_.MarkRefused(edit, typed);
+    edit->setText(savedText_);
+    if (typed != savedText_) marks_.MarkRefused(edit, typed);
   }
 }
 
-void ParameterWindow::OnValueEditKey(QObject* sender, QChar& key) {
+void EqualiserPanel::OnValueEditKey(QObject* sender, QChar& key) {
   auto* edit = qobject_cast<HintEdit*>(sender);
   if (!edit) return;
   // Typing into an edit that was not clicked: its text before the key is the one to put back.
-  if (CurrentEqEdit != edit) SavedEqText = edit->text();
-  CurrentEqEdit = edit;
+  if (window_.CurrentEqEdit != edit) savedText_ = edit->text();
+  window_.CurrentEqEdit = edit;
   const bool passes = key == '\b' || key == '\r' || key == '-' || key == '.' || (key >= '0' && key <= '9');
   if (!passes) {
     key = QChar();
@@ -229,103 +247,113 @@ void ParameterWindow::OnValueEditKey(QObject* sender, QChar& key) {
   if (key == '\r') OnValueEditLeft();
 }
 
-void ParameterWindow::OnValueEditLeft() {
-  HintEdit* edit = CurrentEqEdit;
-  if (!edit || edit == placeholderEdit) return;  // nothing current, as after an Enter
+void EqualiserPanel::OnValueEditLeft() {
+  HintEdit* edit = window_.CurrentEqEdit;
+  if (!edit || edit == window_.placeholderEdit) return;  // nothing current, as after an Enter
   if (edit->text().isEmpty()) {
-    edit->setText(SavedEqText);
+    edit->setText(savedText_);
     return;
   }
   if (!ApplyEqText(edit, core::StepDirection::None)) {
     const QString typed = edit->text();
-    edit->setText(SavedEqText);
+    edit->setText(savedText_);
     marks_.MarkRefused(edit, typed);
   }
-  CurrentEqEdit = placeholderEdit;
+  window_.CurrentEqEdit = window_.placeholderEdit;
 }
 
 // --- Bypass ----------------------------------------------------------------------------------
 
-void ParameterWindow::ReadBypassState() {
-  for (std::size_t e = 0; e < BandBypassBoxes.size(); ++e)
+void EqualiserPanel::ShowBypassBoxes() {
+  for (int eq = 0; eq < core::EqCount; ++eq)
+    for (const core::EqBand& band : core::EqBands(eq))
+      ColumnOf(eq, band.band - 1).bypassBox->setChecked(params_.Value(band.bypass) != 0);
+}
+
+void EqualiserPanel::ReadBypassState() {
+  for (std::size_t e = 0; e < columns_.size(); ++e)
     for (std::size_t s = 0; s < static_cast<std::size_t>(core::EqBandCount[e]); ++s) {
-      HintCheckBox* box = BandBypassBoxes[e][s];
+      HintCheckBox* box = columns_[e][s].bypassBox;
       const bool ticked = box->isChecked();
-      BandActive[e][s] = ticked ? 0 : 1;
+      bandActive_[e][s] = ticked ? 0 : 1;
       bindings_.SetFlag(box, ticked ? 1 : 0);
     }
   const auto flagOf = [this](std::uint16_t address) { return params_.Value(address) == 1 ? 1 : 0; };
-  if (ShownEq == 2) {
-    eqBypassButtonB->show();
-    SetButtonFlag(eqBypassButton, flagOf(core::EqBypassAddress(2, false)));
-    SetButtonFlag(eqBypassButtonB, flagOf(core::EqBypassAddress(2, true)));
-    eqBypassButton->setText(EffectBlockNames[0] + " Bypass");
-    eqBypassButtonB->setText(EffectBlockNames[1] + " Bypass");
+  ColorButton* first = window_.eqBypassButton;
+  ColorButton* second = window_.eqBypassButtonB;
+  if (window_.ShownEq == 2) {
+    second->show();
+    bindings_.SetShownFlag(first, flagOf(core::EqBypassAddress(2, false)));
+    bindings_.SetShownFlag(second, flagOf(core::EqBypassAddress(2, true)));
+    first->setText(window_.EffectBlockNames[0] + " Bypass");
+    second->setText(window_.EffectBlockNames[1] + " Bypass");
   } else {
-    eqBypassButtonB->hide();
-    SetButtonFlag(eqBypassButton, flagOf(core::EqBypassAddress(ShownEq)));
-    eqBypassButton->setText("EQ Bypass");
+    second->hide();
+    bindings_.SetShownFlag(first, flagOf(core::EqBypassAddress(window_.ShownEq)));
+    first->setText("EQ Bypass");
   }
-  ShowBypassCaption();
+  window_.ShowBypassCaption();
 }
 
-void ParameterWindow::OnBandBypassToggled(QObject* sender) {
+void EqualiserPanel::OnBandBypassToggled(QObject* sender) {
   auto* box = qobject_cast<HintCheckBox*>(sender);
   if (!box) return;
   // The flag is set from the tick here as well: during a refresh the curve update returns at
   // once, and the flag just shown must be stored back, not the box's previous state.
   bindings_.SetFlag(box, box->isChecked() ? 1 : 0);
-  UpdateEqCurves();
+  window_.UpdateEqCurves();
   if (bindings_.AddressOf(box) > 0) params_.SendParam(bindings_.AddressOf(box), bindings_.Flag(box));
 }
 
-void ParameterWindow::ToggleEqBypass(QObject* sender) {
+void EqualiserPanel::ToggleEqBypass(QObject* sender) {
   auto* button = qobject_cast<ColorButton*>(sender);
   if (!button) return;
-  SetButtonFlag(button, bindings_.Flag(button) == 0 ? 1 : 0);
+  bindings_.SetShownFlag(button, bindings_.Flag(button) == 0 ? 1 : 0);
+  const int shownEq = window_.ShownEq;
   const std::uint16_t address =
-      ShownEq == 2 ? core::EqBypassAddress(2, button == eqBypassButtonB) : core::EqBypassAddress(ShownEq);
+      shownEq == 2 ? core::EqBypassAddress(2, button == window_.eqBypassButtonB) : core::EqBypassAddress(shownEq);
   params_.SendParam(address, bindings_.Flag(button));
-  UpdateEqCurves();
+  window_.UpdateEqCurves();
 }
 
-// --- Reset and the shown equaliser -----------------------------------------------------------
+// --- The wheel -------------------------------------------------------------------------------
 
-void ParameterWindow::ResetEqualiser() {
-  const auto e = static_cast<std::size_t>(ShownEq);
+void EqualiserPanel::WheelOnValueEdit(HintEdit* edit, int step) {
+  if (edit != window_.CurrentEqEdit) {
+    // Typing in another edit is taken first, as leaving it would take it.
+    HintEdit* current = window_.CurrentEqEdit;
+    if (current && current != window_.placeholderEdit && current->hasFocus()) OnValueEditLeft();
+    window_.CurrentEqEdit = edit;
+    savedText_ = edit->text();
+  }
+  window_.WheelTarget = 1;
+  if (step) StepCurrentEdit(step > 0 ? core::StepDirection::Up : core::StepDirection::Down);
+}
+
+void EqualiserPanel::StepCurrentEdit(core::StepDirection step) {
+  HintEdit* edit = window_.CurrentEqEdit;
+  if (!edit || edit == window_.placeholderEdit) return;
+  if (!ApplyEqText(edit, step)) {
+    const QString typed = edit->text();
+    edit->setText(savedText_);
+    marks_.MarkRefused(edit, typed);
+  }
+}
+
+// --- Reset ------------------------------------------------------------------------------------
+
+void EqualiserPanel::ResetEqualiser() {
+  const auto e = static_cast<std::size_t>(window_.ShownEq);
   // Gains to 0.0 dB in band order; a slider that moves sends its band and redraws.
   for (std::size_t s = 0; s < static_cast<std::size_t>(core::EqBandCount[e]); ++s) {
-    BandGainSliders[e][s]->setValue(core::GainDefault);
-    if (Pause) Pause(ResetPauseMs);
+    columns_[e][s].gainSlider->setValue(core::GainDefault);
+    if (window_.Pause) window_.Pause(ResetPauseMs);
   }
   // The high-pass goes off; the stepper's update sends it even when it was off already.
-  if (auto* stepper = Control<Stepper>(HighPassStepper[e])) {
+  if (auto* stepper = window_.Control<Stepper>(HighPassStepper[e])) {
     stepper->SetPosition(stepper->Min());
-    OnStepperStep(stepper, StepDirection::None);
+    window_.OnStepperStep(stepper, StepDirection::None);
   }
-}
-
-void ParameterWindow::OnChannelPageChanged() {
-  const int page = channelTabs->currentIndex();
-  ShownEq = page >= 0 && page < 3 ? page : 0;
-  WheelTarget = 0;
-  RebuildMarkers();
-  // What the system panel covers is hidden too, so that neither Tab nor a screen reader finds
-  // controls nobody can see.
-  const bool system = page == 3;
-  for (QWidget* covered : {static_cast<QWidget*>(chart), static_cast<QWidget*>(functionPages),
-                           static_cast<QWidget*>(eqResetButton), static_cast<QWidget*>(eqBypassButton)})
-    covered->setVisible(!system);
-  if (system) {
-    eqBypassButtonB->hide();
-    SystemPage->show();
-    SystemPage->raise();
-    return;
-  }
-  SystemPage->hide();
-  ClearBandLabels();
-  UpdateEqCurves();
-  functionPages->setCurrentIndex(ShownEq);
 }
 
 }  // namespace ui
