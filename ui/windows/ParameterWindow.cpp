@@ -5,6 +5,8 @@
 #include <QTabWidget>
 #include <QThread>
 
+#include "ui/windows/ParameterPages.h"
+
 namespace ui {
 
 ParameterWindow::ParameterWindow(core::Params& params, QWidget* parent) : QWidget(parent), params_(params) {
@@ -27,7 +29,11 @@ ParameterWindow::ParameterWindow(core::Params& params, QWidget* parent) : QWidge
   Wait = [this](int ms, std::function<void()> then) { dragEnd_->Start(ms, std::move(then)); };
 
   equaliser_ = std::make_unique<EqualiserPanel>(*this, params_, bindings_, marks_);
-  BuildLayout();  // fills the per-band control tables as it goes
+  {
+    ParameterPages pages(*this, controls_, bindings_, *equaliser_);
+    pages.Build([this] { BuildChart(); });  // fills the per-band control tables as it goes
+    inputButtons_ = pages.InputButtons();
+  }
   ResolveBindings();
   ConnectHandlers();
   SetUpValueTexts();

@@ -131,35 +131,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
   KeyScale* keyScale = nullptr;
 
  private:
-  // Construction, by area (ParameterWindowLayout.cpp).
-  void BuildLayout();
-  void BuildTabRow();
-  void BuildMusicPage(QWidget* page);
-  void BuildMicPage(QWidget* page);
-  void BuildEffectPage(QWidget* page);
-  void BuildSystemPage();
-  void BuildFunctionStrip();
-  void BuildEqualiser(QWidget* box, int eq, int firstBand, int bandCount);
-  // Returns the right edge of the row's arrows.
-  int BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth);
-  void BuildCompressorRow(QWidget* box, std::uint16_t address, int x, int y, int width);
-  void BuildModeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth);
-  void BuildOnOffRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth);
-  void BuildVolumeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth);
-  HintLabel* AddLabel(QWidget* parent, const QString& caption, const QString& hint, int x, int y, int width = -1);
-  HintLabel* AddRowLabel(QWidget* parent, const core::ParamDef& def, int x, int y, int width);
-  HintGroupBox* AddBox(QWidget* parent, const char* name, const QString& caption, const QString& hint,
-                       const QRect& geometry);
-  HintEdit* AddEdit(QWidget* parent, const std::string& name, const QString& text, const QRect& geometry,
-                    bool readOnly);
-  Stepper* AddStepper(QWidget* parent, const core::ParamDef& def, HintEdit* edit);
-  TrackBar* AddSlider(QWidget* parent, const core::ParamDef& def, const QRect& geometry, int designPosition);
-  ColorButton* AddButton(QWidget* parent, const std::string& name, const QString& caption, const QString& hint,
-                         const QRect& geometry);
-  ColorButton* AddPhaseButton(QWidget* parent, const core::ParamDef& def, int x, int y);
-  template <class T>
-  T* Register(T* widget, const std::string& name);
-
   // Set-up after construction (ParameterWindow.cpp).
   void ResolveBindings();
   void ConnectHandlers();
