@@ -69,7 +69,7 @@ void BM_DragStep(benchmark::State& state) {
   DragWindow w;
   QImage canvas(ui::ParameterWindow::ClientWidth, 260, QImage::Format_ARGB32_Premultiplied);
   w.PressMarker(6);
-  if (!w.window.DragArmed) state.SkipWithError("the marker was not picked");
+  if (!w.window.Drag().Armed()) state.SkipWithError("the marker was not picked");
   const QPointF targets[2] = {w.Pixel(900, 3), w.Pixel(1200, -5)};
   int k = 0;
   const long writesBefore = w.port.writes;

@@ -43,7 +43,7 @@ struct Editing {
 void BM_UndoStep(benchmark::State& state) {
   Editing editing(/*watchWindow=*/true);
   auto& [application, model, window, history] = editing;
-  window.BandGainSliders[0][2]->setValue(180);  // one band gain: one step, one frame back
+  window.Equaliser().ColumnOf(0, 2).gainSlider->setValue(180);  // one band gain: one step, one frame back
   history.CloseStep();
   const long writes = model.port.writes;
   bool undo = true;

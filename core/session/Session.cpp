@@ -99,7 +99,7 @@ class Session::Views final : public ILinkView, public IParamView {
     // A mode cell shown runs its mode selector: the selector takes the value within its range
     // and shows its group's block of that mode (inside this refresh, so nothing is sent).
     const ParamDef* def = FindParam(address);
-    if (def && def->kind == Kind::ModeSelector) {
+    if (def && def->kind == Kind::ModeSelector && !s_.viewSelectsModes_) {
       const int mode = std::clamp<int>(static_cast<std::int16_t>(value & 0xFFFF), def->min, def->max);
       s_.params_.SelectMode(def->selects, mode);
     }
@@ -183,6 +183,8 @@ Session::~Session() {
 }
 
 void Session::ShowAll() { params_.RefreshView(0); }
+
+void Session::ShowValuesToObservers() { params_.SetView(views_.get()); }
 
 void Session::CheckPorts() {
   attempts_.clear();

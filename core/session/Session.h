@@ -161,6 +161,13 @@ class Session {
 
   // --- state ---------------------------------------------------------------------------------
   void SetEnglish(bool english) { english_ = english; }
+  // A front end whose mode selectors, shown a mode cell by ValueShown, select that mode
+  // themselves (the window's do): the session then leaves the selection to it. Observers added
+  // after it hear the mode's block before the mode cell.
+  void SetViewSelectsModes(bool selects) { viewSelectsModes_ = selects; }
+  // The parameters' view back to the session (a window that made itself their view), so that
+  // every value shown reaches the observers.
+  void ShowValuesToObservers();
   bool English() const { return english_; }
   bool Online() const { return link_.LinkState == LinkOnline; }
   // A download or upload runs: the history waits.
@@ -200,6 +207,7 @@ class Session {
   SessionOptions options_;
   SessionTimers timers_;
   bool english_ = false;
+  bool viewSelectsModes_ = false;
   std::string portText_;
   std::string baudText_ = "57600";
   std::vector<std::string> portItems_;

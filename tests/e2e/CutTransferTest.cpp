@@ -131,7 +131,7 @@ TEST(UnsentValues, EditsDuringADownloadAreAskedAboutAtItsEnd) {
     ASSERT_TRUE(level && repeat);
     level->ArrowClick(level->Position() < 240 ? ui::StepDirection::Up : ui::StepDirection::Down);
     repeat->ArrowClick(repeat->Position() < 1 ? ui::StepDirection::Up : ui::StepDirection::Down);
-    const int levelCell = p.params().CellOf(static_cast<std::uint16_t>(level->tag()));
+    const int levelCell = p.params().CellOf(p.parameterWindow()->Bindings().AddressOf(level));
     const int repeatCell = p.params().CellOf(0x031E);
     const std::int32_t levelValue = p.image()[levelCell], repeatValue = p.image()[repeatCell];
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.pc->dialogs.script.questions.empty(); }, 30000));

@@ -159,5 +159,19 @@ TEST_F(SessionTest, ADownloadShowsTheModesTheProcessorHolds) {
   EXPECT_EQ(S().image()[core::CellIndex(1, 3, 37)], 100);
 }
 
+// A front end whose selectors select the mode as they show its cell: the session leaves it to
+// it, and the mode a front end selects is the one then shown.
+TEST_F(SessionTest, AViewThatSelectsModesItselfIsLeftToDoIt) {
+  device.image[core::CellIndex(0, 0, 23)] = 3;  // music mode 3
+  MakeSession();
+  S().SetViewSelectsModes(true);
+  recorder.listValues = true;
+  GoOnline();
+  EXPECT_EQ(S().CurrentMode()[core::MusicGroup], 0) << "the session selected a mode itself";
+  EXPECT_EQ(recorder.shown.at(0x0017), 3);  // the mode cell was shown to the front end
+  S().SelectMode(core::MusicGroup, 3);  // what the front end's selector does
+  EXPECT_EQ(recorder.shown.at(LrBass), device.image[core::CellIndex(1, 3, 37)]);
+}
+
 }  // namespace
 }  // namespace session_test

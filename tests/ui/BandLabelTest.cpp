@@ -37,10 +37,10 @@ class BandLabel : public testing_support::ProgramFixture {
   void Type(const char* edit, const QString& text) {
     auto* e = window().Control<ui::HintEdit>(edit);
     ASSERT_NE(e, nullptr) << edit;
-    window().OnValueEditClicked(e);
+    window().Equaliser().OnValueEditClicked(e);
     e->setText(text);
     QChar enter('\r');
-    window().OnValueEditKey(e, enter);
+    window().Equaliser().OnValueEditKey(e, enter);
     program->editHistory()->CloseStep();
   }
 };

@@ -163,11 +163,11 @@ class EditHistoryTest : public testing_support::ProgramFixture {
   // Types into a value edit as the user does and leaves it with Enter.
   void Type(const char* edit, const QString& text) {
     auto* e = W<ui::HintEdit>(edit);
-    window().OnValueEditClicked(e);
+    window().Equaliser().OnValueEditClicked(e);
     port.written.clear();  // the click sends the unchanged value again
     e->setText(text);
     QChar enter('\r');
-    window().OnValueEditKey(e, enter);
+    window().Equaliser().OnValueEditKey(e, enter);
   }
 
   std::vector<int> blocks;
@@ -730,9 +730,9 @@ TEST_F(EditHistoryTest, TypedValuesAreTakenOnlyAsCleanNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.edit) + " " + c.typed);
     auto* edit = W<ui::HintEdit>(c.edit);
-    const auto address = static_cast<std::uint16_t>(edit->tag());
+    const std::uint16_t address = window().Bindings().AddressOf(edit);
     const QString old = edit->text();
-    const QString ownTip = edit->property(ui::ParameterWindow::PlainToolTipProperty).toString();
+    const QString ownTip = edit->property(ui::RangeMarks::PlainToolTipProperty).toString();
     ASSERT_FALSE(ownTip.isEmpty()) << "the edit's other name and range";
     const std::int32_t was = Stored(address);
     Sent();
@@ -785,24 +785,24 @@ TEST_F(EditHistoryTest, AnOutOfRangeValueIsKeptMarkedAndNotSent) {
   auto* stepper = W<ui::Stepper>("UpDown13");
   EXPECT_EQ(stepper->Position(), 20);
   EXPECT_EQ(W<QLineEdit>("Edit13")->text(), "20.0Hz");
-  EXPECT_TRUE(window().RangeMarked(0x012F));
+  EXPECT_TRUE(window().Marks().Marked(0x012F));
   EXPECT_TRUE(stepper->toolTip().contains("Received 0"));
   EXPECT_TRUE(stepper->toolTip().contains("from 20 to 250"));
   EXPECT_EQ(history().stack().count(), 0);
 
   stepper->ArrowClick(ui::StepDirection::Up);  // the user takes over
   EXPECT_EQ(Sent(), (Frames{{0x012F, 21}}));
-  EXPECT_FALSE(window().RangeMarked(0x012F));
+  EXPECT_FALSE(window().Marks().Marked(0x012F));
   // The control's own tooltip (the other language's name and the range) comes back.
   EXPECT_FALSE(stepper->toolTip().contains("Received"));
   EXPECT_TRUE(stepper->toolTip().contains("20")) << stepper->toolTip().toStdString();
-  EXPECT_EQ(stepper->toolTip(), stepper->property(ui::ParameterWindow::PlainToolTipProperty).toString());
+  EXPECT_EQ(stepper->toolTip(), stepper->property(ui::RangeMarks::PlainToolTipProperty).toString());
 }
 
 TEST_F(EditHistoryTest, AFreshStartShowsNoRangeMark) {
   // Nothing has been received yet: the start image sits inside every control's range.
   for (const core::ParamDef& def : core::Catalogue())
-    EXPECT_FALSE(window().RangeMarked(def.address)) << def.name;
+    EXPECT_FALSE(window().Marks().Marked(def.address)) << def.name;
   EXPECT_EQ(core::BringStartImageIntoRange(program->image()), 0) << "already inside";
 }
 

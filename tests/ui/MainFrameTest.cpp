@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QProgressBar>
 #include <QTest>
+#include <map>
 
 #include "../core/FakeSerialPort.h"
 #include "ScriptedDialogs.h"
@@ -143,7 +144,9 @@ TEST_F(MainFrameTest, ASecondObserverOfTheSessionHearsWhatTheWindowShows) {
     void CaptionChanged(const std::string& status) override { captions.push_back(status); }
     void PortsListed(const std::vector<std::string>& names) override { ports = names; }
     void NoticeShown(const core::Notice& notice) override { notices.push_back(notice.text); }
+    void ValueShown(std::uint16_t address, std::int32_t value) override { values[address] = value; }
     std::vector<std::string> captions, ports, notices;
+    std::map<std::uint16_t, std::int32_t> values;
   } watcher;
   Start();
   program->session()->AddObserver(watcher);
@@ -156,6 +159,12 @@ TEST_F(MainFrameTest, ASecondObserverOfTheSessionHearsWhatTheWindowShows) {
   EXPECT_EQ(watcher.notices.size(), 1u);
   ASSERT_EQ(dialogs.MessageTexts().size(), 1);
   EXPECT_EQ(QString::fromStdString(watcher.notices.front()), dialogs.MessageTexts().front());
+
+  // The values the window shows, the other front end hears too.
+  program->image()[core::CellIndex(1, 0, 0x25)] = 7;
+  program->session()->ShowAll();
+  EXPECT_EQ(watcher.values[0x0125], 7);
+  EXPECT_EQ(watcher.values.size(), static_cast<std::size_t>(core::GroupCount * core::ModeBlockSize));
 
   program->session()->RemoveObserver(watcher);
   frame().OnDeviceMenuItem(frame().connectItem);

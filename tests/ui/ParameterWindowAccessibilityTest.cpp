@@ -229,9 +229,9 @@ TEST_P(AccessibleStates, EachKindOfControlInTheLanguageShownBeforeAndAfterAnEdit
       {"RzEdit3", nullptr, true,
        [](ui::ParameterWindow& w) {
          auto* edit = w.Control<ui::HintEdit>("RzEdit3");
-         w.OnValueEditClicked(edit);
+         w.Equaliser().OnValueEditClicked(edit);
          edit->setText("3");
-         w.OnValueEditLeft();
+         w.Equaliser().OnValueEditLeft();
        },
        {"0.0dB", "0.0dB", -1, QStringLiteral("音乐 EQ 第 3 段 增益"), QStringLiteral("-12.0dB 至 12.0dB")},
        {"3.0dB", "3.0dB", -1, QStringLiteral("音乐 EQ 第 3 段 增益"), QStringLiteral("-12.0dB 至 12.0dB")},
@@ -298,7 +298,7 @@ TEST_F(ProgramFixture, AnOutOfRangeMarkIsHeardAndShownWhileFocused) {
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(stepper);
   program->image()[program->params().CellOf(0x012F)] = 260;
   program->params().RefreshView(0);
-  ASSERT_TRUE(window.RangeMarked(0x012F));
+  ASSERT_TRUE(window.Marks().Marked(0x012F));
   EXPECT_EQ(face->text(QAccessible::Description), QStringLiteral("收到 260；范围 20 至 250；未发送；20.0Hz 至 250.0Hz"));
   frame().SwitchLanguage(frame().englishItem);
   EXPECT_EQ(face->text(QAccessible::Description), "received 260; 20 to 250; not sent; 20.0Hz to 250.0Hz");
@@ -312,7 +312,7 @@ TEST_F(ProgramFixture, AnOutOfRangeMarkIsHeardAndShownWhileFocused) {
   EXPECT_EQ(frame().statusBar()->currentMessage(), "");
   stepper->setFocus(Qt::TabFocusReason);
   stepper->ArrowClick(ui::StepDirection::Down);  // the user takes over: the mark goes
-  EXPECT_FALSE(window.RangeMarked(0x012F));
+  EXPECT_FALSE(window.Marks().Marked(0x012F));
   EXPECT_EQ(face->text(QAccessible::Description), "20.0Hz to 250.0Hz");
   EXPECT_EQ(frame().statusBar()->currentMessage(), "");
 }
@@ -327,9 +327,9 @@ TEST_F(ProgramFixture, TheChartSaysWhatItShows) {
   EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("响应曲线图"));
   EXPECT_EQ(face->text(QAccessible::Description), QStringLiteral("音乐 EQ；曲线 +0.0dB 至 +0.0dB"));
   auto* edit = window.Control<ui::HintEdit>("RzEdit3");
-  window.OnValueEditClicked(edit);
+  window.Equaliser().OnValueEditClicked(edit);
   edit->setText("6");
-  window.OnValueEditLeft();
+  window.Equaliser().OnValueEditLeft();
   const QString chinese = face->text(QAccessible::Description);
   EXPECT_TRUE(chinese.startsWith(QStringLiteral("音乐 EQ；第 3 段：100.0Hz, 6.0dB, Q 1.0；曲线 +0.0dB 至 +6.")))
       << chinese.toStdString();

@@ -19,6 +19,7 @@
 #include "ScriptedDialogs.h"  // prints QString values in failures
 #include "eq/EqResponse.h"
 #include "ui/widgets/ChartWidget.h"
+#include "ui/windows/BandValues.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/Program.h"
@@ -205,7 +206,7 @@ TEST_F(ChartEdit, BandLabelStandsAboveAPositiveBandAndBelowANegativeOne) {
                         Case{"-3.5", "G:-3.5dB Q:1.0", -6.9, -9.3}}) {
     SCOPED_TRACE(c.typed);
     edit->setText(c.typed);
-    window->OnValueEditClicked(edit);
+    window->Equaliser().OnValueEditClicked(edit);
     EXPECT_EQ(labels.Label(0), "Fre:1000.0Hz");
     EXPECT_EQ(labels.Label(1), c.second);
     EXPECT_NEAR(labels.X(0), 150.63, 0.005);
@@ -248,20 +249,20 @@ TEST_F(ChartEdit, DragValuesAreWholeDecibelsAndLimitedFrequencies) {
   // Halves go to the even neighbour.
   for (const Case& c : {Case{2.5, 140}, {3.5, 160}, {-2.5, 100}, {-3.5, 80}, {0.5, 120}, {2.4, 140},
                         {12.6, 240}, {40, 240}, {-12.6, 0}, {-1e300, 0}})
-    EXPECT_EQ(ui::ParameterWindow::DragGainValue(c.in), c.out) << c.in;
+    EXPECT_EQ(ui::DragGainValue(c.in), c.out) << c.in;
   for (const Case& c : {Case{eq::FreqToX(1000.2), 1000}, {eq::FreqToX(1000.5), 1000}, {eq::FreqToX(1001.5), 1002},
                         {0, 20}, {-1e9, 20}, {256, 20000}, {1e9, 20000}})
-    EXPECT_EQ(ui::ParameterWindow::DragFreqValue(c.in, 20, 20000), c.out) << c.in;
+    EXPECT_EQ(ui::DragFreqValue(c.in, 20, 20000), c.out) << c.in;
 }
 
 TEST_F(ChartEdit, PressAndReleaseWithoutMovingSendsAndSelectsNothing) {
   const QPointF marker = MarkerPixel(6);
   const int wheelTarget = window->WheelTarget;
   Press(marker);
-  EXPECT_TRUE(window->DragArmed);
-  EXPECT_EQ(window->PickedPoint, 6);
+  EXPECT_TRUE(window->Drag().Armed());
+  EXPECT_EQ(window->Drag().PickedPoint(), 6);
   Release(marker);
-  EXPECT_FALSE(window->DragArmed);
+  EXPECT_FALSE(window->Drag().Armed());
   EXPECT_TRUE(Sent().empty());
   EXPECT_TRUE(pauses.empty());
   EXPECT_EQ(window->CurrentEqEdit, window->placeholderEdit);
@@ -304,8 +305,8 @@ TEST_F(ChartEdit, BandDragStoresTheLimitedPositionAndSendsAgainOnRelease) {
     EXPECT_EQ(Stored(0x0112), c.storedGain);
     EXPECT_EQ(Stored(0x0114), c.storedFreq);
     EXPECT_EQ(Only(Sent(), 0x0114), (std::vector<Frame>{{0x0114, c.storedFreq}}));
-    EXPECT_TRUE(window->PendingBandSend);
-    EXPECT_EQ(window->SelectedBand, 6);
+    EXPECT_TRUE(window->Drag().PendingBandSend());
+    EXPECT_EQ(window->Drag().SelectedBand(), 6);
 
     // The marker follows the stored values, not the mouse.
     EXPECT_EQ(Markers().X(6), eq::RoundToInt(eq::FreqToX(c.storedFreq)));
@@ -319,7 +320,7 @@ TEST_F(ChartEdit, BandDragStoresTheLimitedPositionAndSendsAgainOnRelease) {
       then();
     };
     Release(target);
-    EXPECT_FALSE(window->PendingBandSend);
+    EXPECT_FALSE(window->Drag().PendingBandSend());
     const std::vector<Frame> onRelease = Sent();
     ASSERT_EQ(onRelease.size(), 3u);
     EXPECT_EQ(onRelease[0], Frame(0x0114, c.storedFreq));
@@ -354,7 +355,7 @@ TEST_F(ChartEdit, EachDragStepStoresWholeDecibelsAndComputesTheCurvesOnce) {
 
 TEST_F(ChartEdit, HighPassDragSendsItsFrequencyOnlyWhileMovingAndStaysOnTheZeroLine) {
   // A band label shown first: the high-pass drag must leave its second line alone.
-  window->OnValueEditClicked(window->Control("RzEdit7"));
+  window->Equaliser().OnValueEditClicked(window->Control("RzEdit7"));
   ui::ChartSeries& labels = Series("Series2");
   const QString second = labels.Label(1);
   const QPointF secondAt(labels.X(1), labels.Y(1));
@@ -389,7 +390,7 @@ TEST_F(ChartEdit, OnlyALeftPressOnABandMarkerStartsADrag) {
   // The right button pans the gain range and drags nothing.
   const QPointF marker = MarkerPixel(6);
   Press(marker, Qt::RightButton);
-  EXPECT_FALSE(window->DragArmed);
+  EXPECT_FALSE(window->Drag().Armed());
   Move(marker + QPointF(40, 30), Qt::RightButton);
   Release(marker + QPointF(40, 30), Qt::RightButton);
   EXPECT_NE(Chart().LeftMin(), rangeMin);
@@ -400,7 +401,7 @@ TEST_F(ChartEdit, OnlyALeftPressOnABandMarkerStartsADrag) {
   ui::ChartSeries& scale = Series("Series8");
   const QPointF label(Chart().XPixel(scale.X(5)), Chart().YPixel(scale.Y(5)));
   Press(label);
-  EXPECT_FALSE(window->DragArmed);
+  EXPECT_FALSE(window->Drag().Armed());
   Move(label + QPointF(30, -60));
   Release(label + QPointF(30, -60));
   EXPECT_TRUE(Sent().empty());
@@ -439,7 +440,7 @@ TEST_F(ChartEdit, AfterAMicrophoneBandDragTheWheelStepsItsQ) {
 }
 
 TEST_F(ChartEdit, TheWheelDoesNothingAfterAPageChange) {
-  window->OnValueEditClicked(window->Control("RzEdit21"));
+  window->Equaliser().OnValueEditClicked(window->Control("RzEdit21"));
   ASSERT_EQ(window->WheelTarget, 1);
   ShowPage(1);
   Sent();
@@ -484,7 +485,7 @@ TEST_F(ChartEdit, TheWheelActsOnTheControlUnderThePointer) {
       {"the high-pass marker", [this] { return std::make_pair<QWidget*>(&Chart(), MarkerPixel(15)); }, {{0x011E, 21}}},
   };
   window->ShowParam(0x0010, 80);  // a music limit the volume can rise to
-  window->OnValueEditClicked(window->Control("RzEdit25"));
+  window->Equaliser().OnValueEditClicked(window->Control("RzEdit25"));
   Sent();
   for (const Under& row : rows) {
     SCOPED_TRACE(row.what);
@@ -506,7 +507,7 @@ TEST_F(ChartEdit, TheWheelActsOnTheControlUnderThePointer) {
 
 TEST_F(ChartEdit, AValueEditWithTwoMinusSignsGetsItsClickedTextBack) {
   auto* edit = window->Control<ui::HintEdit>("RzEdit12");  // music band 2 frequency
-  window->OnValueEditClicked(edit);
+  window->Equaliser().OnValueEditClicked(edit);
   Sent();
   edit->setText("--50");
   EXPECT_TRUE(Wheel(edit, 120));

@@ -212,7 +212,7 @@ TEST_F(ParameterWindowTest, PhaseButtonTogglesAndSendsTheNewValue) {
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(button->text(), "-");
   EXPECT_FALSE(button->IsLime());
-  EXPECT_EQ(button->hint(), "1");
+  EXPECT_EQ(window->Bindings().Flag(button), 1);
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(button->text(), "+");
   EXPECT_TRUE(button->IsLime());
@@ -228,7 +228,7 @@ TEST_F(ParameterWindowTest, PressingTheLitButtonOfAPairSendsAgain) {
   EXPECT_TRUE(on->IsLime());
   EXPECT_FALSE(W<ui::ColorButton>("RzButton8")->IsLime());
   EXPECT_EQ(on->text(), "ON");
-  EXPECT_EQ(on->hint(), "1");
+  EXPECT_EQ(window->Bindings().StandsFor(on), 1);
   QTest::mouseClick(W<QPushButton>("RzButton8"), Qt::LeftButton);
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0005, 0}}));
   EXPECT_FALSE(on->IsLime());

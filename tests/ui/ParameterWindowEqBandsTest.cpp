@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "ParameterWindowFixture.h"
+#include "ui/windows/BandValues.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class EqBands : public ParameterWindowTest {
 TEST(KeepNumericChars, KeepsSignPointAndDigitsInOrder) {
   const std::pair<const char*, const char*> cases[] = {
       {"+3.5dB", "3.5"}, {"1000Hz", "1000"}, {"-12.0dB", "-12.0"}, {"G:1,2 Q", "12"}, {"abc", ""}, {"1-2", "1-2"}};
-  for (const auto& [text, kept] : cases) EXPECT_EQ(ui::ParameterWindow::KeepNumericChars(text), kept) << text;
+  for (const auto& [text, kept] : cases) EXPECT_EQ(ui::KeepNumericChars(text), kept) << text;
 }
 
 // Typed values: the text written back, the slider, the stored integer and the frames. A gain
@@ -158,8 +159,8 @@ TEST_F(EqBands, StepsMoveByOneUnitAndStopAtTheEndsOfTheRanges) {
     SCOPED_TRACE(std::string(c.edit) + " " + c.text);
     ui::HintEdit* edit = Edit(c.edit);
     edit->setText(c.text);
-    const double v = ui::ParameterWindow::KeepNumericChars(c.text).toDouble();
-    EXPECT_TRUE(window->ApplyEqValue(edit, c.up ? core::StepDirection::Up : core::StepDirection::Down, v));
+    const double v = ui::KeepNumericChars(c.text).toDouble();
+    EXPECT_TRUE(window->Equaliser().ApplyEqValue(edit, c.up ? core::StepDirection::Up : core::StepDirection::Down, v));
     EXPECT_EQ(edit->text(), c.shown);
     EXPECT_EQ(Stored(c.address), c.stored);
     EXPECT_EQ(Sent().back(), Frame(c.address, c.stored));
@@ -168,7 +169,7 @@ TEST_F(EqBands, StepsMoveByOneUnitAndStopAtTheEndsOfTheRanges) {
   EXPECT_EQ(W<QSlider>("RzTrackBar2")->value(), 119);
   // No direction does not step.
   Edit("RzEdit12")->setText("500Hz");
-  EXPECT_TRUE(window->ApplyEqValue(Edit("RzEdit12"), core::StepDirection::None, 500));
+  EXPECT_TRUE(window->Equaliser().ApplyEqValue(Edit("RzEdit12"), core::StepDirection::None, 500));
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0105, 500}}));
 }
 
@@ -176,7 +177,7 @@ TEST_F(EqBands, StepsMoveByOneUnitAndStopAtTheEndsOfTheRanges) {
 TEST_F(EqBands, AnEditWithoutAnAddressStoresNothing) {
   GoOnline();
   const core::ParamImage before = image;
-  EXPECT_FALSE(window->ApplyEqValue(window->placeholderEdit, core::StepDirection::Up, 3.0));
+  EXPECT_FALSE(window->Equaliser().ApplyEqValue(window->placeholderEdit, core::StepDirection::Up, 3.0));
   EXPECT_TRUE(image == before);
   EXPECT_TRUE(Sent().empty());
 }
@@ -187,7 +188,7 @@ TEST_F(EqBands, EnterAppliesAndTheLeavingThatFollowsDoesNothing) {
   ui::HintEdit* q = Edit("RzEdit63");  // microphone band 3 Q
   Click(q);
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0207, 10}}));  // the click re-sends the unchanged value
-  EXPECT_EQ(window->SavedEqText, "1.0");
+  EXPECT_EQ(window->Equaliser().SavedText(), "1.0");
   Retype(q, "2.5");
   QTest::keyClick(q, Qt::Key_Return);
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0207, 25}}));
@@ -224,7 +225,7 @@ TEST_F(EqBands, ClickingTheNextEditAppliesTheTypedOne) {
   EXPECT_EQ(freq->text(), "315Hz");
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x010B, 315}, {0x010A, 10}}));
   EXPECT_EQ(window->CurrentEqEdit, q);
-  EXPECT_EQ(window->SavedEqText, "1.0");
+  EXPECT_EQ(window->Equaliser().SavedText(), "1.0");
 }
 
 // Texts that are no number after keeping the numeric characters put back the text the edit had
@@ -325,13 +326,13 @@ TEST_F(EqBands, BypassBoxSendsItsFlagAndTakesTheBandOutOfTheCurve) {
     box->click();
     EXPECT_EQ(Sent(), (std::vector<Frame>{{c.flag, 1}}));
     EXPECT_EQ(Stored(c.flag), 1);
-    EXPECT_EQ(box->hint(), "1");
-    EXPECT_EQ(window->BandActive[c.eq][c.slot], 0);
+    EXPECT_EQ(window->Bindings().Flag(box), 1);
+    EXPECT_FALSE(window->Equaliser().Active(c.eq, c.slot));
     EXPECT_EQ(curveUpdates, std::vector<int>{c.eq});
     box->click();
     EXPECT_EQ(Sent(), (std::vector<Frame>{{c.flag, 0}}));
-    EXPECT_EQ(box->hint(), "0");
-    EXPECT_EQ(window->BandActive[c.eq][c.slot], 1);
+    EXPECT_EQ(window->Bindings().Flag(box), 0);
+    EXPECT_TRUE(window->Equaliser().Active(c.eq, c.slot));
   }
 }
 
@@ -377,8 +378,8 @@ TEST_F(EqBands, RefreshShowsBypassFlagsAndKeepsThem) {
   EXPECT_TRUE(W<QCheckBox>("CheckBox10")->isChecked());
   EXPECT_EQ(Stored(0x0238), 1);
   EXPECT_EQ(Stored(0x033B), 1);
-  EXPECT_EQ(window->BandActive[1][2], 0);
-  EXPECT_EQ(window->BandActive[2][9], 0);
+  EXPECT_FALSE(window->Equaliser().Active(1, 2));
+  EXPECT_FALSE(window->Equaliser().Active(2, 9));
   EXPECT_TRUE(Sent().empty());
 
   image[core::CellIndex(core::MicGroup, 0, 56)] = 0;
@@ -402,11 +403,11 @@ TEST_F(EqBands, BypassButtonsToggleTheShownEqualisersFlags) {
     curveUpdates.clear();
     first->click();
     EXPECT_EQ(Sent(), (std::vector<Frame>{{flag, 1}}));
-    EXPECT_EQ(first->hint(), "1");
+    EXPECT_EQ(window->Bindings().Flag(first), 1);
     EXPECT_EQ(curveUpdates, std::vector<int>{page});
     first->click();
     EXPECT_EQ(Sent(), (std::vector<Frame>{{flag, 0}}));
-    EXPECT_EQ(first->hint(), "0");
+    EXPECT_EQ(window->Bindings().Flag(first), 0);
   }
 
   ShowPage(2);
@@ -416,13 +417,13 @@ TEST_F(EqBands, BypassButtonsToggleTheShownEqualisersFlags) {
   second->click();
   second->click();
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0330, 1}, {0x0331, 1}, {0x0331, 0}}));
-  EXPECT_EQ(first->hint(), "1");
-  EXPECT_EQ(second->hint(), "0");
+  EXPECT_EQ(window->Bindings().Flag(first), 1);
+  EXPECT_EQ(window->Bindings().Flag(second), 0);
 
   // The music flag shows again on the music page; the effect button hides.
   ShowPage(0);
   EXPECT_FALSE(second->isVisibleTo(window.get()));
-  EXPECT_EQ(first->hint(), "0");
+  EXPECT_EQ(window->Bindings().Flag(first), 0);
   EXPECT_EQ(first->text(), "EQ Bypass");
 }
 

@@ -215,9 +215,9 @@ TEST_F(ParameterWindowTest, EqualiserColumnsCarryTheirDesignTextsKindsAndBypassC
       auto* slider = W<ui::TrackBar>(ui::IdsOf(band).gainSlider.c_str());
       auto* box = W<QCheckBox>(ui::IdsOf(band).bypassBox.c_str());
       ASSERT_TRUE(gain && freq && q && slider && box);
-      EXPECT_EQ(gain->hint(), "1");
-      EXPECT_EQ(freq->hint(), "2");
-      EXPECT_EQ(q->hint(), "3");
+      EXPECT_EQ(window->Bindings().EditKind(gain), 1);
+      EXPECT_EQ(window->Bindings().EditKind(freq), 2);
+      EXPECT_EQ(window->Bindings().EditKind(q), 3);
       // The gain edit shows its design text until the gain's own handler writes it.
       EXPECT_EQ(gain->text(), "0.0dB");
       // Column from the top: gain edit, slider, frequency, Q, bypass.
@@ -228,8 +228,8 @@ TEST_F(ParameterWindowTest, EqualiserColumnsCarryTheirDesignTextsKindsAndBypassC
       EXPECT_EQ(box->text(), Q(band.bypassCaption));
       if (eq == 1) micCaptions << box->text();
       const auto slot = static_cast<std::size_t>(band.band - 1);
-      EXPECT_EQ(window->BandQEdits[static_cast<std::size_t>(eq)][slot], q);
-      EXPECT_EQ(window->BandBypassBoxes[static_cast<std::size_t>(eq)][slot], box);
+      EXPECT_EQ(window->Equaliser().ColumnOf(eq, static_cast<int>(slot)).qEdit, q);
+      EXPECT_EQ(window->Equaliser().ColumnOf(eq, static_cast<int>(slot)).bypassBox, box);
     }
   }
   EXPECT_EQ(micCaptions.size(), 15);
@@ -339,7 +339,7 @@ TEST_F(TargetSize, IsAtLeast24PixelsWhereTheRowsLeaveRoom) {
     if (!testing_support::IsEditingControl(w) || w->size().isEmpty() || qobject_cast<ui::Stepper*>(w) ||
         tooSmall.contains(w->objectName()))
       continue;
-    if (auto* edit = qobject_cast<ui::HintEdit*>(w); edit && !edit->hint().isEmpty()) continue;  // value edits
+    if (auto* edit = qobject_cast<ui::HintEdit*>(w); edit && window->Bindings().EditKind(edit) != 0) continue;  // value edits
     EXPECT_GE(std::min(w->width(), w->height()), 24) << w->objectName().toStdString() << " " << w->width() << "x"
                                                      << w->height();
     ++checked;

@@ -18,14 +18,15 @@ QString TextOf(QWidget* w) {
 }
 
 // Everything a user can see of the window's controls, to tell whether anything changed.
-QStringList Snapshot(QWidget* root) {
+QStringList Snapshot(ui::ParameterWindow* root) {
+  const ui::ControlBindings& bindings = root->Bindings();
   QStringList state;
   for (QWidget* w : root->findChildren<QWidget*>()) {
     QString s = w->objectName() + "=";
     if (auto* e = qobject_cast<QLineEdit*>(w)) s += e->text();
     if (auto* l = qobject_cast<QLabel*>(w)) s += l->text();
     if (auto* b = qobject_cast<QAbstractButton*>(w)) s += b->text() + QString::number(b->isChecked());
-    if (auto* c = qobject_cast<ui::ColorButton*>(w)) s += c->Color().name() + c->hint();
+    if (auto* c = qobject_cast<ui::ColorButton*>(w)) s += c->Color().name() + c->hint() + QString::number(bindings.Flag(c)) + QString::number(bindings.StandsFor(c));
     if (auto* t = qobject_cast<QAbstractSlider*>(w)) s += QString::number(t->value());
     if (auto* st = qobject_cast<ui::Stepper*>(w)) s += QString::number(st->Position());
     if (auto* g = qobject_cast<QGroupBox*>(w)) s += g->title();
@@ -87,7 +88,7 @@ TEST_F(ParameterWindowCatalogue, EveryNamedAddressIsShownInItsFormatAndEachUserE
       case core::Kind::Phase: {
         auto* b = qobject_cast<ui::ColorButton*>(control);
         EXPECT_EQ(b->text(), "-");
-        EXPECT_EQ(b->hint(), "1");
+        EXPECT_EQ(window->Bindings().Flag(b), 1);
         EXPECT_FALSE(b->IsLime());
         stores = false;
         break;
@@ -180,7 +181,7 @@ TEST_F(ParameterWindowTest, AddressesTheCatalogueDoesNotNameAreIgnoredAndNoContr
   // Every address a control carries is one the catalogue names, and every catalogue control
   // that edits carries its own.
   for (QWidget* w : window->findChildren<QWidget*>()) {
-    const int tag = w->property("tag").toInt();
+    const int tag = window->Bindings().AddressOf(w);
     if (tag == 0) continue;
     const core::ParamDef* def = core::FindParam(static_cast<std::uint16_t>(tag));
     ASSERT_NE(def, nullptr) << w->objectName().toStdString() << " carries " << tag;
@@ -188,13 +189,13 @@ TEST_F(ParameterWindowTest, AddressesTheCatalogueDoesNotNameAreIgnoredAndNoContr
                                  w->objectName().toStdString()) != ui::IdsOf(*def).controls.end();
     EXPECT_TRUE(named) << w->objectName().toStdString();
   }
-  EXPECT_EQ(W<QWidget>("UpDown13")->property("tag").toInt(), 0x012F);
-  EXPECT_EQ(W<QWidget>("RzButton21")->property("tag").toInt(), 0x0004);
-  EXPECT_EQ(W<QWidget>("RzRadioButton4")->property("tag").toInt(), 0x0009);
-  EXPECT_EQ(W<QWidget>("RzEdit31")->property("tag").toInt(), 0x0200);
-  EXPECT_EQ(W<QWidget>("RzTrackBar13")->property("tag").toInt(), 0);  // finds its edit instead
-  EXPECT_EQ(W<QWidget>("CheckBox35")->property("tag").toInt(), 0x0240);
-  EXPECT_EQ(W<QWidget>("CheckBox1")->property("tag").toInt(), 0x0332);
+  EXPECT_EQ(window->Bindings().AddressOf(W<QWidget>("UpDown13")), 0x012F);
+  EXPECT_EQ(window->Bindings().AddressOf(W<QWidget>("RzButton21")), 0x0004);
+  EXPECT_EQ(window->Bindings().AddressOf(W<QWidget>("RzRadioButton4")), 0x0009);
+  EXPECT_EQ(window->Bindings().AddressOf(W<QWidget>("RzEdit31")), 0x0200);
+  EXPECT_EQ(window->Bindings().AddressOf(W<QWidget>("RzTrackBar13")), 0);  // finds its edit instead
+  EXPECT_EQ(window->Bindings().AddressOf(W<QWidget>("CheckBox35")), 0x0240);
+  EXPECT_EQ(window->Bindings().AddressOf(W<QWidget>("CheckBox1")), 0x0332);
 }
 
 TEST_F(ParameterWindowTest, InputShowsOnlyValuesZeroToThreeAndSendsOnlyOnANewSelection) {
@@ -263,7 +264,7 @@ TEST_F(ParameterWindowTest, ShowingSystemResetOnLightsItWithoutReconnecting) {
   EXPECT_TRUE(W<ui::ColorButton>("RzButton19")->IsLime());
   EXPECT_FALSE(W<ui::ColorButton>("RzButton18")->IsLime());
   EXPECT_EQ(W<QPushButton>("RzButton19")->text(), "ON");
-  EXPECT_EQ(W<ui::ColorButton>("RzButton19")->hint(), "1");
+  EXPECT_EQ(window->Bindings().StandsFor(W<ui::ColorButton>("RzButton19")), 1);
   EXPECT_EQ(reconnects, 0);
   EXPECT_TRUE(pauses.empty());
   EXPECT_TRUE(Sent().empty());
@@ -272,13 +273,13 @@ TEST_F(ParameterWindowTest, ShowingSystemResetOnLightsItWithoutReconnecting) {
   EXPECT_TRUE(W<ui::ColorButton>("RzButton8")->IsLime());
 }
 
-TEST_F(ParameterWindowTest, ShownPhaseKeepsItsValueInTheHint) {
+TEST_F(ParameterWindowTest, ShownPhaseKeepsItsValueInTheBindings) {
   window->ShowParam(0x032F, 5);
   auto* rev = W<ui::ColorButton>("RzButton6");
-  EXPECT_EQ(rev->hint(), "1");
+  EXPECT_EQ(window->Bindings().Flag(rev), 1);
   EXPECT_EQ(rev->text(), "-");
   window->ShowParam(0x032F, 0);
-  EXPECT_EQ(rev->hint(), "0");
+  EXPECT_EQ(window->Bindings().Flag(rev), 0);
   EXPECT_EQ(rev->text(), "+");
   EXPECT_TRUE(rev->IsLime());
 }

@@ -64,7 +64,7 @@ class TypedStepperValue : public StepperEntry, public ::testing::WithParamInterf
 TEST_P(TypedStepperValue, SendsTheFinalValueOnceOrNothing) {
   const Entry& e = GetParam();
   ui::Stepper* stepper = Stepper(e.stepper);
-  const std::uint16_t address = static_cast<std::uint16_t>(stepper->property("tag").toInt());
+  const std::uint16_t address = window->Bindings().AddressOf(stepper);
   window->ShowParam(address, e.start);
   const QString before = stepper->Associate->text();
   Sent();

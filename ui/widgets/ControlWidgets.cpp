@@ -451,12 +451,6 @@ void ColorButton::SetColor(const QColor& color) {
   emit shownStateChanged();
 }
 
-void ColorButton::setHint(const QString& hint) {
-  if (hint == hint_) return;
-  hint_ = hint;
-  emit shownStateChanged();
-}
-
 // --- Texts with a hint ------------------------------------------------------------------------
 // Many on a page: their panels come from the style's cache.
 

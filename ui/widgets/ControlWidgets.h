@@ -1,5 +1,5 @@
 // The component kinds the parameter window is built from: spin arrows, clamping sliders,
-// coloured buttons and texts that carry a hint and a parameter address as data.
+// coloured buttons and texts that carry a hint.
 #pragma once
 
 #include <QCheckBox>
@@ -19,8 +19,8 @@
 
 namespace ui {
 
-// Hints are data (English text for the language switch, or a value); they are never shown
-// as tooltips. The tag is the parameter address a control edits, 0 while unbound.
+// Hints are the other language's text for the language switch; they are never shown as
+// tooltips. Which parameter a control edits is the parameter window's binding table's.
 
 using StepDirection = core::StepDirection;
 
@@ -35,7 +35,6 @@ std::optional<double> NumberInText(const QString& text, QString* unit = nullptr)
 // goes into the display: Enter takes it, Escape puts the shown text back.
 class Stepper : public QWidget {
   Q_OBJECT
-  Q_PROPERTY(int tag READ tag WRITE setTag)
   Q_PROPERTY(int position READ Position)
  public:
   explicit Stepper(QWidget* parent = nullptr);
@@ -65,8 +64,6 @@ class Stepper : public QWidget {
   void StepTo(int position);
   bool Typing() const { return typing_; }
 
-  int tag() const { return tag_; }
-  void setTag(int tag) { tag_ = tag; }
 
   // Delay before a held arrow starts repeating, and the repeat interval.
   static constexpr int RepeatDelayMs = 400;
@@ -98,7 +95,6 @@ class Stepper : public QWidget {
   int min_ = 0;
   int max_ = 100;
   int position_ = 0;
-  int tag_ = 0;
   StepDirection held_ = StepDirection::None;
   QTimer repeat_;
   bool typing_ = false;
@@ -112,12 +108,9 @@ class Stepper : public QWidget {
 // wheel itself is left to the window.
 class TrackBar : public QSlider {
   Q_OBJECT
-  Q_PROPERTY(int tag READ tag WRITE setTag)
  public:
   explicit TrackBar(Qt::Orientation orientation, QWidget* parent = nullptr);
 
-  int tag() const { return tag_; }
-  void setTag(int tag) { tag_ = tag; }
   // The text shown for a position ("+2.0dB", "45.0%"), given by the owner; assistive tools
   // hear it as the value. The position itself while unset.
   std::function<QString(int)> TextOf;
@@ -132,14 +125,12 @@ class TrackBar : public QSlider {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  int tag_ = 0;
 };
 
 // A push button with a settable face colour, a caption and a hint.
 class ColorButton : public QPushButton {
   Q_OBJECT
   Q_PROPERTY(QString hint READ hint WRITE setHint)
-  Q_PROPERTY(int tag READ tag WRITE setTag)
   Q_PROPERTY(QColor color READ Color WRITE SetColor)
  public:
   static QColor Lime() { return {0, 255, 0}; }
@@ -152,18 +143,16 @@ class ColorButton : public QPushButton {
   bool IsLime() const { return color_ == Lime(); }
 
   QString hint() const { return hint_; }
-  void setHint(const QString& hint);
-  int tag() const { return tag_; }
-  void setTag(int tag) { tag_ = tag; }
+  void setHint(const QString& hint) { hint_ = hint; }
 
  signals:
-  // Its colour or hint changed: what it shows of a state (lit, phase, bypass) may have changed.
+  // Its colour changed, or its owner changed the state it stands for: what it shows of a state
+  // (lit, phase, bypass) may have changed.
   void shownStateChanged();
 
  private:
   QColor color_;
   QString hint_;
-  int tag_ = 0;
 };
 
 class HintLabel : public QLabel {
@@ -194,49 +183,35 @@ class HintGroupBox : public QGroupBox {
   QString hint_;
 };
 
-// Display edits, number boxes and the equaliser value edits (whose hint holds their kind).
+// Display edits, number boxes and the equaliser value edits.
 class HintEdit : public QLineEdit {
   Q_OBJECT
   Q_PROPERTY(QString hint READ hint WRITE setHint)
-  Q_PROPERTY(int tag READ tag WRITE setTag)
  public:
   explicit HintEdit(const QString& text = {}, QWidget* parent = nullptr);
   QString hint() const { return hint_; }
   void setHint(const QString& hint) { hint_ = hint; }
-  int tag() const { return tag_; }
-  void setTag(int tag) { tag_ = tag; }
 
  private:
   QString hint_;
-  int tag_ = 0;
 };
 
 class HintCheckBox : public QCheckBox {
   Q_OBJECT
   Q_PROPERTY(QString hint READ hint WRITE setHint)
-  Q_PROPERTY(int tag READ tag WRITE setTag)
  public:
   explicit HintCheckBox(const QString& caption = {}, QWidget* parent = nullptr);
   QString hint() const { return hint_; }
   void setHint(const QString& hint) { hint_ = hint; }
-  int tag() const { return tag_; }
-  void setTag(int tag) { tag_ = tag; }
 
  private:
   QString hint_;
-  int tag_ = 0;
 };
 
 class HintRadioButton : public QRadioButton {
   Q_OBJECT
-  Q_PROPERTY(int tag READ tag WRITE setTag)
  public:
   explicit HintRadioButton(const QString& caption = {}, QWidget* parent = nullptr);
-  int tag() const { return tag_; }
-  void setTag(int tag) { tag_ = tag; }
-
- private:
-  int tag_ = 0;
 };
 
 }  // namespace ui

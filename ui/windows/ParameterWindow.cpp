@@ -5,6 +5,8 @@
 #include <QTabWidget>
 #include <QThread>
 
+#include "ui/windows/ParameterPages.h"
+
 namespace ui {
 
 ParameterWindow::ParameterWindow(core::Params& params, QWidget* parent) : QWidget(parent), params_(params) {
@@ -26,13 +28,28 @@ ParameterWindow::ParameterWindow(core::Params& params, QWidget* parent) : QWidge
   dragEnd_ = std::make_unique<DelayedStep>();
   Wait = [this](int ms, std::function<void()> then) { dragEnd_->Start(ms, std::move(then)); };
 
-  BuildLayout();  // fills the per-band control tables as it goes
+  equaliser_ = std::make_unique<EqualiserPanel>(*this, params_, bindings_, marks_);
+  {
+    ParameterPages pages(*this, controls_, bindings_, *equaliser_);
+    pages.Build([this] { BuildChart(); });  // fills the per-band control tables as it goes
+    inputButtons_ = pages.InputButtons();
+  }
   ResolveBindings();
   ConnectHandlers();
   SetUpValueTexts();
-  SetUpEqualiser();
-  SetUpKeyboard();
-  SetUpAccessibility();
+  equaliser_->SetUp();
+  keyboard_ = std::make_unique<ParameterKeyboard>(
+      this, ParameterKeyboard::Areas{channelTabs,
+                                     {Control("MusicVolBar"), Control("MicVolBar"), Control("EffectVolBar")},
+                                     {eqResetButton, eqBypassButton, eqBypassButtonB},
+                                     functionPages,
+                                     SystemPage,
+                                     placeholderEdit});
+  accessibleTexts_ = std::make_unique<AccessibleTexts>(
+      AccessibleTexts::Areas{this, channelTabs, portBox, baudBox, {eqBypassButton, eqBypassButtonB}, inputButtons_,
+                             chart, &chartSeries_, [this] { return ShownEq; },
+                             [this](const std::string& name) { return Control(name); }},
+      bindings_, marks_, params_);
   ApplyAccessibleTexts(false);
 
   ShownEq = channelTabs->currentIndex() < 3 ? channelTabs->currentIndex() : 0;
@@ -52,21 +69,13 @@ QWidget* ParameterWindow::Control(const std::string& name) const {
   return it == controls_.end() ? nullptr : it->second;
 }
 
-// One entry per catalogue address, with the widgets its row names.
 void ParameterWindow::ResolveBindings() {
-  for (const core::ParamDef& def : core::Catalogue()) {
-    Binding& b = bindings_[def.address];
-    b.def = &def;
-    if (!IdsOf(def).controls.empty()) b.control = Control(IdsOf(def).controls[0]);
-    if (IdsOf(def).controls.size() > 1) b.partner = Control(IdsOf(def).controls[1]);
-    if (!IdsOf(def).displays.empty()) b.display = Control(IdsOf(def).displays[0]);
-    if (IdsOf(def).displays.size() > 1) b.display2 = Control(IdsOf(def).displays[1]);
-  }
+  bindings_.Resolve([this](const std::string& name) { return Control(name); });
 }
 
 void ParameterWindow::ConnectHandlers() {
   for (const core::ParamDef& def : core::Catalogue()) {
-    const Binding& b = bindings_[def.address];
+    const Binding& b = bindings_.At(def.address);
     switch (def.kind) {
       case core::Kind::Stepper: {
         auto* s = qobject_cast<Stepper*>(b.control);
@@ -134,27 +143,27 @@ void ParameterWindow::ConnectHandlers() {
 void ParameterWindow::TagBypassBoxes() {
   for (int eq = 0; eq < core::EqCount; ++eq)
     for (const core::EqBand& band : core::EqBands(eq))
-      BandBypassBoxes[static_cast<std::size_t>(eq)][static_cast<std::size_t>(band.band - 1)]->setTag(band.bypass);
+      bindings_.Bind(equaliser_->ColumnOf(eq, band.band - 1).bypassBox, band.bypass);
 }
 
 void ParameterWindow::BindControlAddresses() {
   TagBypassBoxes();
   for (const core::ParamDef& def : core::Catalogue()) {
-    const Binding& b = bindings_[def.address];
+    const Binding& b = bindings_.At(def.address);
     switch (def.kind) {
       case core::Kind::Input:       // carried since creation
       case core::Kind::BandBypass:  // TagBypassBoxes
       case core::Kind::EqBypass:    // the bypass buttons act on the shown equaliser
         break;
       case core::Kind::EqGain:  // the gain edit only: the slider finds its edit
-        b.partner->setProperty("tag", int{def.address});
+        bindings_.Bind(b.partner, def.address);
         break;
       case core::Kind::OnOffPair:
-        b.partner->setProperty("tag", int{def.address});
-        b.control->setProperty("tag", int{def.address});
+        bindings_.Bind(b.partner, def.address);
+        bindings_.Bind(b.control, def.address);
         break;
       default:
-        b.control->setProperty("tag", int{def.address});
+        bindings_.Bind(b.control, def.address);
         break;
     }
   }

@@ -21,7 +21,13 @@
 #include "ui/widgets/ControlWidgets.h"
 #include "ui/widgets/DelayedStep.h"
 #include "ui/widgets/ResponseChart.h"
+#include "ui/windows/AccessibleTexts.h"
+#include "ui/windows/ChartDrag.h"
+#include "ui/windows/ControlBindings.h"
 #include "ui/windows/ControlIds.h"
+#include "ui/windows/EqualiserPanel.h"
+#include "ui/windows/ParameterKeyboard.h"
+#include "ui/windows/RangeMarks.h"
 
 class QComboBox;
 class QTabWidget;
@@ -37,7 +43,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
  public:
   static constexpr int ClientWidth = 1032;
   static constexpr int ClientHeight = 619;
-  static constexpr int BandSlots = 17;  // per equaliser; 10, 15 and 10 are used
 
   explicit ParameterWindow(core::Params& params, QWidget* parent = nullptr);
   ~ParameterWindow() override;
@@ -48,18 +53,9 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void UpdateEqCurves() override;
 
   // Accessible names, descriptions and tooltips of the editing controls in the language shown.
-  void ApplyAccessibleTexts(bool english);
-  // A control's accessible description: its out-of-range mark, if any, then what it is for
-  // (the "plainDescription" property) (ParameterWindowAccessibility.cpp).
-  static constexpr const char* PlainDescriptionProperty = "plainDescription";
-  QString DescriptionWithMark(const QWidget* control) const;
-  // The mark of a focused control in the frame's status bar.
-  void ShowMarkInStatusBar(QWidget* control);
-  // The chart in words: the equaliser, the band last edited and the curve's range.
-  static QString ChartDescription(const ParameterWindow& window, bool english);
-  // The focus back on the control the user was on, after something else took it
-  // (ParameterWindowKeyboard.cpp).
-  void ReturnFocus();
+  void ApplyAccessibleTexts(bool english) { accessibleTexts_->Apply(english); }
+  // The focus back on the control the user was on, after something else took it.
+  void ReturnFocus() { keyboard_->ReturnFocus(); }
 
   // Gives every editing control its parameter address; run once before the first refresh.
   void BindControlAddresses();
@@ -83,6 +79,9 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // A channel page was chosen: the equaliser shown, the system panel and the function strip.
   void OnChannelPageChanged();
 
+  // Which address each control edits and the state it stands for.
+  const ControlBindings& Bindings() const { return bindings_; }
+
   // A named control of the window, or nullptr.
   QWidget* Control(const std::string& name) const;
   template <class T>
@@ -99,13 +98,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
   HintEdit* CurrentEqEdit = nullptr;
   TrackBar* WheelSlider = nullptr;
   std::array<QString, 2> EffectBlockNames{"ECHO-A", "ECHO-B"};
-
-  // Per-band controls in band order, for the equaliser handlers; unused slots are nullptr.
-  template <class T>
-  using BandTable = std::array<std::array<T*, BandSlots>, core::EqCount>;
-  BandTable<TrackBar> BandGainSliders{};
-  BandTable<HintEdit> BandQEdits{};
-  BandTable<HintCheckBox> BandBypassBoxes{};
 
   // --- Hooks to the rest of the program ------------------------------------------------------
   // The system window's connect action, run by "System Reset" ON while on-line.
@@ -139,135 +131,44 @@ class ParameterWindow : public QWidget, public core::IParamView {
   KeyScale* keyScale = nullptr;
 
  private:
-  // What ShowParam and the handlers need of one address, resolved once from the catalogue.
-  struct Binding {
-    const core::ParamDef* def = nullptr;
-    QWidget* control = nullptr;   // the stepper, slider, button or edit ShowParam sets
-    QWidget* partner = nullptr;   // ON button of a pair, gain edit of a band
-    QWidget* display = nullptr;   // display edit, value label or number box
-    QWidget* display2 = nullptr;  // balance: the number after "R:"
-  };
-
-  // Construction, by area (ParameterWindowLayout.cpp).
-  void BuildLayout();
-  void BuildTabRow();
-  void BuildMusicPage(QWidget* page);
-  void BuildMicPage(QWidget* page);
-  void BuildEffectPage(QWidget* page);
-  void BuildSystemPage();
-  void BuildFunctionStrip();
-  void BuildEqualiser(QWidget* box, int eq, int firstBand, int bandCount);
-  // Returns the right edge of the row's arrows.
-  int BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth);
-  void BuildCompressorRow(QWidget* box, std::uint16_t address, int x, int y, int width);
-  void BuildModeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth);
-  void BuildOnOffRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth);
-  void BuildVolumeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth);
-  HintLabel* AddLabel(QWidget* parent, const QString& caption, const QString& hint, int x, int y, int width = -1);
-  HintLabel* AddRowLabel(QWidget* parent, const core::ParamDef& def, int x, int y, int width);
-  HintGroupBox* AddBox(QWidget* parent, const char* name, const QString& caption, const QString& hint,
-                       const QRect& geometry);
-  HintEdit* AddEdit(QWidget* parent, const std::string& name, const QString& text, const QRect& geometry,
-                    bool readOnly);
-  Stepper* AddStepper(QWidget* parent, const core::ParamDef& def, HintEdit* edit);
-  TrackBar* AddSlider(QWidget* parent, const core::ParamDef& def, const QRect& geometry, int designPosition);
-  ColorButton* AddButton(QWidget* parent, const std::string& name, const QString& caption, const QString& hint,
-                         const QRect& geometry);
-  ColorButton* AddPhaseButton(QWidget* parent, const core::ParamDef& def, int x, int y);
-  template <class T>
-  T* Register(T* widget, const std::string& name);
-
   // Set-up after construction (ParameterWindow.cpp).
   void ResolveBindings();
   void ConnectHandlers();
   // The texts steppers and sliders show for each position, and typed entry into the steppers.
   void SetUpValueTexts();
-  // Focus policies, the Tab order and the page shortcuts (ParameterWindowKeyboard.cpp).
-  void SetUpKeyboard();
-  // Every row label the buddy of its control (ParameterWindowAccessibility.cpp).
-  void TieLabelsToControls();
-  // The labels tied, the state buttons, the chart and the marks followed for assistive tools.
-  void SetUpAccessibility();
-  bool englishTexts_ = false;
+  std::unique_ptr<ParameterKeyboard> keyboard_;
 
   // Helpers of the handlers (ParameterWindowEditors.cpp).
-  const Binding* BindingOf(QObject* control) const;
   void SetPhase(ColorButton* button, bool inverted);
   void ApplyEffectBlockNames(int effectMode);
 
   core::Params& params_;
   std::unordered_map<std::string, QWidget*> controls_;
-  std::array<Binding, 4 * 256> bindings_{};
+  ControlBindings bindings_;
   std::array<HintRadioButton*, 4> inputButtons_{};
 
   // --- equaliser bands ---
-  // Band values typed, slid or stepped, the band and equaliser bypass switches, "EQ Reset" and
-  // the shown equaliser (ParameterWindowEqBands.cpp). UpdateEqCurves runs ReadBypassState first and draws
-  // with BandActive[ShownEq] and the bypass buttons' hints ("1" bypassed).
  public:
-  QString SavedEqText;  // text of the value edit last clicked, put back when an entry fails
-  // 1 while a band takes part in its equaliser's curve, by ShownEq value and band from 0.
-  std::array<std::array<int, BandSlots>, core::EqCount> BandActive{};
-
-  // The text with only '-', '.' and the digits left, in order ("+3.5dB" gives "3.5").
-  static QString KeepNumericChars(const QString& text);
-  void GainTextToSlider(HintEdit* edit, TrackBar* slider);
-  void GainSliderToText(HintEdit* edit, TrackBar* slider);
-  void SyncGainSlider(HintEdit* edit);
-  // Steps, clamps, writes the text, stores and sends the value, redraws and labels the band.
-  // False, with nothing written, for an edit that is no bound value edit.
-  bool ApplyEqValue(HintEdit* edit, core::StepDirection step, double v);
-  // ApplyEqValue with the number in the edit's text; false when the text is no number.
-  bool ApplyEqText(HintEdit* edit, core::StepDirection step);
-
-  void OnBandGainSliderChanged(QObject* sender);     // every band gain slider
-  void OnValueEditClicked(QObject* sender);          // every value edit
-  void OnValueEditKey(QObject* sender, QChar& key);  // a discarded key becomes null
-  void OnValueEditLeft();                            // acts on CurrentEqEdit
-  void ReadBypassState();
-  void OnBandBypassToggled(QObject* sender);  // every band bypass box
-  void ToggleEqBypass(QObject* sender);       // eqBypassButton and eqBypassButtonB
-  void ResetEqualiser();                      // "EQ Reset"
+  // The band values, the bypass switches and "EQ Reset".
+  EqualiserPanel& Equaliser() { return *equaliser_; }
 
  private:
-  struct BandSlot {
-    int eq = -1;
-    int slot = -1;
-  };
-  // Equaliser and slot of a band's slider or value edit; eq -1 for any other control.
-  BandSlot FindBand(const QObject* control) const;
-  // The connections of the band controls; run once at creation.
-  void SetUpEqualiser();
-  // Clicks, keys and focus losses of the value edits. A member, so that it is gone before the
-  // edits are destroyed and a focus loss then never reaches a half-destroyed window.
-  std::unique_ptr<QObject> valueEditEvents_;
-  // The band gain and frequency edits, in band order like the tables above.
-  BandTable<HintEdit> BandGainEdits{};
-  BandTable<HintEdit> BandFreqEdits{};
+  std::unique_ptr<EqualiserPanel> equaliser_;
 
   // --- marks ---
-  // A value the processor or a file gave outside its control's range stays in the image as it
-  // is; its control shows the nearest end, framed red, with the value and the range as tooltip.
-  // A typed text that is no clean number is refused with the old text back and the edit
-  // tinted until its next accepted value (ParameterWindowMarks.cpp).
  public:
-  void UpdateRangeMark(std::uint16_t address);
-  void UpdateRangeMarks();  // the marked controls again, after the image changed
-  // A control's own tooltip (its other-language name and range), kept while a mark adds to it.
-  static constexpr const char* PlainToolTipProperty = "plainToolTip";
-  bool RangeMarked(std::uint16_t address) const { return rangeMarks_.count(address) != 0; }
-  void MarkRefused(HintEdit* edit, const QString& typed);
-  void ClearRefused(HintEdit* edit);
-  // The number of a value edit's text: an optional sign, digits with at most one point, and
-  // the unit of its kind ("dB", "Hz") at the end, blanks around allowed; nothing otherwise.
-  static std::optional<double> ReadCleanNumber(const QString& text, int kind);
+  // The marked controls again, after the image changed.
+  void UpdateRangeMarks() { marks_.UpdateAll(); }
+  // The out-of-range marks and refused entries, for tests.
+  const RangeMarks& Marks() const { return marks_; }
 
  private:
-  std::map<std::uint16_t, QWidget*> rangeMarks_;  // address -> its frame over the control
+  RangeMarks marks_{bindings_, params_};
+  std::unique_ptr<AccessibleTexts> accessibleTexts_;
 
   // --- chart ---
   // The response chart: its series, the curves of the shown equaliser, the band markers and
-  // editing by dragging them, the wheel and the step buttons (ParameterWindowChart.cpp).
+  // editing by dragging them (ChartDrag), the wheel and the step buttons (ParameterWindowChart.cpp).
  public:
   ChartWidget* chart = nullptr;
 
@@ -278,7 +179,7 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // telling that band's stored values: every curve update after a refresh writes it again.
   void ShowBandLabel(std::uint16_t address);
   void ClearBandLabels();
-  // The bypass caption of the shown equaliser, from its bypass buttons' hints.
+  // The bypass caption of the shown equaliser, from its bypass buttons' flags.
   void ShowBypassCaption();
   // The 16 markers afresh for the shown equaliser, at (0, 0) until the next curve update.
   void RebuildMarkers();
@@ -286,43 +187,20 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // run after the bypass state is read.
   void DrawEqCurves(int eq);
 
-  // Chart editing.
-  struct PendingValue {
-    std::uint16_t address = 0;
-    std::int32_t value = 0;
-  };
-  bool DragArmed = false;        // a marker is pressed and the button not yet released
-  int PickedPoint = 0;           // chart point last pressed; 15 is the high-pass marker
-  int SelectedBand = 0;          // band last dragged, from 0 in the shown equaliser
-  bool PendingBandSend = false;  // a band drag moved: its last values go out again on release
-  PendingValue PendingFreq, PendingGain;
-  bool CurvesStale = false;      // set by a drag step, cleared by every curve computation
+  // Dragging the markers, for tests.
+  const ChartDrag& Drag() const { return *drag_; }
 
-  void OnChartSeriesClicked(ChartSeries* series, int index, Qt::MouseButton button);
-  void OnMarkerClicked(Qt::MouseButton button);
-  void OnChartMouseMove(QPointF pos);  // widget pixels of the chart
-  void OnChartMouseUp(Qt::MouseButton button);
   // The wheel over a widget of the window, at pos in that widget; true when it was used. It
   // steps the slider, stepper or band value edit under the pointer; over the chart a band
   // marker's Q, the high-pass marker's cut-off, or else the value edit last chosen or band
   // gain slider last clicked. Anywhere else it is left to the panel, which scrolls.
   bool OnMouseWheel(QWidget* over, QPointF pos, int wheelDelta);
-  // Steps CurrentEqEdit the given way.
-  void StepCurrentEdit(core::StepDirection step);
-
-  // Stored gain of a drag to gain y dB: whole decibels, halves to even, -12..+12 dB.
-  static std::int32_t DragGainValue(double y);
-  // Frequency in Hz of a drag to chart x, limited to lo..hi.
-  static std::int32_t DragFreqValue(double x, int lo, int hi);
-
-  static constexpr int DragEndPauseMs = 20;
-  std::unique_ptr<DelayedStep> dragEnd_;
 
  private:
-  QString LastGainText, LastQText;  // texts to label with in place of the stored values, once
-  void BuildChart();  // creates chart and its series in place; part of the layout
+  std::unique_ptr<DelayedStep> dragEnd_;  // the default Wait's
+  void BuildChart();  // creates chart, its series and the drag editing in place; part of the layout
+  std::unique_ptr<ChartDrag> drag_;
   void FillMarkers(bool effect);
-  void WheelOnValueEdit(HintEdit* edit, int step);
   bool WheelOnChart(QPointF pos, int step);
   ResponseChartSeries chartSeries_{};
   eq::EqCurveCalculator curveCalculator_;

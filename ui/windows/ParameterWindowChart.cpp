@@ -18,9 +18,6 @@ const QColor MarkerRed(255, 0, 0);
 const QColor MarkerGreen(0, 128, 0);
 const QString Blank = QStringLiteral(" ");
 
-constexpr int HighPassMin = 20;
-constexpr int HighPassMax = 200;
-
 // Hands every wheel turn over the window, or over any control in it, to the window first:
 // it decides what a notch steps before a control could scroll itself. A turn it leaves goes on
 // to the widgets around, up to the scrolling area that holds the window.
@@ -54,13 +51,14 @@ void ParameterWindow::BuildChart() {
   chartSeries_ = SetUpResponseChart(*chart);
   FillMarkers(false);
 
+  drag_ = std::make_unique<ChartDrag>(*this, params_, *chartSeries_.bandMarkers);
   connect(chart, &ChartWidget::SeriesClicked, this, [this](ChartSeries* series, int index, Qt::MouseButton button) {
-    OnChartSeriesClicked(series, index, button);
-    if (series == chartSeries_.bandMarkers) OnMarkerClicked(button);
+    drag_->OnPointPressed(index);
+    if (series == chartSeries_.bandMarkers) drag_->OnMarkerPressed(button);
   });
-  connect(chart, &ChartWidget::MouseMoved, this, [this](Qt::MouseButtons, QPointF pos) { OnChartMouseMove(pos); });
+  connect(chart, &ChartWidget::MouseMoved, this, [this](Qt::MouseButtons, QPointF pos) { drag_->OnMouseMove(pos); });
   connect(chart, &ChartWidget::MouseReleased, this,
-          [this](Qt::MouseButton button, QPointF) { OnChartMouseUp(button); });
+          [this](Qt::MouseButton button, QPointF) { drag_->OnMouseUp(button); });
 
   wheelFilter_ = std::make_unique<WheelEvents>(*this);
   qApp->installEventFilter(wheelFilter_.get());
@@ -71,18 +69,18 @@ void ParameterWindow::OnFirstShow() {
   firstShown_ = true;
   DrawChartGrid(*chart);
   StepperHeld = false;
-  PendingBandSend = false;
+  drag_->ClearPendingSend();
 }
 
 void ParameterWindow::ShowBandLabel(std::uint16_t address) {
   if (params_.Refreshing) {
     // A refresh moves the sliders of every band it shows; the label stays with the band the
     // user chose, written again from the new values when the refresh draws.
-    LastGainText.clear();
-    LastQText.clear();
+    equaliser_->LabelGainText().clear();
+    equaliser_->LabelQText().clear();
     return;
   }
-  ui::ShowBandLabel(*chart, params_, address, LastGainText, LastQText);
+  ui::ShowBandLabel(*chart, params_, address, equaliser_->LabelGainText(), equaliser_->LabelQText());
   labelledFreq_ = address;
   if (address != core::HighPassAddress(0) && address != core::HighPassAddress(1)) labelledBand_ = address;
 }
@@ -100,10 +98,10 @@ void ParameterWindow::ClearBandLabels() {
 
 void ParameterWindow::ShowBypassCaption() {
   if (ShownEq == 2) {
-    ui::ShowBypassCaption(*chart, 1, eqBypassButton->hint() == "1" ? EffectBlockNames[0] + " BYPASS" : Blank);
-    ui::ShowBypassCaption(*chart, 2, eqBypassButtonB->hint() == "1" ? EffectBlockNames[1] + " BYPASS" : Blank);
+    ui::ShowBypassCaption(*chart, 1, bindings_.Flag(eqBypassButton) == 1 ? EffectBlockNames[0] + " BYPASS" : Blank);
+    ui::ShowBypassCaption(*chart, 2, bindings_.Flag(eqBypassButtonB) == 1 ? EffectBlockNames[1] + " BYPASS" : Blank);
   } else {
-    ui::ShowBypassCaption(*chart, 0, eqBypassButton->hint() == "1" ? QStringLiteral("EQ BYPASS") : Blank);
+    ui::ShowBypassCaption(*chart, 0, bindings_.Flag(eqBypassButton) == 1 ? QStringLiteral("EQ BYPASS") : Blank);
   }
 }
 
@@ -130,13 +128,13 @@ void ParameterWindow::FillMarkers(bool effect) {
 void ParameterWindow::RebuildMarkers() { FillMarkers(ShownEq == 2); }
 
 void ParameterWindow::DrawEqCurves(int eq) {
-  CurvesStale = false;
+  drag_->CurvesDrawn();
   const auto e = static_cast<std::size_t>(std::clamp(eq, 0, core::EqCount - 1));
   eq::EqCurveState state;
-  for (std::size_t i = 0; i < state.bandActive.size(); ++i) state.bandActive[i] = BandActive[e][i] == 1;
-  // 1 while in, 0 while bypassed ("1").
-  state.factorA = std::abs(eqBypassButton->hint().toFloat() - 1.0f);
-  state.factorB = std::abs(eqBypassButtonB->hint().toFloat() - 1.0f);
+  for (std::size_t i = 0; i < state.bandActive.size(); ++i) state.bandActive[i] = equaliser_->Active(static_cast<int>(e), static_cast<int>(i));
+  // 1 while in, 0 while bypassed (flag 1).
+  state.factorA = std::abs(static_cast<float>(bindings_.Flag(eqBypassButton)) - 1.0f);
+  state.factorB = std::abs(static_cast<float>(bindings_.Flag(eqBypassButtonB)) - 1.0f);
   const int mode = params_.CurrentMode[static_cast<std::size_t>(core::EqGroup[e])];
   const eq::EqCurves& curves = curveCalculator_.Compute(params_.image(), static_cast<int>(e), mode, state);
 
@@ -156,81 +154,7 @@ void ParameterWindow::DrawEqCurves(int eq) {
   }
 }
 
-// --- Chart editing -------------------------------------------------------------------------------
-
-std::int32_t ParameterWindow::DragGainValue(double y) { return (eq::RoundToInt(std::clamp(y, -12.0, 12.0)) + 12) * 10; }
-
-std::int32_t ParameterWindow::DragFreqValue(double x, int lo, int hi) {
-  // Limited before rounding: the bounds are whole, so the result is the same, and a position
-  // far outside the chart cannot overflow.
-  return eq::RoundToInt(std::clamp(eq::XToFreq(x), double(lo), double(hi)));
-}
-
-void ParameterWindow::OnChartSeriesClicked(ChartSeries*, int index, Qt::MouseButton) { PickedPoint = index; }
-
-void ParameterWindow::OnMarkerClicked(Qt::MouseButton button) {
-  // The right button pans the chart; only the left one drags a marker.
-  if (button == Qt::LeftButton) DragArmed = true;
-}
-
-void ParameterWindow::OnChartMouseMove(QPointF pos) {
-  if (!DragArmed) return;
-  CurvesStale = true;
-  const double x = chart->XValue(pos.x());
-  const double y = chart->YValue(pos.y());
-  const int group = ShownEq + 1;
-
-  if (PickedPoint == eq::HighPassMarker) {
-    ChartSeries& markers = *chartSeries_.bandMarkers;
-    markers.SetPoint(eq::HighPassMarker, x, y);
-    if (ShownEq == 2) return;  // the effect has no high-pass; its marker is parked anyway
-    const std::int32_t f = DragFreqValue(markers.X(eq::HighPassMarker), HighPassMin, HighPassMax);
-    const std::uint16_t address = core::HighPassAddress(ShownEq);
-    ShowParam(address, f);  // the stepper shows, stores, sends and redraws
-    params_.SendParam(address, f);
-    ShowBandLabel(address);
-    // Puts the marker back on the 0 dB line, unless the stepper's update already did.
-    if (CurvesStale) UpdateEqCurves();
-    PendingBandSend = false;
-    return;
-  }
-
-  if (PickedPoint < 0 || PickedPoint >= core::EqBandCount[static_cast<std::size_t>(ShownEq)]) return;
-  SelectedBand = PickedPoint;
-  const int base = group * 256 + 3 * SelectedBand;
-
-  PendingFreq = {static_cast<std::uint16_t>(base + 2), DragFreqValue(x, core::FreqMin, core::FreqMax)};
-  ShowParam(PendingFreq.address, PendingFreq.value);
-  params_.SendParam(PendingFreq.address, PendingFreq.value);
-  ShowBandLabel(PendingFreq.address);
-
-  // A gain slider that really moves stores, sends, redraws and labels the band itself.
-  PendingGain = {static_cast<std::uint16_t>(base), DragGainValue(y)};
-  ShowParam(PendingGain.address, PendingGain.value);
-  if (CurvesStale) UpdateEqCurves();  // only the frequency changed
-  PendingBandSend = true;
-}
-
-void ParameterWindow::OnChartMouseUp(Qt::MouseButton button) {
-  if (button != Qt::LeftButton) return;  // the end of a pan
-  DragArmed = false;
-  if (!PendingBandSend) return;
-  PendingBandSend = false;
-  params_.SendParam(PendingFreq.address, PendingFreq.value);
-  // The gain follows after the processor's pause; the window stays live meanwhile, and the
-  // values and the Q edit are the ones of this release.
-  const PendingValue gain = PendingGain;
-  const auto e = static_cast<std::size_t>(ShownEq);
-  HintEdit* qEdit = SelectedBand >= 0 && SelectedBand < core::EqBandCount[e]
-                        ? BandQEdits[e][static_cast<std::size_t>(SelectedBand)]
-                        : nullptr;
-  auto rest = [this, gain, qEdit] {
-    params_.SendParam(gain.address, gain.value);
-    if (qEdit) OnValueEditClicked(qEdit);  // the wheel then steps the dragged band's Q
-  };
-  if (Wait) Wait(DragEndPauseMs, std::move(rest));
-  else rest();
-}
+// --- The wheel ---------------------------------------------------------------------------------
 
 bool ParameterWindow::OnMouseWheel(QWidget* over, QPointF pos, int wheelDelta) {
   const int step = wheelDelta > 0 ? 1 : wheelDelta < 0 ? -1 : 0;
@@ -247,23 +171,12 @@ bool ParameterWindow::OnMouseWheel(QWidget* over, QPointF pos, int wheelDelta) {
     if (step) stepper->ArrowClick(step > 0 ? StepDirection::Up : StepDirection::Down);
     return true;
   }
-  if (auto* edit = qobject_cast<HintEdit*>(over); edit && FindBand(edit).eq >= 0) {
-    WheelOnValueEdit(edit, step);
+  if (auto* edit = qobject_cast<HintEdit*>(over); edit && equaliser_->FindBand(edit).eq >= 0) {
+    equaliser_->WheelOnValueEdit(edit, step);
     return true;
   }
   if (over == chart) return WheelOnChart(pos, step);
   return false;  // the panel scrolls
-}
-
-void ParameterWindow::WheelOnValueEdit(HintEdit* edit, int step) {
-  if (edit != CurrentEqEdit) {
-    // Typing in another edit is taken first, as leaving it would take it.
-    if (CurrentEqEdit && CurrentEqEdit != placeholderEdit && CurrentEqEdit->hasFocus()) OnValueEditLeft();
-    CurrentEqEdit = edit;
-    SavedEqText = edit->text();
-  }
-  WheelTarget = 1;
-  if (step) StepCurrentEdit(step > 0 ? core::StepDirection::Up : core::StepDirection::Down);
 }
 
 bool ParameterWindow::WheelOnChart(QPointF pos, int step) {
@@ -272,7 +185,7 @@ bool ParameterWindow::WheelOnChart(QPointF pos, int step) {
   if (hit.series == chartSeries_.bandMarkers) {
     // A band's marker: its Q, as after a drag of it; the high-pass marker: its cut-off.
     if (hit.index >= 0 && hit.index < core::EqBandCount[e]) {
-      WheelOnValueEdit(BandQEdits[e][static_cast<std::size_t>(hit.index)], step);
+      equaliser_->WheelOnValueEdit(equaliser_->ColumnOf(ShownEq, hit.index).qEdit, step);
       return true;
     }
     if (hit.index == eq::HighPassMarker && ShownEq < 2) {
@@ -282,24 +195,14 @@ bool ParameterWindow::WheelOnChart(QPointF pos, int step) {
   }
   // Elsewhere on the chart the value edit last chosen, or the band gain slider last clicked.
   if (WheelTarget == 1) {
-    if (step) StepCurrentEdit(step > 0 ? core::StepDirection::Up : core::StepDirection::Down);
+    if (step) equaliser_->StepCurrentEdit(step > 0 ? core::StepDirection::Up : core::StepDirection::Down);
     return true;
   }
-  if (WheelTarget == 2 && WheelSlider && FindBand(WheelSlider).eq == ShownEq) {
+  if (WheelTarget == 2 && WheelSlider && equaliser_->FindBand(WheelSlider).eq == ShownEq) {
     if (step) WheelSlider->setValue(WheelSlider->value() + step);
     return true;
   }
   return false;
-}
-
-void ParameterWindow::StepCurrentEdit(core::StepDirection step) {
-  HintEdit* edit = CurrentEqEdit;
-  if (!edit || edit == placeholderEdit) return;
-  if (!ApplyEqText(edit, step)) {
-    const QString typed = edit->text();
-    edit->setText(SavedEqText);
-    MarkRefused(edit, typed);
-  }
 }
 
 }  // namespace ui

@@ -2,6 +2,8 @@
 // value, volume and balance sliders, input buttons, phase buttons and OFF/ON pairs.
 #include "ui/windows/ParameterWindow.h"
 
+#include <QTabWidget>
+
 #include "ui/widgets/KeyScale.h"
 
 namespace ui {
@@ -19,17 +21,9 @@ void SetText(QWidget* display, const QString& text) {
 
 }  // namespace
 
-const ParameterWindow::Binding* ParameterWindow::BindingOf(QObject* control) const {
-  if (!control) return nullptr;
-  const int tag = control->property("tag").toInt();
-  if (tag <= 0 || tag >= static_cast<int>(bindings_.size())) return nullptr;
-  const Binding& b = bindings_[static_cast<std::size_t>(tag)];
-  return b.def ? &b : nullptr;
-}
-
 void ParameterWindow::SetUpValueTexts() {
   for (const core::ParamDef& def : core::Catalogue()) {
-    const Binding& b = bindings_[def.address];
+    const Binding& b = bindings_.At(def.address);
     const core::ParamDef* d = &def;
     switch (def.kind) {
       case core::Kind::Stepper:
@@ -40,9 +34,9 @@ void ParameterWindow::SetUpValueTexts() {
         stepper->TextOf = [d](int v) { return Q(core::FormatValue(*d, v)); };
         stepper->AttachDisplay();
         connect(stepper, &Stepper::entryRefused, this, [this, display](const QString& typed) {
-          MarkRefused(display, typed);
+          marks_.MarkRefused(display, typed);
         });
-        connect(stepper, &Stepper::entryTaken, this, [this, display] { ClearRefused(display); });
+        connect(stepper, &Stepper::entryTaken, this, [this, display] { marks_.ClearRefused(display); });
         break;
       }
       case core::Kind::ValueSlider:
@@ -75,7 +69,7 @@ void ParameterWindow::OnStepperStep(QObject* sender, StepDirection direction) {
   // A held arrow advances 5 more per repeat; the range still holds.
   if (direction != StepDirection::None && StepperHeld)
     stepper->SetPosition(stepper->Position() + (direction == StepDirection::Up ? 5 : -5));
-  const Binding* b = BindingOf(stepper);
+  const Binding* b = bindings_.Of(stepper);
   if (!b) return;
   const int v = stepper->Position();
   SetText(stepper->Associate, Q(core::FormatValue(*b->def, v)));
@@ -115,7 +109,7 @@ void ParameterWindow::ApplyEffectBlockNames(int effectMode) {
 
 void ParameterWindow::OnModeSelectorStep(QObject* sender) {
   auto* selector = qobject_cast<Stepper*>(sender);
-  const Binding* b = BindingOf(selector);
+  const Binding* b = bindings_.Of(selector);
   if (!b) return;
   const core::ParamDef& def = *b->def;
   const int v = selector->Position();
@@ -131,7 +125,7 @@ void ParameterWindow::OnModeSelectorStep(QObject* sender) {
 
 void ParameterWindow::OnValueSliderChanged(QObject* sender) {
   auto* slider = qobject_cast<TrackBar*>(sender);
-  const Binding* b = BindingOf(slider);
+  const Binding* b = bindings_.Of(slider);
   CurrentEqEdit = placeholderEdit;
   if (!b) return;
   const int p = slider->value();
@@ -143,7 +137,7 @@ void ParameterWindow::OnLevelSliderChanged(QObject* sender) {
   auto* slider = qobject_cast<TrackBar*>(sender);
   CurrentEqEdit = placeholderEdit;
   WheelTarget = 2;
-  const Binding* b = BindingOf(slider);
+  const Binding* b = bindings_.Of(slider);
   if (!b) return;
   const core::ParamDef& def = *b->def;
   if (def.kind == core::Kind::VolumeSlider) {
@@ -151,14 +145,14 @@ void ParameterWindow::OnLevelSliderChanged(QObject* sender) {
       if (def.limit != 0) {
         // A volume or start volume never stands above its channel's limit. Setting the
         // position re-enters this handler with the corrected value.
-        auto* limit = qobject_cast<TrackBar*>(bindings_[def.limit].control);
+        auto* limit = qobject_cast<TrackBar*>(bindings_.At(def.limit).control);
         if (slider->value() > limit->value()) slider->setValue(limit->value());
       } else {
         // A lowered limit pulls the start volume, then the volume, down with it.
         for (const std::uint16_t below : {static_cast<std::uint16_t>(def.address - 1),
                                           static_cast<std::uint16_t>(def.address - 2)}) {
-          auto* other = qobject_cast<TrackBar*>(bindings_[below].control);
-          if (other && bindings_[below].def->limit == def.address && other->value() > slider->value())
+          auto* other = qobject_cast<TrackBar*>(bindings_.At(below).control);
+          if (other && bindings_.At(below).def->limit == def.address && other->value() > slider->value())
             other->setValue(slider->value());
         }
       }
@@ -184,28 +178,28 @@ void ParameterWindow::OnSliderLeft(QObject*) {
 
 void ParameterWindow::OnInputSelected(QObject* sender) {
   for (std::size_t i = 0; i < inputButtons_.size(); ++i)
-    if (inputButtons_[i] == sender) params_.SendParam(static_cast<std::uint16_t>(inputButtons_[i]->tag()), static_cast<int>(i));
+    if (inputButtons_[i] == sender) params_.SendParam(bindings_.AddressOf(inputButtons_[i]), static_cast<int>(i));
 }
 
 void ParameterWindow::SetPhase(ColorButton* button, bool inverted) {
   button->SetColor(inverted ? ColorButton::Gray() : ColorButton::Lime());
   button->setText(inverted ? core::PhaseInvertedCaption : core::PhaseNormalCaption);
-  button->setHint(inverted ? "1" : "0");
+  bindings_.SetShownFlag(button, inverted ? 1 : 0);
 }
 
 void ParameterWindow::TogglePhase(QObject* sender) {
   auto* button = qobject_cast<ColorButton*>(sender);
-  const Binding* b = BindingOf(button);
+  const Binding* b = bindings_.Of(button);
   if (!b) return;
-  SetPhase(button, button->hint() != "1");
-  params_.SendParam(b->def->address, button->hint().toInt());
+  SetPhase(button, bindings_.Flag(button) != 1);
+  params_.SendParam(b->def->address, bindings_.Flag(button));
 }
 
 void ParameterWindow::OnOnOffClicked(QObject* sender) {
   auto* button = qobject_cast<ColorButton*>(sender);
-  const Binding* b = BindingOf(button);
+  const Binding* b = bindings_.Of(button);
   if (!b) return;
-  const int v = button->hint().toInt();
+  const int v = bindings_.StandsFor(button);
   const bool reset = button->objectName() == "RzButton19";
   if (reset && ConfirmSystemReset && !ConfirmSystemReset()) return;
   const bool online = params_.SendsEdits();
@@ -218,6 +212,29 @@ void ParameterWindow::OnOnOffClicked(QObject* sender) {
     if (Pause) Pause(1000);
     if (OnSystemResetReconnect) OnSystemResetReconnect();
   }
+}
+
+void ParameterWindow::OnChannelPageChanged() {
+  const int page = channelTabs->currentIndex();
+  ShownEq = page >= 0 && page < 3 ? page : 0;
+  WheelTarget = 0;
+  RebuildMarkers();
+  // What the system panel covers is hidden too, so that neither Tab nor a screen reader finds
+  // controls nobody can see.
+  const bool system = page == 3;
+  for (QWidget* covered : {static_cast<QWidget*>(chart), static_cast<QWidget*>(functionPages),
+                           static_cast<QWidget*>(eqResetButton), static_cast<QWidget*>(eqBypassButton)})
+    covered->setVisible(!system);
+  if (system) {
+    eqBypassButtonB->hide();
+    SystemPage->show();
+    SystemPage->raise();
+    return;
+  }
+  SystemPage->hide();
+  ClearBandLabels();
+  UpdateEqCurves();
+  functionPages->setCurrentIndex(ShownEq);
 }
 
 }  // namespace ui

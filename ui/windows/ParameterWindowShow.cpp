@@ -5,8 +5,7 @@
 namespace ui {
 
 void ParameterWindow::ShowParam(std::uint16_t address, std::int32_t value) {
-  if (address >= bindings_.size()) return;
-  const Binding& b = bindings_[address];
+  const Binding& b = bindings_.At(address);
   if (!b.def) return;  // an address no control shows
   switch (b.def->kind) {
     case core::Kind::OnOffPair: {
@@ -54,19 +53,14 @@ void ParameterWindow::ShowParam(std::uint16_t address, std::int32_t value) {
     case core::Kind::EqBypass:
       break;  // shown from the image by ShowBypassBoxes
   }
-  UpdateRangeMark(address);
+  marks_.Update(address);
 }
 
-void ParameterWindow::ShowBypassBoxes() {
-  for (int eq = 0; eq < core::EqCount; ++eq)
-    for (const core::EqBand& band : core::EqBands(eq))
-      BandBypassBoxes[static_cast<std::size_t>(eq)][static_cast<std::size_t>(band.band - 1)]->setChecked(
-          params_.Value(band.bypass) != 0);
-}
+void ParameterWindow::ShowBypassBoxes() { equaliser_->ShowBypassBoxes(); }
 
 void ParameterWindow::UpdateEqCurves() {
   if (params_.Refreshing) return;  // a refresh draws once, at its end
-  ReadBypassState();                // band and equaliser bypass as the boxes and flags say
+  equaliser_->ReadBypassState();    // band and equaliser bypass as the boxes and flags say
   DrawEqCurves(ShownEq);
   ShowBandLabelAgain();
   if (OnEqCurvesUpdate) OnEqCurvesUpdate(ShownEq);

@@ -93,7 +93,10 @@ void Program::BuildWorkingWindows() {
   QMdiSubWindow* active = mainFrame_->childArea->activeSubWindow();
   // The parameter window; its creation writes the equaliser defaults into every mode block.
   parameterWindow_ = new ParameterWindow(params_);
-  params_.SetView(parameterWindow_);
+  // The session's values reach it through the presenter, as they reach every observer; its
+  // mode selectors select the modes.
+  session_->ShowValuesToObservers();
+  session_->SetViewSelectsModes(true);
   mainFrame_->AddChild(parameterWindow_, false);
   // "System Reset" wipes every mode of the processor: asked first, and read back as one step.
   parameterWindow_->ConfirmSystemReset = [this] {

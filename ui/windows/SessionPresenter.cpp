@@ -14,6 +14,7 @@
 #include "ui/windows/EditHistory.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
+#include "ui/windows/ParameterWindow.h"
 #include "ui/windows/Program.h"
 #include "ui/windows/SystemWindow.h"
 
@@ -85,6 +86,19 @@ void SessionPresenter::TransferEnded(const core::TransferResult& result) {
 
 void SessionPresenter::DownloadFinished() {
   if (program_.editHistory()) program_.editHistory()->OnDownloadFinished();
+}
+
+void SessionPresenter::ValueShown(std::uint16_t address, std::int32_t value) {
+  if (ParameterWindow* window = program_.parameterWindow()) window->ShowParam(address, value);
+}
+
+void SessionPresenter::BypassesShown() {
+  if (ParameterWindow* window = program_.parameterWindow()) window->ShowBypassBoxes();
+}
+
+void SessionPresenter::CurvesChanged(bool /*refreshing*/) {
+  // The window knows itself whether a refresh runs, and draws once after it.
+  if (ParameterWindow* window = program_.parameterWindow()) window->UpdateEqCurves();
 }
 
 void SessionPresenter::WindowWanted(core::ChildWindow window, bool shown) {

@@ -3,6 +3,7 @@
 // message boxes and the placement of the child windows. It also keeps the ports the user named.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ class SessionPresenter final : public core::ISessionObserver {
   void PortProblemShown(const std::string& port, core::PortProblem problem) override;
   void DownloadFinished() override;
   void NoticeShown(const core::Notice& notice) override;
+  // The values, bypass boxes and curves, in the parameter window once it is built.
+  void ValueShown(std::uint16_t address, std::int32_t value) override;
+  void BypassesShown() override;
+  void CurvesChanged(bool refreshing) override;
 
   // What the status bar and the caption show.
   const std::string& CaptionStatus() const { return captionStatus_; }

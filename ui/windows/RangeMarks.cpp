@@ -1,9 +1,10 @@
-// Marks of the parameter window: controls showing a value outside their range, and value edits
-// whose typed text was refused; and the reading of a typed number.
+#include "ui/windows/RangeMarks.h"
+
 #include <QPainter>
 #include <QRegularExpression>
+#include <vector>
 
-#include "ui/windows/ParameterWindow.h"
+#include "ui/widgets/ControlWidgets.h"
 
 namespace ui {
 
@@ -42,22 +43,21 @@ constexpr int FreqKind = 2;
 
 }  // namespace
 
-void ParameterWindow::UpdateRangeMark(std::uint16_t address) {
-  if (address >= bindings_.size()) return;
-  const Binding& b = bindings_[address];
+void RangeMarks::Update(std::uint16_t address) {
+  const Binding& b = bindings_.At(address);
   if (!b.def || !b.control || !HasRange(b.def->kind)) return;
   const std::int32_t value = params_.Value(address);
   const bool outside = value < b.def->min || value > b.def->max;
-  const auto it = rangeMarks_.find(address);
+  const auto it = frames_.find(address);
   if (!outside) {
-    if (it == rangeMarks_.end()) return;
+    if (it == frames_.end()) return;
     delete it->second;
-    rangeMarks_.erase(it);
+    frames_.erase(it);
     b.control->setToolTip(b.control->property(PlainToolTipProperty).toString());
     b.control->setProperty("outOfRange", false);
     return;
   }
-  if (it == rangeMarks_.end()) rangeMarks_.emplace(address, new RangeFrame(b.control));
+  if (it == frames_.end()) frames_.emplace(address, new RangeFrame(b.control));
   else static_cast<RangeFrame*>(it->second)->Follow();
   b.control->setProperty("outOfRange", true);
   const QString plain = b.control->property(PlainToolTipProperty).toString();
@@ -69,13 +69,13 @@ void ParameterWindow::UpdateRangeMark(std::uint16_t address) {
                         (plain.isEmpty() ? QString() : QStringLiteral("\n") + plain));
 }
 
-void ParameterWindow::UpdateRangeMarks() {
+void RangeMarks::UpdateAll() {
   std::vector<std::uint16_t> marked;
-  for (const auto& [address, frame] : rangeMarks_) marked.push_back(address);
-  for (const std::uint16_t address : marked) UpdateRangeMark(address);
+  for (const auto& [address, frame] : frames_) marked.push_back(address);
+  for (const std::uint16_t address : marked) Update(address);
 }
 
-void ParameterWindow::MarkRefused(HintEdit* edit, const QString& typed) {
+void RangeMarks::MarkRefused(HintEdit* edit, const QString& typed) {
   if (!edit) return;
   QPalette tinted = edit->palette();
   tinted.setColor(QPalette::Base, QColor(255, 200, 200));
@@ -88,15 +88,15 @@ void ParameterWindow::MarkRefused(HintEdit* edit, const QString& typed) {
                    (plain.isEmpty() ? QString() : QStringLiteral("\n") + plain));
 }
 
-void ParameterWindow::ClearRefused(HintEdit* edit) {
+void RangeMarks::ClearRefused(HintEdit* edit) {
   if (!edit || !edit->property("refused").toBool()) return;
   edit->setPalette(QPalette());
   edit->setProperty("refused", false);
   edit->setToolTip(edit->property(PlainToolTipProperty).toString());
-  if (edit->property("outOfRange").toBool()) UpdateRangeMarks();  // its tooltip leads with the mark
+  if (edit->property("outOfRange").toBool()) UpdateAll();  // its tooltip leads with the mark
 }
 
-std::optional<double> ParameterWindow::ReadCleanNumber(const QString& text, int kind) {
+std::optional<double> RangeMarks::ReadCleanNumber(const QString& text, int kind) {
   QString t = text.trimmed();
   const QString unit = kind == GainKind ? QStringLiteral("dB") : kind == FreqKind ? QStringLiteral("Hz") : QString();
   if (!unit.isEmpty() && t.endsWith(unit, Qt::CaseInsensitive)) t = t.left(t.size() - unit.size()).trimmed();

@@ -1,5 +1,5 @@
-// What assistive tools and tooltips say about the parameter window's controls: a name in the
-// current language, unique on its page, the value's range, and the labels tied to their controls.
+#include "ui/windows/AccessibleTexts.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -22,7 +22,8 @@
 #include "ui/widgets/ChartWidget.h"
 #include "ui/widgets/KeyScale.h"
 #include "ui/widgets/ProgramStyle.h"
-#include "ui/windows/ParameterWindow.h"
+#include "ui/widgets/ControlWidgets.h"
+#include "ui/windows/ControlIds.h"
 
 namespace ui {
 
@@ -99,7 +100,7 @@ Texts SpokenRange(const core::ParamDef& def) {
 
 // --- buttons that show a state ------------------------------------------------------------------
 // The OFF/ON buttons (lit while lime), the phase buttons ("+" lime, "-" gray) and the equaliser
-// bypass buttons (lit while their hint is "1") are push buttons to the toolkit. To assistive tools
+// bypass buttons (lit while their flag in the window's bindings is 1) are push buttons to the toolkit. To assistive tools
 // an OFF/ON pair is a group of two radio buttons, the lit one checked, and a bypass button a check
 // box, checked while bypassed: screen readers say those states, and their changes. A phase button
 // is a check box checked while inverted, and says its sign and its meaning in its name ("Sub Phase
@@ -115,8 +116,26 @@ const QString BypassState = QStringLiteral("bypass");
 
 QString ShownState(const QObject* button) { return button->property(ShownStateProperty).toString(); }
 
+// The texts of the window a control is in, with the window's bindings.
+struct Owner {
+  const AccessibleTexts* texts = nullptr;
+  const ControlBindings* bindings = nullptr;
+};
+// By window: the factories and state buttons find their window's texts here.
+QHash<const QObject*, Owner>& Owners() {
+  static QHash<const QObject*, Owner> owners;
+  return owners;
+}
+Owner OwnerOf(const QObject* control) {
+  for (const QObject* p = control ? control->parent() : nullptr; p; p = p->parent())
+    if (const auto it = Owners().constFind(p); it != Owners().constEnd()) return *it;
+  return {};
+}
+
 bool Lit(const ColorButton* button) {
-  return ShownState(button) == BypassState ? button->hint() == QLatin1String("1") : button->IsLime();
+  if (ShownState(button) != BypassState) return button->IsLime();
+  const Owner owner = OwnerOf(button);
+  return owner.bindings && owner.bindings->Flag(button) == 1;
 }
 
 // The name a state button is heard by: its own, the bypass buttons' their caption, a phase
@@ -242,41 +261,35 @@ std::optional<BandLabel> ReadBandLabel(const ChartSeries& labels) {
 // What the chart shows, in words: the equaliser, the band last edited, the curve's range.
 class ChartAccessible : public QAccessibleWidget {
  public:
-  ChartAccessible(ChartWidget* chart, ParameterWindow* window)
-      : QAccessibleWidget(chart, QAccessible::Chart), window_(window) {}
+  ChartAccessible(ChartWidget* chart, const AccessibleTexts* texts)
+      : QAccessibleWidget(chart, QAccessible::Chart), texts_(texts) {}
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) return widget()->accessibleName();
-    if (t == QAccessible::Description) return ParameterWindow::ChartDescription(*window_, English());
+    if (t == QAccessible::Description) return texts_->ChartDescription(English());
     return QAccessibleWidget::text(t);
   }
 
  private:
   bool English() const { return widget()->property("english").toBool(); }
-  ParameterWindow* window_;
+  const AccessibleTexts* texts_;
 };
-
-ParameterWindow* ChartOwner(QObject* chart) {
-  for (QObject* p = chart ? chart->parent() : nullptr; p; p = p->parent())
-    if (auto* window = qobject_cast<ParameterWindow*>(p)) return window;
-  return nullptr;
-}
 
 QAccessibleInterface* ChartFactory(const QString& className, QObject* object) {
   if (className != QLatin1String("ui::ChartWidget")) return nullptr;
-  ParameterWindow* window = ChartOwner(object);
-  return window ? new ChartAccessible(static_cast<ChartWidget*>(object), window) : nullptr;
+  const AccessibleTexts* texts = OwnerOf(object).texts;
+  return texts ? new ChartAccessible(static_cast<ChartWidget*>(object), texts) : nullptr;
 }
 
 // Tells assistive tools that the chart's description changed, when it did, after each repaint.
 class ChartWatcher : public QObject {
  public:
-  ChartWatcher(ChartWidget* chart, ParameterWindow* window) : QObject(chart), chart_(chart), window_(window) {
+  ChartWatcher(ChartWidget* chart, const AccessibleTexts* texts) : QObject(chart), chart_(chart), texts_(texts) {
     chart->installEventFilter(this);
   }
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint && QAccessible::isActive()) {
-      const QString now = ParameterWindow::ChartDescription(*window_, chart_->property("english").toBool());
+      const QString now = texts_->ChartDescription(chart_->property("english").toBool());
       if (now != last_) {
         last_ = now;
         QAccessibleEvent changed(chart_, QAccessible::DescriptionChanged);
@@ -288,7 +301,7 @@ class ChartWatcher : public QObject {
 
  private:
   ChartWidget* chart_;
-  ParameterWindow* window_;
+  const AccessibleTexts* texts_;
   QString last_;
 };
 
@@ -296,23 +309,23 @@ class ChartWatcher : public QObject {
 // in the status bar.
 class MarkWatcher : public QObject {
  public:
-  explicit MarkWatcher(ParameterWindow* window) : QObject(window), window_(window) {}
+  MarkWatcher(QObject* window, AccessibleTexts* texts) : QObject(window), texts_(texts) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::DynamicPropertyChange) {
       const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
-      if (name != "outOfRange" && name != ParameterWindow::PlainDescriptionProperty) return false;
+      if (name != "outOfRange" && name != AccessibleTexts::PlainDescriptionProperty) return false;
     } else if (event->type() != QEvent::ToolTipChange) {
       return false;
     }
     auto* control = static_cast<QWidget*>(watched);
-    const QString description = window_->DescriptionWithMark(control);
+    const QString description = texts_->DescriptionWithMark(control);
     if (description != control->accessibleDescription()) {
       const bool wasMarked = control->property("markShown").toBool();
       control->setAccessibleDescription(description);
-      const bool marked = description != control->property(ParameterWindow::PlainDescriptionProperty).toString();
+      const bool marked = description != control->property(AccessibleTexts::PlainDescriptionProperty).toString();
       control->setProperty("markShown", marked);
       if (control->hasFocus()) {
-        if (marked) window_->ShowMarkInStatusBar(control);
+        if (marked) texts_->ShowMarkInStatusBar(control);
         else if (wasMarked) {
           QStatusTipEvent clear{QString()};
           QApplication::sendEvent(control, &clear);
@@ -323,68 +336,78 @@ class MarkWatcher : public QObject {
   }
 
  private:
-  ParameterWindow* window_;
+  AccessibleTexts* texts_;
 };
 
 }  // namespace
 
-void ParameterWindow::SetUpAccessibility() {
+AccessibleTexts::AccessibleTexts(const Areas& areas, const ControlBindings& bindings, RangeMarks& marks,
+                                 core::Params& params)
+    : areas_(areas), bindings_(bindings), marks_(marks), params_(params) {
+  Owners().insert(areas_.window, {this, &bindings_});
   TieLabelsToControls();
+  FollowControls();
+}
+
+AccessibleTexts::~AccessibleTexts() { Owners().remove(areas_.window); }
+
+void AccessibleTexts::FollowControls() {
+  QWidget* window = areas_.window;
   for (const core::ParamDef& def : core::Catalogue()) {
-    const Binding& b = bindings_[def.address];
+    const Binding& b = bindings_.At(def.address);
     if (def.kind == core::Kind::OnOffPair) {
       for (QWidget* w : {b.control, b.partner}) FollowShownState(qobject_cast<ColorButton*>(w), PairState);
-      if (auto* label = findChild<QLabel*>(Q("Label" + IdsOf(def).controls.front())))
+      if (auto* label = window->findChild<QLabel*>(Q("Label" + IdsOf(def).controls.front())))
         b.partner->setProperty(RowLabelProperty, QVariant::fromValue<QObject*>(label));
     }
     if (def.kind == core::Kind::Phase) {
       b.control->setProperty(NameLabelProperty,
-                             QVariant::fromValue(findChild<QLabel*>(Q("Label" + IdsOf(def).controls.front()))));
+                             QVariant::fromValue(window->findChild<QLabel*>(Q("Label" + IdsOf(def).controls.front()))));
       FollowShownState(qobject_cast<ColorButton*>(b.control), PhaseState);
     }
   }
-  for (ColorButton* button : {eqBypassButton, eqBypassButtonB}) FollowShownState(button, BypassState);
+  for (ColorButton* button : areas_.eqBypassButtons) FollowShownState(button, BypassState);
 
   static const bool chartFactory = [] {
     QAccessible::installFactory(ChartFactory);
     return true;
   }();
   Q_UNUSED(chartFactory);
-  new ChartWatcher(chart, this);
+  new ChartWatcher(areas_.chart, this);
 
   // A mark's text follows its control's tooltip, which the mark rewrites with every value.
-  auto* marks = new MarkWatcher(this);
+  auto* marks = new MarkWatcher(window, this);
   for (const core::ParamDef& def : core::Catalogue())
-    if (QWidget* control = bindings_[def.address].control) control->installEventFilter(marks);
-  connect(qApp, &QApplication::focusChanged, marks, [this](QWidget* old, QWidget* now) {
-    if (old && isAncestorOf(old) && old->property("markShown").toBool()) {
+    if (QWidget* control = bindings_.At(def.address).control) control->installEventFilter(marks);
+  QObject::connect(qApp, &QApplication::focusChanged, marks, [this, window](QWidget* old, QWidget* now) {
+    if (old && window->isAncestorOf(old) && old->property("markShown").toBool()) {
       QStatusTipEvent clear{QString()};
       QApplication::sendEvent(old, &clear);
     }
-    if (now && isAncestorOf(now)) ShowMarkInStatusBar(now);
+    if (now && window->isAncestorOf(now)) ShowMarkInStatusBar(now);
   });
 }
 
-void ParameterWindow::ShowMarkInStatusBar(QWidget* control) {
+void AccessibleTexts::ShowMarkInStatusBar(QWidget* control) {
   // Only a range mark: the page tabs and the port boxes have descriptions of their own.
   if (!control->hasFocus() || !control->property("outOfRange").toBool() ||
-      control->accessibleDescription() == control->property(PlainDescriptionProperty).toString())
+      control->accessibleDescription() == control->property(AccessibleTexts::PlainDescriptionProperty).toString())
     return;
   // Up to the frame, whose status bar shows it until the focus leaves.
   QStatusTipEvent tip(control->accessibleDescription());
   QApplication::sendEvent(control, &tip);
 }
 
-void ParameterWindow::TieLabelsToControls() {
+void AccessibleTexts::TieLabelsToControls() {
   // Row labels are named after the control they stand for.
-  for (HintLabel* label : findChildren<HintLabel*>()) {
+  for (HintLabel* label : areas_.window->findChildren<HintLabel*>()) {
     const QString name = label->objectName();
     if (name.startsWith("Label"))
-      if (QWidget* control = Control(name.mid(5).toStdString())) label->setBuddy(control);
+      if (QWidget* control = areas_.control(name.mid(5).toStdString())) label->setBuddy(control);
   }
 }
 
-void ParameterWindow::ApplyAccessibleTexts(bool english) {
+void AccessibleTexts::Apply(bool english) {
   englishTexts_ = english;
   struct Named {
     QWidget* control;
@@ -405,7 +428,7 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
   const Texts phaseText{"+ 为正相，− 为反相（选中）", "+ normal, − inverted (checked)"};
 
   for (const core::ParamDef& def : core::Catalogue()) {
-    const Binding& b = bindings_[def.address];
+    const Binding& b = bindings_.At(def.address);
     const QString range = RangeText(def);
     const Texts spoken = SpokenRange(def);
     switch (def.kind) {
@@ -425,7 +448,7 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
       }
       case core::Kind::Input: {
         const Texts t = ParamName(def);
-        for (HintRadioButton* radio : inputButtons_)
+        for (HintRadioButton* radio : areas_.inputButtons)
           add(radio, {t.chinese + ' ' + radio->text(), "Input " + radio->text()}, {}, inputText);
         break;
       }
@@ -451,24 +474,24 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
   for (const Named& n : named) {
     n.control->setAccessibleName(n.name.In(english));
     // Set even where it says little: an empty description would be the tooltip's other language.
-    n.control->setProperty(PlainDescriptionProperty, n.description.In(english));
+    n.control->setProperty(AccessibleTexts::PlainDescriptionProperty, n.description.In(english));
     n.control->setAccessibleDescription(DescriptionWithMark(n.control));
     // The other language's name where it reads differently, and the range.
     QStringList tip;
     if (n.name.chinese != n.name.english) tip << n.name.In(!english);
     if (!n.range.isEmpty()) tip << n.range;
-    n.control->setProperty(PlainToolTipProperty, tip.join('\n'));
+    n.control->setProperty(RangeMarks::PlainToolTipProperty, tip.join('\n'));
     n.control->setToolTip(tip.join('\n'));
   }
-  UpdateRangeMarks();  // their tooltips lead with the mark's text
+  marks_.UpdateAll();  // their tooltips lead with the mark's text
 
   for (const core::ParamDef& def : core::Catalogue())
-    if (def.kind == core::Kind::Phase) NameLabelAfterButton(qobject_cast<ColorButton*>(bindings_[def.address].control));
+    if (def.kind == core::Kind::Phase) NameLabelAfterButton(qobject_cast<ColorButton*>(bindings_.At(def.address).control));
 
   // A row or column label ("Gain" beside the first band, "CEN Out" before the first of its row)
   // names only the first control of its row to a screen reader, which reads a label in place of
   // the control's own name: that label reads the control's whole name.
-  for (QLabel* label : findChildren<QLabel*>())
+  for (QLabel* label : areas_.window->findChildren<QLabel*>())
     if (label->buddy() && !label->objectName().startsWith(QLatin1String("Label")))
       label->setAccessibleName(label->buddy()->accessibleName());
 
@@ -477,10 +500,10 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
     Texts name, description;
   };
   const Other others[] = {
-      {channelTabs->tabBar(), {"通道页", "Channel pages"},
+      {areas_.channelTabs->tabBar(), {"通道页", "Channel pages"},
        {"左右方向键或 Ctrl+PageDown、Ctrl+PageUp 换页", "Left and Right, or Ctrl+PageDown and Ctrl+PageUp, switch pages"}},
-      {portBox, {"端口", "Port"}, {"处理器所接的串口", "The serial port of the processor"}},
-      {baudBox, {"波特率", "Baud rate"}, {"串口的速率", "The speed of the serial line"}},
+      {areas_.portBox, {"端口", "Port"}, {"处理器所接的串口", "The serial port of the processor"}},
+      {areas_.baudBox, {"波特率", "Baud rate"}, {"串口的速率", "The speed of the serial line"}},
   };
   for (const Other& o : others) {
     o.control->setAccessibleName(o.name.In(english));
@@ -490,28 +513,28 @@ void ParameterWindow::ApplyAccessibleTexts(bool english) {
   // The bypass buttons' captions are their names; what they do in the language shown.
   const Texts bypassDescription{QStringLiteral("按下时此均衡器不计入响应曲线"),
                                 QStringLiteral("Pressed: the equaliser is left out of the response")};
-  for (ColorButton* button : {eqBypassButton, eqBypassButtonB})
+  for (ColorButton* button : areas_.eqBypassButtons)
     button->setAccessibleDescription(bypassDescription.In(english));
 
-  setWindowTitle(Texts{QStringLiteral("主窗口"), QStringLiteral("Main Window")}.In(english));
-  chart->setProperty("english", english);
-  chart->setAccessibleName(Texts{QStringLiteral("响应曲线图"), QStringLiteral("Response chart")}.In(english));
+  areas_.window->setWindowTitle(Texts{QStringLiteral("主窗口"), QStringLiteral("Main Window")}.In(english));
+  areas_.chart->setProperty("english", english);
+  areas_.chart->setAccessibleName(Texts{QStringLiteral("响应曲线图"), QStringLiteral("Response chart")}.In(english));
 }
 
-QString ParameterWindow::DescriptionWithMark(const QWidget* control) const {
-  const QString plain = control->property(PlainDescriptionProperty).toString();
-  const int address = control->property("tag").toInt();
-  const auto* def = address > 0 && address < int(bindings_.size()) ? bindings_[address].def : nullptr;
-  if (!def || !RangeMarked(def->address) || !control->property("outOfRange").toBool()) return plain;
+QString AccessibleTexts::DescriptionWithMark(const QWidget* control) const {
+  const QString plain = control->property(AccessibleTexts::PlainDescriptionProperty).toString();
+  const Binding* bound = bindings_.Of(control);
+  const core::ParamDef* def = bound ? bound->def : nullptr;
+  if (!def || !marks_.Marked(def->address) || !control->property("outOfRange").toBool()) return plain;
   const Texts mark{QStringLiteral("收到 %1；范围 %2 至 %3；未发送"), QStringLiteral("received %1; %2 to %3; not sent")};
   const QString text = mark.In(englishTexts_).arg(params_.Value(def->address)).arg(def->min).arg(def->max);
   return plain.isEmpty() ? text : text + PartSeparator.In(englishTexts_) + plain;
 }
 
-QString ParameterWindow::ChartDescription(const ParameterWindow& window, bool english) {
+QString AccessibleTexts::ChartDescription(bool english) const {
   static const Texts eqNames[] = {{"音乐 EQ", "Music-EQ"}, {"话筒 EQ", "Mic-EQ"}, {"效果 EQ", "Effect-EQ"}};
-  QStringList parts{eqNames[std::clamp(window.ShownEq, 0, 2)].In(english)};
-  const ResponseChartSeries& s = window.chartSeries_;
+  QStringList parts{eqNames[std::clamp(areas_.shownEq(), 0, 2)].In(english)};
+  const ResponseChartSeries& s = *areas_.chartSeries;
   if (s.bandLabels)
     if (const auto label = ReadBandLabel(*s.bandLabels)) {
       // The band whose marker stands at the label's frequency.
@@ -523,10 +546,10 @@ QString ParameterWindow::ChartDescription(const ParameterWindow& window, bool en
           nearest = std::abs(s.bandMarkers->X(i) - x);
           band = s.bandMarkers->Label(i).trimmed();
         }
-      QString text = english ? (band.isEmpty() ? QStringLiteral("Edited") : QStringLiteral("Band ") + band) +
-                                   QStringLiteral(": ") + label->freq
-                             : (band.isEmpty() ? QStringLiteral("刚改的") : QStringLiteral("第 ") + band + QStringLiteral(" 段")) +
-                                   QStringLiteral("：") + label->freq;
+      const Texts edited = band.isEmpty() ? Texts{QStringLiteral("刚改的"), QStringLiteral("Edited")}
+                                          : Texts{QStringLiteral("第 ") + band + QStringLiteral(" 段"),
+                                                  QStringLiteral("Band ") + band};
+      QString text = edited.In(english) + Texts{QStringLiteral("："), QStringLiteral(": ")}.In(english) + label->freq;
       if (!label->gain.isEmpty()) text += QStringLiteral(", ") + label->gain + QStringLiteral(", Q ") + label->q;
       parts << text;
     }

@@ -1,5 +1,5 @@
-// Construction of the parameter window's areas, pages and group boxes. Names, ranges and
-// label texts come from the catalogue; this file holds only where things stand.
+#include "ui/windows/ParameterPages.h"
+
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -15,6 +15,7 @@
 #include "ui/widgets/KeyScale.h"
 #include "ui/widgets/PortComboBox.h"
 #include "ui/widgets/ProgramStyle.h"
+#include "ui/windows/EqualiserPanel.h"
 #include "ui/windows/ParameterWindow.h"
 
 namespace ui {
@@ -131,36 +132,36 @@ class ChannelTabs : public QTabWidget {
 }  // namespace
 
 template <class T>
-T* ParameterWindow::Register(T* widget, const std::string& name) {
+T* ParameterPages::Register(T* widget, const std::string& name) {
   widget->setObjectName(Q(name));
   controls_[name] = widget;
   return widget;
 }
 
-HintLabel* ParameterWindow::AddLabel(QWidget* parent, const QString& caption, const QString& hint, int x, int y,
+HintLabel* ParameterPages::AddLabel(QWidget* parent, const QString& caption, const QString& hint, int x, int y,
                                      int width) {
   auto* label = new HintLabel(caption, hint, parent);
   label->move(x, y);
-  label->resize(std::max(width > 0 ? width : label->sizeHint().width(), TextRoom(this, caption, hint)),
+  label->resize(std::max(width > 0 ? width : label->sizeHint().width(), TextRoom(&window_, caption, hint)),
                 label->sizeHint().height());
   return label;
 }
 
-HintLabel* ParameterWindow::AddRowLabel(QWidget* parent, const core::ParamDef& def, int x, int y, int width) {
+HintLabel* ParameterPages::AddRowLabel(QWidget* parent, const core::ParamDef& def, int x, int y, int width) {
   HintLabel* label = AddLabel(parent, Q(def.label.chinese), Q(def.label.english), x, y + 3, width);
   const std::string& control = IdsOf(def).controls.front();
   label->setObjectName(Q("Label" + control));
   return label;
 }
 
-HintGroupBox* ParameterWindow::AddBox(QWidget* parent, const char* name, const QString& caption, const QString& hint,
+HintGroupBox* ParameterPages::AddBox(QWidget* parent, const char* name, const QString& caption, const QString& hint,
                                       const QRect& geometry) {
   auto* box = Register(new HintGroupBox(caption, hint, parent), name);
   box->setGeometry(geometry);
   return box;
 }
 
-HintEdit* ParameterWindow::AddEdit(QWidget* parent, const std::string& name, const QString& text, const QRect& geometry,
+HintEdit* ParameterPages::AddEdit(QWidget* parent, const std::string& name, const QString& text, const QRect& geometry,
                                    bool readOnly) {
   auto* edit = Register(new HintEdit(text, parent), name);
   edit->setGeometry(geometry);
@@ -168,7 +169,7 @@ HintEdit* ParameterWindow::AddEdit(QWidget* parent, const std::string& name, con
   return edit;
 }
 
-Stepper* ParameterWindow::AddStepper(QWidget* parent, const core::ParamDef& def, HintEdit* edit) {
+Stepper* ParameterPages::AddStepper(QWidget* parent, const core::ParamDef& def, HintEdit* edit) {
   auto* stepper = Register(new Stepper(parent), IdsOf(def).controls.front());
   stepper->SetRange(def.min, def.max);
   stepper->SetPosition(def.min);
@@ -178,7 +179,7 @@ Stepper* ParameterWindow::AddStepper(QWidget* parent, const core::ParamDef& def,
   return stepper;
 }
 
-TrackBar* ParameterWindow::AddSlider(QWidget* parent, const core::ParamDef& def, const QRect& geometry,
+TrackBar* ParameterPages::AddSlider(QWidget* parent, const core::ParamDef& def, const QRect& geometry,
                                      int designPosition) {
   auto* slider = Register(new TrackBar(Qt::Horizontal, parent), IdsOf(def).controls.front());
   slider->setGeometry(geometry);
@@ -187,7 +188,7 @@ TrackBar* ParameterWindow::AddSlider(QWidget* parent, const core::ParamDef& def,
   return slider;
 }
 
-ColorButton* ParameterWindow::AddButton(QWidget* parent, const std::string& name, const QString& caption,
+ColorButton* ParameterPages::AddButton(QWidget* parent, const std::string& name, const QString& caption,
                                         const QString& hint, const QRect& geometry) {
   auto* button = Register(new ColorButton(caption, parent), name);
   button->setHint(hint);
@@ -195,22 +196,22 @@ ColorButton* ParameterWindow::AddButton(QWidget* parent, const std::string& name
   return button;
 }
 
-ColorButton* ParameterWindow::AddPhaseButton(QWidget* parent, const core::ParamDef& def, int x, int y) {
+ColorButton* ParameterPages::AddPhaseButton(QWidget* parent, const core::ParamDef& def, int x, int y) {
   ColorButton* button =
-      AddButton(parent, IdsOf(def).controls.front(), core::PhaseNormalCaption, "0", QRect(x, y, 25, 17));
+      AddButton(parent, IdsOf(def).controls.front(), core::PhaseNormalCaption, {}, QRect(x, y, 25, 17));
   button->SetColor(ColorButton::Lime());
   return button;
 }
 
 // Label, display edit and arrows on one row.
-int ParameterWindow::BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth) {
+int ParameterPages::BuildStepperRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth) {
   const core::ParamDef& def = Def(address);
   if (labelWidth > 0) {
     // A longer text takes its room from the edit, as far as the widest value leaves it.
-    const int grow = TextRoom(this, Q(def.label.chinese), Q(def.label.english)) - labelWidth;
+    const int grow = TextRoom(&window_, Q(def.label.chinese), Q(def.label.english)) - labelWidth;
     if (grow > 0) {
       labelWidth += grow;
-      editWidth -= std::min(grow, std::max(0, editWidth - ValueRoom(this, def)));
+      editWidth -= std::min(grow, std::max(0, editWidth - ValueRoom(&window_, def)));
     }
     AddRowLabel(box, def, x, y, labelWidth);
   }
@@ -219,14 +220,14 @@ int ParameterWindow::BuildStepperRow(QWidget* box, std::uint16_t address, int x,
   return AddStepper(box, def, edit)->geometry().right();
 }
 
-void ParameterWindow::BuildModeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth) {
+void ParameterPages::BuildModeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth, int editWidth) {
   BuildStepperRow(box, address, x, y, labelWidth, editWidth);
 }
 
 // A compressor slider: its label with the value label at the label's right, the slider below.
-void ParameterWindow::BuildCompressorRow(QWidget* box, std::uint16_t address, int x, int y, int width) {
+void ParameterPages::BuildCompressorRow(QWidget* box, std::uint16_t address, int x, int y, int width) {
   const core::ParamDef& def = Def(address);
-  const int labelWidth = std::max(width * 3 / 5, TextRoom(this, Q(def.label.chinese), Q(def.label.english)));
+  const int labelWidth = std::max(width * 3 / 5, TextRoom(&window_, Q(def.label.chinese), Q(def.label.english)));
   AddRowLabel(box, def, x, y - 3, labelWidth);
   // Design texts until the slider first moves.
   static const char* const DesignTexts[] = {"-60dB", "0.5ms", "x2", "0%"};
@@ -236,17 +237,19 @@ void ParameterWindow::BuildCompressorRow(QWidget* box, std::uint16_t address, in
   AddSlider(box, def, QRect(x, y + 15, width, TargetSide), 0);
 }
 
-void ParameterWindow::BuildOnOffRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth) {
+void ParameterPages::BuildOnOffRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth) {
   const core::ParamDef& def = Def(address);
   AddRowLabel(box, def, x, y + 1, labelWidth);
-  ColorButton* off = AddButton(box, IdsOf(def).controls[0], core::OffCaption, "0", QRect(x + labelWidth, y, 57, 24));
-  ColorButton* on = AddButton(box, IdsOf(def).controls[1], core::OnCaption, "1", QRect(x + labelWidth + 57, y, 57, 24));
+  ColorButton* off = AddButton(box, IdsOf(def).controls[0], core::OffCaption, {}, QRect(x + labelWidth, y, 57, 24));
+  ColorButton* on = AddButton(box, IdsOf(def).controls[1], core::OnCaption, {}, QRect(x + labelWidth + 57, y, 57, 24));
+  bindings_.SetStandsFor(off, 0);
+  bindings_.SetStandsFor(on, 1);
   off->SetColor(ColorButton::Lime());
   on->SetColor(ColorButton::Gray());
 }
 
 // Start and limit volumes of the system page: label, slider, number box.
-void ParameterWindow::BuildVolumeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth) {
+void ParameterPages::BuildVolumeRow(QWidget* box, std::uint16_t address, int x, int y, int labelWidth) {
   const core::ParamDef& def = Def(address);
   AddRowLabel(box, def, x, y, labelWidth);
   AddSlider(box, def, QRect(x + labelWidth, y - 1, 170, TargetSide), 0);
@@ -255,7 +258,7 @@ void ParameterWindow::BuildVolumeRow(QWidget* box, std::uint16_t address, int x,
 
 // Band columns firstBand .. firstBand + bandCount - 1 of equaliser eq (bands counted from 1),
 // with the row labels and the gain scale at the box's left edge.
-void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int bandCount) {
+void ParameterPages::BuildEqualiser(QWidget* box, int eq, int firstBand, int bandCount) {
   HintLabel* rowLabels[] = {
       AddLabel(box, "增益", "Gain", 4, EqGainEditY + 3, 30), AddLabel(box, "频率", "Fre", 4, EqFreqEditY + 3, 30),
       AddLabel(box, "Q值", "Q", 4, EqQEditY + 3, 30), AddLabel(box, "直通", "Bypass", 4, EqBypassY + 3, 30)};
@@ -267,7 +270,7 @@ void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int ba
     mark->setFixedHeight(14);
   }
 
-  QFont editFont = font();
+  QFont editFont = window_.font();
   editFont.setPixelSize(10);
   const auto bands = core::EqBands(eq);
   for (int i = 0; i < bandCount; ++i) {
@@ -277,26 +280,21 @@ void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int ba
     const auto e = static_cast<std::size_t>(eq);
 
     HintEdit* gain = AddEdit(box, IdsOf(band).gainEdit, "0.0dB", QRect(x, EqGainEditY, EqEditWidth, 20), false);
-    gain->setHint("1");
+    bindings_.SetEditKind(gain, core::EqValue::Gain);
     auto* slider = Register(new TrackBar(Qt::Vertical, box), IdsOf(band).gainSlider);
     slider->setGeometry(x + (EqEditWidth - TargetSide) / 2, EqSliderY, TargetSide, EqSliderHeight);
     slider->setRange(0, core::GainMax);
     slider->setTickInterval(30);
     slider->setTickPosition(QSlider::TicksLeft);
     HintEdit* freq = AddEdit(box, IdsOf(band).freqEdit, "1000Hz", QRect(x, EqFreqEditY, EqEditWidth, 20), false);
-    freq->setHint("2");
+    bindings_.SetEditKind(freq, core::EqValue::Freq);
     for (HintEdit* edit : {gain, freq}) edit->setFont(editFont);
     HintEdit* q = AddEdit(box, IdsOf(band).qEdit, "1.0", QRect(x, EqQEditY, EqEditWidth, 20), false);
-    q->setHint("3");
+    bindings_.SetEditKind(q, core::EqValue::Q);
     auto* bypass = Register(new HintCheckBox(Q(band.bypassCaption), box), IdsOf(band).bypassBox);
     bypass->setGeometry(x + 2, EqBypassY - 2, EqColumnWidth - 2, TargetSide);
-    bypass->setHint("0");
 
-    BandGainSliders[e][slot] = slider;
-    BandGainEdits[e][slot] = gain;
-    BandFreqEdits[e][slot] = freq;
-    BandQEdits[e][slot] = q;
-    BandBypassBoxes[e][slot] = bypass;
+    equaliser_.AddColumn(eq, band.band - 1, {slider, gain, freq, q, bypass});
     if (i == 0) {
       const std::array<QWidget*, 4> firstColumn{gain, freq, q, bypass};
       for (std::size_t row = 0; row < firstColumn.size(); ++row) rowLabels[row]->setBuddy(firstColumn[row]);
@@ -304,7 +302,7 @@ void ParameterWindow::BuildEqualiser(QWidget* box, int eq, int firstBand, int ba
   }
 }
 
-void ParameterWindow::BuildTabRow() {
+void ParameterPages::BuildTabRow() {
   struct Channel {
     const char* nameBox;
     core::Bilingual<const char*> text;
@@ -315,16 +313,16 @@ void ParameterWindow::BuildTabRow() {
                                          {"RzEdit109", {"效果", "Effect"}, 0x0014}};
   int x = 452;
   for (const Channel& c : Channels) {
-    HintEdit* name = AddEdit(this, c.nameBox, c.text.chinese, QRect(x, 2, 38, RowHeight), true);
+    HintEdit* name = AddEdit(&window_, c.nameBox, c.text.chinese, QRect(x, 2, 38, RowHeight), true);
     name->setHint(c.text.english);
     const core::ParamDef& def = Def(c.volume);
-    AddSlider(this, def, QRect(x + 40, 1, 108, TargetSide), 0);
-    AddEdit(this, IdsOf(def).displays.front(), "0", QRect(x + 150, 2, 30, RowHeight), true);
+    AddSlider(&window_, def, QRect(x + 40, 1, 108, TargetSide), 0);
+    AddEdit(&window_, IdsOf(def).displays.front(), "0", QRect(x + 150, 2, 30, RowHeight), true);
     x += 196;
   }
 }
 
-void ParameterWindow::BuildMusicPage(QWidget* page) {
+void ParameterPages::BuildMusicPage(QWidget* page) {
   BuildEqualiser(AddBox(page, "RzGroupBox1", "Music-PEQ", "Music-PEQ", QRect(2, 2, 584, 273)), 0, 1, 10);
 
   HintGroupBox* top = AddBox(page, "RzGroupBox19", {}, {}, QRect(588, 2, 272, 84));
@@ -343,9 +341,9 @@ void ParameterWindow::BuildMusicPage(QWidget* page) {
   static const char* const Rows[][2] = {{"左右输出", "L/R out"}, {"中置输出", "CEN Out"}};
   // Columns 72 pixels apart; the edits wide enough for "+12.0dB", the row labels for their texts.
   int rowLabelWidth = 0;
-  for (const auto& row : Rows) rowLabelWidth = std::max(rowLabelWidth, TextRoom(this, row[0], row[1]));
+  for (const auto& row : Rows) rowLabelWidth = std::max(rowLabelWidth, TextRoom(&window_, row[0], row[1]));
   const int gridLeft = 4 + rowLabelWidth + 2;
-  const int gridEdit = std::max(52, ValueRoom(this, Def(0x0125)));
+  const int gridEdit = std::max(52, ValueRoom(&window_, Def(0x0125)));
   HintLabel* columnLabels[3];
   for (int c = 0; c < 3; ++c)
     columnLabels[c] = AddLabel(outs, Columns[c][0], Columns[c][1], gridLeft + 2 + c * 72, 8);
@@ -355,10 +353,10 @@ void ParameterWindow::BuildMusicPage(QWidget* page) {
       BuildStepperRow(outs, static_cast<std::uint16_t>(0x0125 + 3 * r + c), gridLeft + c * 72, 26 + r * 24, 0,
                       gridEdit);
     // A label names one control: the row's first, and the first row's of each column.
-    rowLabel->setBuddy(Control(IdsOf(Def(static_cast<std::uint16_t>(0x0125 + 3 * r))).controls.front()));
+    rowLabel->setBuddy(window_.Control(IdsOf(Def(static_cast<std::uint16_t>(0x0125 + 3 * r))).controls.front()));
   }
   for (int c = 0; c < 3; ++c)
-    columnLabels[c]->setBuddy(Control(IdsOf(Def(static_cast<std::uint16_t>(0x0125 + c))).controls.front()));
+    columnLabels[c]->setBuddy(window_.Control(IdsOf(Def(static_cast<std::uint16_t>(0x0125 + c))).controls.front()));
 
   HintGroupBox* sub = AddBox(page, "RzGroupBox8", {}, {}, QRect(588, 170, 272, 104));
   int y = 8;
@@ -378,7 +376,7 @@ void ParameterWindow::BuildMusicPage(QWidget* page) {
   for (int i = 0; i < 4; ++i) BuildCompressorRow(comp, static_cast<std::uint16_t>(0x011F + i), 4, 8 + 45 * i, 156);
 }
 
-void ParameterWindow::BuildMicPage(QWidget* page) {
+void ParameterPages::BuildMicPage(QWidget* page) {
   BuildEqualiser(AddBox(page, "RzGroupBox2", "Mic-EQ", "Mic-EQ", QRect(2, 2, 836, 271)), 1, 1, 15);
 
   HintGroupBox* top = AddBox(page, "RzGroupBox10", {}, {}, QRect(840, 2, 188, 84));
@@ -391,11 +389,11 @@ void ParameterWindow::BuildMicPage(QWidget* page) {
   for (int i = 0; i < 4; ++i) BuildCompressorRow(comp, static_cast<std::uint16_t>(0x022E + i), 4, 8 + 44 * i, 178);
 }
 
-void ParameterWindow::BuildEffectPage(QWidget* page) {
-  effectEqBoxA = AddBox(page, "RzGroupBox3", "ECHO-A-PEQ", "ECHO-A-PEQ", QRect(2, 2, 322, 273));
-  BuildEqualiser(effectEqBoxA, 2, 1, 5);
-  effectEqBoxB = AddBox(page, "RzGroupBox4", "ECHO-B-PEQ", "ECHO-B-PEQ", QRect(326, 2, 322, 273));
-  BuildEqualiser(effectEqBoxB, 2, 6, 5);
+void ParameterPages::BuildEffectPage(QWidget* page) {
+  window_.effectEqBoxA = AddBox(page, "RzGroupBox3", "ECHO-A-PEQ", "ECHO-A-PEQ", QRect(2, 2, 322, 273));
+  BuildEqualiser(window_.effectEqBoxA, 2, 1, 5);
+  window_.effectEqBoxB = AddBox(page, "RzGroupBox4", "ECHO-B-PEQ", "ECHO-B-PEQ", QRect(326, 2, 322, 273));
+  BuildEqualiser(window_.effectEqBoxB, 2, 6, 5);
 
   HintGroupBox* a = AddBox(page, "RzGroupBox11", "ECHO-A", "ECHO-A", QRect(650, 2, 186, 100));
   int y = 20;
@@ -417,55 +415,55 @@ void ParameterWindow::BuildEffectPage(QWidget* page) {
   }
 }
 
-void ParameterWindow::BuildSystemPage() {
-  SystemPage = AddBox(this, "SystemPage", {}, {}, QRect(1, 27, 1030, 592));
-  SystemPage->setAutoFillBackground(true);
+void ParameterPages::BuildSystemPage() {
+  window_.SystemPage = AddBox(&window_, "SystemPage", {}, {}, QRect(1, 27, 1030, 592));
+  window_.SystemPage->setAutoFillBackground(true);
 
-  HintGroupBox* com = AddBox(SystemPage, "RzGroupBox27", "端口设置", "Com Setting", QRect(10, 10, 300, 130));
-  portBox = Register(new PortComboBox(com), "RzComboBox1");
-  for (int n = 1; n <= 20; ++n) portBox->addItem(QString("COM%1").arg(n));
-  portBox->setGeometry(20, 34, 120, 24);
-  baudBox = Register(new QComboBox(com), "RzComboBox2");
-  baudBox->addItems({"9600", "14400", "19200", "38400", "57600", "115200", "128000"});
-  baudBox->setEditable(true);
-  baudBox->setCurrentText("57600");
-  baudBox->setGeometry(160, 34, 120, 24);
-  connectButton = AddButton(com, "RzButton13", "连接", "Connect", QRect(20, 80, 110, 28));
-  disconnectButton = AddButton(com, "RzButton14", "断开", "Disconnect", QRect(160, 80, 110, 28));
+  HintGroupBox* com = AddBox(window_.SystemPage, "RzGroupBox27", "端口设置", "Com Setting", QRect(10, 10, 300, 130));
+  window_.portBox = Register(new PortComboBox(com), "RzComboBox1");
+  for (int n = 1; n <= 20; ++n) window_.portBox->addItem(QString("COM%1").arg(n));
+  window_.portBox->setGeometry(20, 34, 120, 24);
+  window_.baudBox = Register(new QComboBox(com), "RzComboBox2");
+  window_.baudBox->addItems({"9600", "14400", "19200", "38400", "57600", "115200", "128000"});
+  window_.baudBox->setEditable(true);
+  window_.baudBox->setCurrentText("57600");
+  window_.baudBox->setGeometry(160, 34, 120, 24);
+  window_.connectButton = AddButton(com, "RzButton13", "连接", "Connect", QRect(20, 80, 110, 28));
+  window_.disconnectButton = AddButton(com, "RzButton14", "断开", "Disconnect", QRect(160, 80, 110, 28));
 
-  HintGroupBox* modes = AddBox(SystemPage, "RzGroupBox24", "模式控制", "Mode control", QRect(10, 150, 300, 150));
+  HintGroupBox* modes = AddBox(window_.SystemPage, "RzGroupBox24", "模式控制", "Mode control", QRect(10, 150, 300, 150));
   int y = 34;
   for (std::uint16_t address : {0x001A, 0x001B, 0x001C}) {
     BuildModeRow(modes, address, 14, y, 120, 100);
     y += 36;
   }
 
-  HintGroupBox* computer = AddBox(SystemPage, "RzGroupBox26", "电脑", "Computer", QRect(10, 310, 300, 100));
-  loadPresetButton = AddButton(computer, "RzButton11", "导入", "Download", QRect(20, 40, 110, 30));
-  savePresetButton = AddButton(computer, "RzButton12", "保存", "Save to", QRect(160, 40, 110, 30));
+  HintGroupBox* computer = AddBox(window_.SystemPage, "RzGroupBox26", "电脑", "Computer", QRect(10, 310, 300, 100));
+  window_.loadPresetButton = AddButton(computer, "RzButton11", "导入", "Download", QRect(20, 40, 110, 30));
+  window_.savePresetButton = AddButton(computer, "RzButton12", "保存", "Save to", QRect(160, 40, 110, 30));
 
-  HintGroupBox* function = AddBox(SystemPage, "RzGroupBox28", "功能参数", "Function", QRect(320, 10, 330, 290));
+  HintGroupBox* function = AddBox(window_.SystemPage, "RzGroupBox28", "功能参数", "Function", QRect(320, 10, 330, 290));
   y = 36;
   for (std::uint16_t address : {0x0004, 0x0005, 0x0006, 0x0007, 0x0008}) {
     BuildOnOffRow(function, address, 14, y, 120);
     y += 48;
   }
 
-  HintGroupBox* volumes = AddBox(SystemPage, "RzGroupBox25", "音量控制", "Volume Control", QRect(660, 10, 360, 330));
+  HintGroupBox* volumes = AddBox(window_.SystemPage, "RzGroupBox25", "音量控制", "Volume Control", QRect(660, 10, 360, 330));
   y = 36;
   for (std::uint16_t address : {0x000F, 0x0010, 0x0012, 0x0013, 0x0015, 0x0016}) {
     BuildVolumeRow(volumes, address, 14, y, 120);
     y += 46;
   }
-  SystemPage->hide();
+  window_.SystemPage->hide();
 }
 
-void ParameterWindow::BuildFunctionStrip() {
-  functionPages = Register(new QTabWidget(this), "RzPageControl2");
-  functionPages->setStyle(CachedPanelStyle::Shared());
-  functionPages->setGeometry(0, 565, ClientWidth, 54);
-  functionPages->tabBar()->hide();
-  new StableTabLayout(functionPages);
+void ParameterPages::BuildFunctionStrip() {
+  window_.functionPages = Register(new QTabWidget(&window_), "RzPageControl2");
+  window_.functionPages->setStyle(CachedPanelStyle::Shared());
+  window_.functionPages->setGeometry(0, 565, ParameterWindow::ClientWidth, 54);
+  window_.functionPages->tabBar()->hide();
+  new StableTabLayout(window_.functionPages);
   struct Page {
     const char* name;
     const char* title;
@@ -478,7 +476,7 @@ void ParameterWindow::BuildFunctionStrip() {
   for (int i = 0; i < 3; ++i) {
     pages[i] = Register(new QWidget, Pages[i].name);
     pages[i]->setProperty("hint", QString());
-    functionPages->addTab(pages[i], QString());
+    window_.functionPages->addTab(pages[i], QString());
     // Between the equaliser buttons and the first box: a longer title takes a second line.
     HintLabel* title = AddLabel(pages[i], Pages[i].title, Pages[i].titleHint, 98, 17, 80);
     const int line = title->height();
@@ -495,7 +493,7 @@ void ParameterWindow::BuildFunctionStrip() {
     auto* radio = Register(new HintRadioButton(core::InputNames[static_cast<std::size_t>(i)], input),
                            IdsOf(inputDef).controls[static_cast<std::size_t>(i)]);
     radio->setGeometry(6 + 60 * i, 22, 58, TargetSide);
-    radio->setTag(inputDef.address);  // the form's own binding of the input buttons
+    bindings_.Bind(radio, inputDef.address);  // the form's own binding of the input buttons
     inputButtons_[static_cast<std::size_t>(i)] = radio;
   }
   inputButtons_[0]->setChecked(true);
@@ -504,9 +502,9 @@ void ParameterWindow::BuildFunctionStrip() {
   const core::ParamDef& keyDef = Def(0x000A);
   AddRowLabel(key, keyDef, 6, 14, 30);
   const int handleMargin = 6;
-  keyScale = new KeyScale(handleMargin, key);
-  keyScale->setObjectName("KeyScale");
-  keyScale->setGeometry(38, 3, 186, 16);
+  window_.keyScale = new KeyScale(handleMargin, key);
+  window_.keyScale->setObjectName("KeyScale");
+  window_.keyScale->setGeometry(38, 3, 186, 16);
   AddSlider(key, keyDef, QRect(38, 20, 186, 24), 5);
 
   HintGroupBox* phases = AddBox(pages[0], "RzGroupBox20", {}, {}, QRect(668, 0, 200, 50));
@@ -540,18 +538,18 @@ void ParameterWindow::BuildFunctionStrip() {
   BuildModeRow(effectMode, 0x0019, 6, 14, 52, 72);
 
   // Over the strip's left end: the equaliser buttons.
-  eqResetButton = AddButton(this, "RzButton7", "EQ Reset", "EQ Reset", QRect(2, 566, 92, 17));
-  eqBypassButton = AddButton(this, "RzButton22", "EQ Bypass", "0", QRect(2, 584, 92, 17));
-  eqBypassButtonB = AddButton(this, "RzButton23", "RVB-B Bypass", "0", QRect(2, 602, 92, 17));
-  eqBypassButtonB->hide();
+  window_.eqResetButton = AddButton(&window_, "RzButton7", "EQ Reset", "EQ Reset", QRect(2, 566, 92, 17));
+  window_.eqBypassButton = AddButton(&window_, "RzButton22", "EQ Bypass", {}, QRect(2, 584, 92, 17));
+  window_.eqBypassButtonB = AddButton(&window_, "RzButton23", "RVB-B Bypass", {}, QRect(2, 602, 92, 17));
+  window_.eqBypassButtonB->hide();
 }
 
-void ParameterWindow::BuildLayout() {
-  channelTabs = Register(new ChannelTabs(this), "RzPageControl1");
-  channelTabs->setStyle(CachedPanelStyle::Shared());
-  channelTabs->setGeometry(0, 0, ClientWidth, 305);
-  new StableTabLayout(channelTabs);
-  channelTabs->tabBar()->setStyleSheet(
+void ParameterPages::Build(const std::function<void()>& buildChart) {
+  window_.channelTabs = Register(new ChannelTabs(&window_), "RzPageControl1");
+  window_.channelTabs->setStyle(CachedPanelStyle::Shared());
+  window_.channelTabs->setGeometry(0, 0, ParameterWindow::ClientWidth, 305);
+  new StableTabLayout(window_.channelTabs);
+  window_.channelTabs->tabBar()->setStyleSheet(
       // Black on olive reads at 5 : 1; white on olive did not reach 4.5 : 1.
       "QTabBar::tab { width: 110px; height: 25px; background: #808000; color: black; }"
       "QTabBar::tab:selected { background: #A6CAF0; color: black; }");
@@ -567,7 +565,7 @@ void ParameterWindow::BuildLayout() {
   for (int i = 0; i < 4; ++i) {
     pages[i] = Register(new TabSheet(QColor(0xA6, 0xCA, 0xF0)), Sheets[i].name);
     pages[i]->setProperty("hint", QString(Sheets[i].text.english));
-    channelTabs->addTab(pages[i], Sheets[i].text.chinese);
+    window_.channelTabs->addTab(pages[i], Sheets[i].text.chinese);
   }
   BuildMusicPage(pages[0]);
   BuildMicPage(pages[1]);
@@ -576,15 +574,15 @@ void ParameterWindow::BuildLayout() {
 
   BuildTabRow();
 
-  BuildChart();
+  buildChart();
 
   BuildFunctionStrip();
   BuildSystemPage();
 
   // Hidden: the stand-in for "no value edit".
-  placeholderEdit = AddEdit(this, "ExampleColorEdit", "0.0dB", QRect(0, 0, 40, 20), false);
-  placeholderEdit->setHint("1");
-  placeholderEdit->hide();
+  window_.placeholderEdit = AddEdit(&window_, "ExampleColorEdit", "0.0dB", QRect(0, 0, 40, 20), false);
+  bindings_.SetEditKind(window_.placeholderEdit, core::EqValue::Gain);
+  window_.placeholderEdit->hide();
 }
 
 }  // namespace ui

@@ -1,6 +1,5 @@
-// Keyboard use of the parameter window: which widgets take focus, the Tab order in reading
-// order (box by box, each box row by row), Ctrl+Tab between the channel pages, and the focus
-// kept on the control the user was on.
+#include "ui/windows/ParameterKeyboard.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -16,8 +15,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/widgets/ControlWidgets.h"
 #include "ui/widgets/ProgramStyle.h"
-#include "ui/windows/ParameterWindow.h"
 
 namespace ui {
 
@@ -123,6 +122,8 @@ class TabWalk : public QObject {
   std::vector<QWidget*> stops_;
 };
 
+}  // namespace
+
 // Remembers the control the user was on, and puts the focus back there (or on the page tabs, the
 // walk's start) when it went to the frame around the child windows without the user's doing: the
 // window was enabled or shown again (a transfer disables it, and the toolkit hands the focus on
@@ -175,63 +176,60 @@ class FocusKeeper : public QObject {
   QPointer<QWidget> last_;
 };
 
-}  // namespace
 
-void ParameterWindow::ReturnFocus() {
-  if (auto* keeper = findChild<FocusKeeper*>("FocusKeeper", Qt::FindDirectChildrenOnly)) keeper->Return();
-}
+void ParameterKeyboard::ReturnFocus() { keeper_->Return(); }
 
-void ParameterWindow::SetUpKeyboard() {
+ParameterKeyboard::ParameterKeyboard(QWidget* window, const Areas& areas) {
+  QTabWidget* channelTabs = areas.channelTabs;
+  QTabWidget* functionPages = areas.functionPages;
   // Displays show what a stepper or slider holds; the control itself is the stop.
-  for (HintEdit* edit : findChildren<HintEdit*>())
+  for (HintEdit* edit : window->findChildren<HintEdit*>())
     if (edit->isReadOnly()) edit->setFocusPolicy(Qt::NoFocus);
   // The strip's tab row is never shown; a focus there would be lost from sight.
   functionPages->setFocusPolicy(Qt::NoFocus);
   functionPages->tabBar()->setFocusPolicy(Qt::NoFocus);
-  placeholderEdit->setFocusPolicy(Qt::NoFocus);
+  areas.placeholderEdit->setFocusPolicy(Qt::NoFocus);
   channelTabs->tabBar()->setFocusPolicy(Qt::TabFocus);
 
   // One chain for the whole window; Tab passes over what is hidden, so each page's part of it
   // is walked only while that page shows.
   std::vector<QWidget*> chain{channelTabs->tabBar()};
-  for (const char* name : {"MusicVolBar", "MicVolBar", "EffectVolBar"}) chain.push_back(Control(name));
+  chain.insert(chain.end(), areas.volumeSliders.begin(), areas.volumeSliders.end());
   for (int page = 0; page < channelTabs->count(); ++page) {
     const std::vector<QWidget*> part = PageOrder(channelTabs->widget(page));
     chain.insert(chain.end(), part.begin(), part.end());
   }
-  for (QWidget* button : {static_cast<QWidget*>(eqResetButton), static_cast<QWidget*>(eqBypassButton),
-                          static_cast<QWidget*>(eqBypassButtonB)})
-    chain.push_back(button);
+  chain.insert(chain.end(), areas.eqButtons.begin(), areas.eqButtons.end());
   for (int page = 0; page < functionPages->count(); ++page) {
     const std::vector<QWidget*> part = PageOrder(functionPages->widget(page));
     chain.insert(chain.end(), part.begin(), part.end());
   }
-  const std::vector<QWidget*> system = PageOrder(SystemPage);
+  const std::vector<QWidget*> system = PageOrder(areas.systemPage);
   chain.insert(chain.end(), system.begin(), system.end());
-  for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
-  new TabWalk(this, chain);
-  new FocusKeeper(this, channelTabs->tabBar());
+  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+  new TabWalk(window, chain);
+  keeper_ = new FocusKeeper(window, channelTabs->tabBar());
   channelTabs->tabBar()->setFocus();  // where the walk starts when the window first shows
 
   // The steppers draw their own focus frame, in the highlight colour: the program's ring colour.
-  for (Stepper* stepper : findChildren<Stepper*>()) {
+  for (Stepper* stepper : window->findChildren<Stepper*>()) {
     QPalette pal = stepper->palette();
     pal.setColor(QPalette::Highlight, FocusRingColor());
     stepper->setPalette(pal);
   }
 
-  auto switchPage = [this](int delta) {
+  auto switchPage = [channelTabs](int delta) {
     const int count = channelTabs->count();
     channelTabs->setCurrentIndex((channelTabs->currentIndex() + delta + count) % count);
     channelTabs->tabBar()->setFocus(Qt::TabFocusReason);
   };
-  auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this, [switchPage] { switchPage(1); });
+  auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), window, [switchPage] { switchPage(1); });
   auto* previous =
-      new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this, [switchPage] { switchPage(-1); });
+      new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), window, [switchPage] { switchPage(-1); });
   auto* previousTab =
-      new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this, [switchPage] { switchPage(-1); });
-  auto* pageDown = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this, [switchPage] { switchPage(1); });
-  auto* pageUp = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this, [switchPage] { switchPage(-1); });
+      new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), window, [switchPage] { switchPage(-1); });
+  auto* pageDown = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), window, [switchPage] { switchPage(1); });
+  auto* pageUp = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), window, [switchPage] { switchPage(-1); });
   for (QShortcut* s : {next, previous, previousTab, pageDown, pageUp}) s->setContext(Qt::WidgetWithChildrenShortcut);
 }
 
