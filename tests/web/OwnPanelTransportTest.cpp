@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Browser.h"
+#include "WaitFor.h"
 #include "web/server/OwnPanelTransport.h"
 #include "web/server/PanelWire.h"
 
