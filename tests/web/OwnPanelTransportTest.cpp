@@ -144,6 +144,8 @@ TEST_F(OwnTransport, AnswersEachRequestOnceAndClosesWithTheStatusItCalls) {
       {"GET / HTTP/1.1\nHost: h\n\n", "400"},
       {"POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc", "413"},
       {"GET /%zz HTTP/1.1\r\nHost: h\r\n\r\n", "400"},
+      {"GET //h/ HTTP/1.1\r\nHost: h\r\n\r\n", "400"},  // never read as an address
+      {"GET /#x HTTP/1.1\r\nHost: h\r\n\r\n", "404"},  // '#' is part of the path asked for
       {"GET /ws HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 12\r\n"
        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
        "426"},

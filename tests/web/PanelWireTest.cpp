@@ -76,7 +76,7 @@ TEST(PanelWireHttp, ReadsAGoodRequestHeadAndRefusesEveryBadOneWithItsStatus) {
       {"GET / HTTP/1.1\r\nHost : a\r\n\r\n", 400},
       {"GET / HTTP/1.1\r\nHost a\r\n\r\n", 400},
       {"GET / HTTP/1.1\r\nHost: a\x01\r\n\r\n", 400},
-      {std::string("GET / HTTP/1.1\r\nHost: a\0b\r\n\r\n", 31), 400},
+      {std::string("GET / HTTP/1.1\r\nHost: a\0b\r\n\r\n", 29), 400},
       {"POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\n\r\nhello", 413},
       {"POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 5x\r\n\r\n", 400},
       {"POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\nContent-Length: 0\r\n\r\n", 400},
@@ -203,7 +203,7 @@ TEST(PanelWireFrames, EveryFaultClosesWithItsCodeAndNothingAfterItIsRead) {
 TEST(PanelWireFrames, AnOversizedLengthIsRefusedFromTheHeaderAlone) {
   // Only the header of a frame announcing a gigabyte (and one with the top bit): nothing waits
   // for the payload, and nothing is kept.
-  for (const std::string header : {std::string("\x81\xFF\x00\x00\x00\x00\x40\x00\x00\x00\x01\x02\x03\x04", 14),
+  for (const std::string& header : {std::string("\x81\xFF\x00\x00\x00\x00\x40\x00\x00\x00\x01\x02\x03\x04", 14),
                                    std::string("\x81\xFF\x80\x00\x00\x00\x00\x00\x00\x00\x01\x02\x03\x04", 14),
                                    std::string("\x81\xFE\x10\x01\x01\x02\x03\x04", 8)}) {
     MessageReader reader(Limit);

@@ -47,6 +47,11 @@ class OwnPanelSocket final : public PanelSocket {
     // Frames sent right behind the handshake wait in the socket already.
     QTimer::singleShot(0, this, &OwnPanelSocket::Read);
   }
+  ~OwnPanelSocket() override {
+    // Its end tells nobody: the members its signals would reach are gone before it is.
+    tcp_->disconnect(this);
+    tcp_->abort();
+  }
 
   void SendText(const QString& text) override {
     if (closeSent_) return;
@@ -193,7 +198,11 @@ bool OwnPanelTransport::Answer(QTcpSocket& socket) {
   }
   socket.read(static_cast<qint64>(parse.consumed));
   const wire::HttpRequest& r = parse.request;
-  const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(r.target), QUrl::StrictMode);
+  // Path and query set apart, so that a target such as "//name/" stays a path.
+  const std::size_t question = r.target.find('?');
+  QUrl url;
+  url.setPath(QString::fromStdString(r.target.substr(0, question)), QUrl::StrictMode);
+  if (question != std::string::npos) url.setQuery(QString::fromStdString(r.target.substr(question + 1)), QUrl::StrictMode);
   if (!url.isValid()) {
     Finish(socket, wire::HttpResponse(400, PlainText, "The target is no URL.\n", {}));
     return true;
