@@ -191,10 +191,11 @@ TEST(PanelWireFrames, EveryFaultClosesWithItsCodeAndNothingAfterItIsRead) {
   };
   for (const auto& c : cases) {
     MessageReader reader(Limit);
+    // The fault is all there is: nothing before it is taken, nothing after it read.
     const auto events = reader.Feed(c.bytes + TextFrame("after"));
-    ASSERT_FALSE(events.empty()) << c.what;
-    EXPECT_EQ(events.back().kind, Kind::Fault) << c.what;
-    EXPECT_EQ(events.back().code, c.code) << c.what << ": " << events.back().data;
+    ASSERT_EQ(events.size(), 1u) << c.what;
+    EXPECT_EQ(events[0].kind, Kind::Fault) << c.what;
+    EXPECT_EQ(events[0].code, c.code) << c.what << ": " << events[0].data;
     EXPECT_TRUE(reader.Ended()) << c.what;
     EXPECT_TRUE(reader.Feed(TextFrame("later")).empty()) << c.what;
   }
