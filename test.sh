@@ -92,9 +92,9 @@ if [ "${1:-}" = "--fuzz" ]; then
   aec_install "${AEC_FUZZ_PACKAGES[@]}"
   cmake -S "$AEC_ROOT" -B "$AEC_ROOT/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAEC_FUZZ=ON -DAEC_WITH_UI=OFF -DAEC_WITH_BENCH=OFF >/dev/null
-  cmake --build "$AEC_ROOT/build-fuzz" --target fuzz_receive fuzz_download fuzz_preset fuzz_language fuzz_telnet fuzz_eq fuzz_webmessage
+  cmake --build "$AEC_ROOT/build-fuzz" --target fuzz_receive fuzz_download fuzz_preset fuzz_language fuzz_telnet fuzz_eq fuzz_webmessage fuzz_paneltransport
   ctest --test-dir "$AEC_ROOT/build-fuzz" --output-on-failure -L fuzz
-  for target in receive download preset language telnet eq webmessage; do
+  for target in receive download preset language telnet eq webmessage paneltransport; do
     log=$AEC_ROOT/build-fuzz/fuzz/$target.log
     echo "Fuzzing $target for ${AEC_FUZZ_SECONDS:-20} s (log: $log)"
     if ! "$AEC_ROOT/fuzz/run.sh" "$target" "${AEC_FUZZ_SECONDS:-20}" >"$log" 2>&1; then

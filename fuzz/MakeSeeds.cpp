@@ -302,13 +302,45 @@ void WebMessageSeeds(const fs::path& dir) {
   Write(dir / "nested", std::string(R"({"type":"set","name":{"a":[1]},"index":1e3})"));
 }
 
+// A client's stream to the web panel: its first byte the fuzzer's piece size, then a request
+// head and masked frames behind it.
+std::string MaskedFrame(unsigned char first, const std::string& payload) {
+  std::string out{static_cast<char>(first)};
+  if (payload.size() < 126) {
+    out += static_cast<char>(0x80 | payload.size());
+  } else {
+    out += static_cast<char>(0x80 | 126);
+    out += static_cast<char>(payload.size() >> 8);
+    out += static_cast<char>(payload.size() & 0xFF);
+  }
+  const char key[4] = {0x37, 0x7A, 0x01, 0x5C};
+  out.append(key, 4);
+  for (std::size_t i = 0; i < payload.size(); ++i) out += static_cast<char>(payload[i] ^ key[i % 4]);
+  return out;
+}
+
+void PanelTransportSeeds(const fs::path& dir) {
+  const std::string upgrade =
+      "GET /ws?token=0123456789abcdef0123456789abcdef HTTP/1.1\r\nHost: 127.0.0.1:8521\r\nUpgrade: websocket\r\n"
+      "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+      "Origin: http://127.0.0.1:8521\r\n\r\n";
+  Write(dir / "page", std::string("\x10GET /?token=ab HTTP/1.1\r\nHost: 192.168.1.5:8521\r\nAccept: text/html\r\n\r\n"));
+  Write(dir / "post", std::string("\x03POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\n\r\nbody"));
+  Write(dir / "text", "\x07" + upgrade + MaskedFrame(0x81, R"({"type":"set","address":261,"index":1000})"));
+  Write(dir / "fragments-ping", "\x01" + upgrade + MaskedFrame(0x01, R"({"type":)") + MaskedFrame(0x89, "beat") +
+                                    MaskedFrame(0x80, R"("undo"})") + MaskedFrame(0x88, "\x03\xe8" "bye"));
+  Write(dir / "long", "\x3f" + upgrade + MaskedFrame(0x81, std::string(3000, 'x')) + MaskedFrame(0x8A, ""));
+  Write(dir / "utf8", "\x05" + upgrade + MaskedFrame(0x81, "\xe8\xaf\x9d\xe7\xad\x92"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
     return 2;
   }
   const fs::path root = argv[1];
-  for (const char* t : {"receive", "download", "preset", "language", "telnet", "eq", "webmessage"}) fs::create_directories(root / t);
+  for (const char* t : {"receive", "download", "preset", "language", "telnet", "eq", "webmessage", "paneltransport"})
+    fs::create_directories(root / t);
   ReceiveSeeds(root / "receive");
   DownloadSeeds(root / "download");
   PresetSeeds(root / "preset");
@@ -316,5 +348,6 @@ int main(int argc, char** argv) {
   TelnetSeeds(root / "telnet");
   EqSeeds(root / "eq");
   WebMessageSeeds(root / "webmessage");
+  PanelTransportSeeds(root / "paneltransport");
   return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target of build-fuzz/ (./test.sh --fuzz builds it) for a while, on its seeds,
 # the corpus kept in fuzz/corpus/, the kept crash inputs and the corpus it grew before.
-#   fuzz/run.sh TARGET SECONDS [libFuzzer options...]     TARGET: receive, download, preset, language, telnet, eq or webmessage
+#   fuzz/run.sh TARGET SECONDS [libFuzzer options...]     TARGET: receive, download, preset, language, telnet, eq, webmessage or paneltransport
 # A crash input lands in build-fuzz/fuzz/artifacts/TARGET/; keep it as a regression case in
 # fuzz/regressions/TARGET/ once it is fixed. New inputs go to build-fuzz/fuzz/corpus/TARGET/;
 # fold them into fuzz/corpus/TARGET/ with
@@ -9,7 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${AEC_FUZZ_BUILD:-$root/build-fuzz}
-target=${1:?target: receive, download, preset, language, telnet, eq or webmessage}
+target=${1:?target: receive, download, preset, language, telnet, eq, webmessage or paneltransport}
 seconds=${2:?seconds}
 shift 2
 
@@ -20,6 +20,7 @@ case $target in
   telnet) max_len=4096 ;;
   eq) max_len=4096 ;;
   webmessage) max_len=8192 ;;  # twice the message limit, so that the limit itself is crossed
+  paneltransport) max_len=16384 ;;  # a request head of the limit, and frames over the message limit
   *) echo "unknown fuzz target $target" >&2; exit 2 ;;
 esac
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # ./test.sh --windows-gui: the whole program for Windows, tried under Wine.
 #  1. qtbase for MinGW from Debian's sources, cached (scripts/build-qt-mingw.sh);
-#  2. the program, ds521-ctl, ds521-preset and every test that runs there, cross-built into
+#  2. the program, ds521-ctl, ds521-preset, ds521d and every test that runs there, cross-built into
 #     build-windows-gui/ with the program's own Win32 serial port, the Qt DLLs beside them;
 #  3. those tests under Wine, the serial port's on two COM ports joined by socat and on a third
 #     whose far end goes away;
 #  4. the program under Wine and Xvfb against ds521-sim, beside the Linux program
-#     (scripts/windows-gui-check.sh), and off-line when the simulator ends;
+#     (scripts/windows-gui-check.sh), off-line when the simulator ends, and ds521d serving the
+#     web panel to a client on Linux (scripts/windows-daemon-check.sh);
 #  5. the installer, built with NSIS and tried silently (scripts/windows-installer.sh).
 set -euo pipefail
 AEC_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -81,6 +82,7 @@ AEC_TEST_COM_PAIR="COM8 COM9" AEC_TEST_VANISHING_COM=COM10 QT_QPA_PLATFORM=offsc
 stop_socats
 
 "$AEC_ROOT/scripts/windows-gui-check.sh" "$AEC_ROOT/$dir" "$AEC_ROOT/build" "${AEC_SCREENSHOTS:-}"
+AEC_WINEPREFIX=$prefix "$AEC_ROOT/scripts/windows-daemon-check.sh" "$AEC_ROOT/$dir" "$AEC_ROOT/build"
 if [ -x "$AEC_ROOT/scripts/windows-installer.sh" ]; then
   "$AEC_ROOT/scripts/windows-installer.sh" "$AEC_ROOT/$dir"
 fi

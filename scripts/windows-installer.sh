@@ -18,10 +18,10 @@ fail() {
   exit 1
 }
 
-# What the user gets: the three programs and what they need, nothing a test left behind.
+# What the user gets: the four programs and what they need, nothing a test left behind.
 cp -a "$build/bin/." "$stage/"
 find "$stage" \( -name mod.dat -o -name '*.log' \) -delete
-for program in audio-effect-controller ds521-ctl ds521-preset; do
+for program in audio-effect-controller ds521-ctl ds521-preset ds521d; do
   [ -f "$stage/$program.exe" ] || fail "$build/bin/$program.exe is missing"
 done
 # Without the debugging symbols (the build keeps them, and so does MinGW's C++ runtime), which

@@ -12,17 +12,9 @@
 #include <functional>
 #include <vector>
 
-namespace web_test {
+#include "WaitFor.h"
 
-inline bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+namespace web_test {
 
 class Browser {
  public:

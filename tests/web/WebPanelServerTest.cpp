@@ -294,6 +294,48 @@ TEST_F(WebPanel, OnLoopbackNoOtherSiteGetsIn) {
   }
 }
 
+TEST_F(WebPanel, ThePageAndItsFilesComeWithTheirTypesAndThePageWithItsSecurityHeaders) {
+  Start();
+  QNetworkAccessManager http;
+  const auto get = [&](const QString& path) {
+    auto reply = std::unique_ptr<QNetworkReply>(http.get(QNetworkRequest(QUrl("http://" + Host() + path))));
+    EXPECT_TRUE(WaitFor([&] { return reply->isFinished(); })) << path.toStdString();
+    return reply;
+  };
+  const auto page = get("/");
+  EXPECT_EQ(page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+  EXPECT_EQ(page->rawHeader("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(page->rawHeader("Cache-Control"), "no-store");
+  EXPECT_EQ(page->rawHeader("Referrer-Policy"), "no-referrer");
+  EXPECT_EQ(page->rawHeader("Content-Security-Policy"), "default-src 'self'; connect-src 'self'; img-src 'self' data:");
+  EXPECT_TRUE(page->readAll().contains("<html"));
+  for (const auto& [path, type] : std::vector<std::pair<QString, QByteArray>>{
+           {"/app.js", "text/javascript; charset=utf-8"}, {"/style.css", "text/css; charset=utf-8"},
+           {"/manifest.webmanifest", "application/manifest+json"}, {"/icon.svg", "image/svg+xml"}}) {
+    const auto file = get(path);
+    EXPECT_EQ(file->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << path.toStdString();
+    EXPECT_EQ(file->rawHeader("Content-Type"), type) << path.toStdString();
+    EXPECT_FALSE(file->readAll().isEmpty()) << path.toStdString();
+  }
+  EXPECT_EQ(get("/secret.txt")->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+}
+
+// Qt's transport answers a binary message with a refusal; the own one closes the socket (1003).
+TEST_F(WebPanel, ABinaryMessageIsNeverRead) {
+  Start();
+  auto page = Page();
+  const std::size_t seen = page->messages.size(), before = port.written.size();
+  page->socket().sendBinaryMessage(R"({"type":"set","address":518,"index":100})");
+  if (web::DefaultTransport() == web::TransportKind::Own) {
+    ASSERT_TRUE(WaitFor([&] { return page->closed; }));
+    EXPECT_EQ(page->socket().closeCode(), QWebSocketProtocol::CloseCodeDatatypeNotSupported);
+  } else {
+    ASSERT_TRUE(page->WaitForType("refused", seen));
+    EXPECT_FALSE(page->closed);
+  }
+  EXPECT_EQ(port.written.size(), before);
+}
+
 TEST_F(WebPanel, AFloodOfEditsReachesTheWireAtMostOncePerDisplayFrameEndingOnTheLastValue) {
   Start();
   auto page = Page();

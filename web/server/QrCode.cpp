@@ -1,13 +1,19 @@
 // libqrencode does the encoding; here its modules become a matrix and terminal lines.
 #include "web/server/QrCode.h"
 
+#ifndef AEC_NO_QRENCODE
 #include <qrencode.h>
+#endif
 
 #include <memory>
 
 namespace web {
 
 QrMatrix QrEncode(std::string_view text) {
+#ifdef AEC_NO_QRENCODE
+  (void)text;
+  return {};  // built without libqrencode (Windows)
+#else
   // Version 0: the smallest that holds the text.
   std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
       QRcode_encodeData(static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(text.data()), 0, QR_ECLEVEL_M),
@@ -18,6 +24,7 @@ QrMatrix QrEncode(std::string_view text) {
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) matrix[y][x] = (code->data[y * n + x] & 1) != 0;  // bit 0: dark
   return matrix;
+#endif
 }
 
 std::string QrTerminalText(const QrMatrix& matrix, bool colours, int quiet) {

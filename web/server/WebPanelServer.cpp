@@ -2,16 +2,10 @@
 #include "web/server/WebPanelServer.h"
 
 #include <QFile>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QHttpServerResponse>
 #include <QJsonDocument>
 #include <QNetworkInterface>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <QUrlQuery>
-#include <QWebSocket>
 
 #include <algorithm>
 #include <cmath>
@@ -112,7 +106,7 @@ bool SameSecret(const QByteArray& a, const QByteArray& b) {
 }
 
 struct WebPanelServer::Client {
-  std::unique_ptr<QWebSocket> socket;
+  std::unique_ptr<PanelSocket> socket;
   Processor* processor = nullptr;  // the one it looks at
   core::EditPacer pacer;
   QTimer held;  // fires when the next held edit is due
@@ -172,7 +166,7 @@ struct WebPanelServer::Processor final : core::ISessionObserver {
     message["processor"] = number;
     const QString text = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
     for (auto& client : server.clients_)
-      if (client->processor == this && client.get() != except) client->socket->sendTextMessage(text);
+      if (client->processor == this && client.get() != except) client->socket->SendText(text);
   }
 
   void Edit(std::uint16_t address, std::int32_t value) { session->SetParam(address, value); }
@@ -389,7 +383,7 @@ struct WebPanelServer::Processor final : core::ISessionObserver {
 };
 
 WebPanelServer::WebPanelServer(WebPanelOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), http_(std::make_unique<QHttpServer>()) {
+    : QObject(parent), options_(std::move(options)), transport_(MakePanelTransport()) {
   RegisterPanelResources();
   clock_.start();
 
@@ -408,36 +402,36 @@ WebPanelServer::WebPanelServer(WebPanelOptions options, QObject* parent)
     QFile f(QString::fromLatin1(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   };
-  auto refused = [](const char* why, QHttpServerResponse::StatusCode code) {
-    QHttpServerResponse response("text/plain; charset=utf-8", QByteArray(why), code);
-    return response;
+  auto refused = [](const char* why, int status) {
+    return PanelReply{status, "text/plain; charset=utf-8", QByteArray(why), {}};
   };
-  http_->route("/", [this, file, refused](const QHttpServerRequest& request) {
-    if (!HostAllowed(request.value("Host")))
-      return refused("This address is not served.\n", QHttpServerResponse::StatusCode::Forbidden);
+  transport_->Serve("/", [this, file, refused](const PanelRequest& request) {
+    if (!HostAllowed(request.host)) return refused("This address is not served.\n", 403);
     if (!options_.token.isEmpty() &&
-        !SameSecret(request.query().queryItemValue("token").toUtf8(), options_.token.toUtf8()))
-      return refused("Open the panel with the address ds521d printed, token included.\n",
-                     QHttpServerResponse::StatusCode::Forbidden);
-    QHttpServerResponse response("text/html; charset=utf-8", file(":/web/index.html"));
-    response.addHeader("Cache-Control", "no-store");
-    response.addHeader("Referrer-Policy", "no-referrer");  // the token stays out of other sites' logs
-    response.addHeader("Content-Security-Policy", "default-src 'self'; connect-src 'self'; img-src 'self' data:");
-    return response;
+        !SameSecret(QUrlQuery(request.url).queryItemValue("token").toUtf8(), options_.token.toUtf8()))
+      return refused("Open the panel with the address ds521d printed, token included.\n", 403);
+    return PanelReply{200,
+                      "text/html; charset=utf-8",
+                      file(":/web/index.html"),
+                      {{"Cache-Control", "no-store"},
+                       {"Referrer-Policy", "no-referrer"},  // the token stays out of other sites' logs
+                       {"Content-Security-Policy", "default-src 'self'; connect-src 'self'; img-src 'self' data:"}}};
   });
   for (const Asset& a : assets) {
     const QByteArray body = file(a.file), type = a.type;
-    http_->route(QString::fromLatin1(a.path), [this, body, type, refused](const QHttpServerRequest& request) {
-      if (!HostAllowed(request.value("Host")))
-        return refused("This address is not served.\n", QHttpServerResponse::StatusCode::Forbidden);
-      return QHttpServerResponse(type, body);
+    transport_->Serve(QString::fromLatin1(a.path), [this, body, type, refused](const PanelRequest& request) {
+      if (!HostAllowed(request.host)) return refused("This address is not served.\n", 403);
+      return PanelReply{200, type, body, {}};
     });
   }
-  // The WebSocket's own path: the upgrade needs a route there, which answers nothing itself.
-  http_->route("/ws", [](const QHttpServerRequest&, QHttpServerResponder&&) {});
-  connect(http_.get(), &QAbstractHttpServer::newWebSocketConnection, this, [this] {
-    while (http_->hasPendingWebSocketConnections()) Accept(http_->nextPendingWebSocketConnection());
-  });
+  transport_->AcceptSockets(
+      "/ws", core::WebMessageLimit,
+      [this](const PanelRequest& request) {
+        const QString why = RefusalOf(request);
+        if (!why.isEmpty()) emit ClientRefused(request.peer, why);
+        return why;
+      },
+      [this](std::unique_ptr<PanelSocket> socket, const PanelRequest& request) { Accept(std::move(socket), request); });
 }
 
 WebPanelServer::~WebPanelServer() {
@@ -492,7 +486,7 @@ QString WebPanelServer::Listen() {
     if (!p->session) return "no session to serve for " + p->name;
   if (!IsLoopback(options_.address) && options_.token.isEmpty())
     return "serving beyond this machine needs a token";
-  const quint16 port = http_->listen(options_.address, options_.port);
+  const quint16 port = transport_->Listen(options_.address, options_.port);
   if (port == 0) return QString("cannot listen on %1:%2").arg(options_.address.toString()).arg(options_.port);
   port_ = port;
   return {};
@@ -541,45 +535,30 @@ bool WebPanelServer::HostAllowed(const QByteArray& hostHeader) const {
   return address.isEqual(options_.address, QHostAddress::TolerantConversion);
 }
 
-QString WebPanelServer::RefusalOf(QWebSocket& socket) const {
-  const QUrl url = socket.requestUrl();
-  if (url.path() != "/ws") return "wrong path";
-  const QByteArray host = socket.request().rawHeader("Host");
-  if (!HostAllowed(host)) return "this address is not served";
+QString WebPanelServer::RefusalOf(const PanelRequest& request) const {
+  if (request.url.path() != "/ws") return "wrong path";
+  if (!HostAllowed(request.host)) return "this address is not served";
   if (!options_.token.isEmpty() &&
-      !SameSecret(QUrlQuery(url).queryItemValue("token").toUtf8(), options_.token.toUtf8()))
+      !SameSecret(QUrlQuery(request.url).queryItemValue("token").toUtf8(), options_.token.toUtf8()))
     return "missing or wrong token";
   // Only the panel's own page: its origin is this very host and port.
-  if (socket.origin() != "http://" + QString::fromLatin1(host)) return "foreign origin";
+  if (QString::fromUtf8(request.origin) != "http://" + QString::fromLatin1(request.host)) return "foreign origin";
   return {};
 }
 
-void WebPanelServer::Accept(std::unique_ptr<QWebSocket> socket) {
-  if (!socket) return;
-  const QString peer = socket->peerAddress().toString();
-  if (const QString why = RefusalOf(*socket); !why.isEmpty()) {
-    emit ClientRefused(peer, why);
-    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, why);
-    QWebSocket* s = socket.release();
-    s->setParent(this);  // gone with the server at the latest
-    connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
-    QTimer::singleShot(5000, s, &QObject::deleteLater);
-    return;
-  }
-  // A longer message closes the socket (code 1009) before any of it is read.
-  socket->setMaxAllowedIncomingMessageSize(core::WebMessageLimit);
-  socket->setMaxAllowedIncomingFrameSize(core::WebMessageLimit);
+void WebPanelServer::Accept(std::unique_ptr<PanelSocket> socket, const PanelRequest& request) {
+  const QString peer = request.peer;
   auto client = std::make_unique<Client>(options_.editIntervalMs);
   Client* c = client.get();
   // The address may name the processor ("?processor=2"); an unknown one shows the first.
-  Processor* chosen = ProcessorNamed(QUrlQuery(socket->requestUrl()).queryItemValue("processor", QUrl::FullyDecoded));
+  Processor* chosen = ProcessorNamed(QUrlQuery(request.url).queryItemValue("processor", QUrl::FullyDecoded));
   c->processor = chosen ? chosen : processors_.front().get();
   client->socket = std::move(socket);
-  connect(c->socket.get(), &QWebSocket::textMessageReceived, this, [this, c](const QString& text) { OnMessage(*c, text); });
-  connect(c->socket.get(), &QWebSocket::binaryMessageReceived, this, [this, c](const QByteArray&) {
+  connect(c->socket.get(), &PanelSocket::TextReceived, this, [this, c](const QString& text) { OnMessage(*c, text); });
+  connect(c->socket.get(), &PanelSocket::BinaryReceived, this, [this, c] {
     Send(*c, {{"type", "refused"}, {"reason", "binary messages are not read"}});
   });
-  connect(c->socket.get(), &QWebSocket::disconnected, this, [this, c] { Drop(c); });
+  connect(c->socket.get(), &PanelSocket::Disconnected, this, [this, c] { Drop(c); });
   connect(&c->held, &QTimer::timeout, this, [this, c] { FlushHeld(*c); });
   clients_.push_back(std::move(client));
   emit ClientAccepted(peer);
@@ -600,7 +579,7 @@ void WebPanelServer::Drop(Client* client) {
   for (auto it = clients_.begin(); it != clients_.end(); ++it) {
     if (it->get() != client) continue;
     Leave(*client);
-    QWebSocket* socket = client->socket.release();
+    PanelSocket* socket = client->socket.release();
     socket->disconnect(this);
     socket->setParent(this);
     socket->deleteLater();
@@ -726,7 +705,7 @@ void WebPanelServer::ArmHeldTimer(Client& client) {
 }
 
 void WebPanelServer::Send(Client& client, const QJsonObject& message) {
-  client.socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+  client.socket->SendText(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
 // --- the first processor's events ------------------------------------------------------------

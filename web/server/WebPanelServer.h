@@ -1,8 +1,8 @@
 // The web panel: the page's own files over HTTP and a WebSocket per browser, on the session of
 // each processor served. Every client gets the whole state of the processor it shows on connect
 // and every change after it; what a client sends is checked against the catalogue and goes
-// through that session like a desktop edit. Qt's HttpServer (a technical preview in 6.4) is
-// used here and nowhere else.
+// through that session like a desktop edit. HTTP and WebSockets are a PanelTransport's
+// (web/server/PanelTransport.h).
 #pragma once
 
 #include <QElapsedTimer>
@@ -23,10 +23,7 @@
 #include "core/session/Session.h"
 #include "core/session/SessionObserver.h"
 #include "eq/EqResponse.h"
-
-class QHttpServer;
-class QHttpServerRequest;
-class QWebSocket;
+#include "web/server/PanelTransport.h"
 
 namespace web {
 
@@ -118,8 +115,8 @@ class WebPanelServer : public QObject, public core::ISessionObserver {
   Processor& First();
   Processor* ProcessorNamed(const QString& text) const;
   bool HostAllowed(const QByteArray& host) const;
-  QString RefusalOf(QWebSocket& socket) const;
-  void Accept(std::unique_ptr<QWebSocket> socket);
+  QString RefusalOf(const PanelRequest& request) const;
+  void Accept(std::unique_ptr<PanelSocket> socket, const PanelRequest& request);
   void OnMessage(Client& client, const QString& text);
   void Apply(Client& client, const core::WebCommand& command, int processor);
   void FlushHeld(Client& client);
@@ -132,7 +129,7 @@ class WebPanelServer : public QObject, public core::ISessionObserver {
   void Send(Client& client, const QJsonObject& message);
 
   WebPanelOptions options_;
-  std::unique_ptr<QHttpServer> http_;
+  std::unique_ptr<PanelTransport> transport_;
   quint16 port_ = 0;
   std::vector<std::unique_ptr<Processor>> processors_;
   std::vector<std::unique_ptr<Client>> clients_;
