@@ -92,6 +92,15 @@ void SessionPresenter::ValueShown(std::uint16_t address, std::int32_t value) {
   if (ParameterWindow* window = program_.parameterWindow()) window->ShowParam(address, value);
 }
 
+void SessionPresenter::ValueStored(std::uint16_t address, std::int32_t value) {
+  // Shown as a refresh shows a value: the control moves, and its handler sends nothing again.
+  core::Params& params = program_.params();
+  const bool refreshing = params.Refreshing;
+  params.Refreshing = true;
+  ValueShown(address, value);
+  params.Refreshing = refreshing;
+}
+
 void SessionPresenter::BypassesShown() {
   if (ParameterWindow* window = program_.parameterWindow()) window->ShowBypassBoxes();
 }

@@ -33,6 +33,9 @@ class SessionPresenter final : public core::ISessionObserver {
   void NoticeShown(const core::Notice& notice) override;
   // The values, bypass boxes and curves, in the parameter window once it is built.
   void ValueShown(std::uint16_t address, std::int32_t value) override;
+  // A value stored by a command of another front end (a page of the remote panel) or of the
+  // session itself: the window shows it as it shows a received one.
+  void ValueStored(std::uint16_t address, std::int32_t value) override;
   void BypassesShown() override;
   void CurvesChanged(bool refreshing) override;
 
