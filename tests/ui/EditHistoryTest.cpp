@@ -332,9 +332,17 @@ TEST_F(EditHistoryTest, APagesEditAndTheWindowsShareOneHistory) {
   EXPECT_EQ(W<ui::TrackBar>("RzTrackBar3")->value(), 150) << "the window shows the undone value";
   EXPECT_EQ(f.redoItem->text(), "Redo Music-PEQ band 3 gain");
 
-  // The window's slider; its step ends once control is back in the event loop.
+  // The window's slider; its step ends once control is back in the event loop. Another front
+  // end on the session (a page) hears the stored value.
+  struct Page : core::ISessionObserver {
+    void ValueStored(std::uint16_t address, std::int32_t value) override { stored.emplace_back(address, value); }
+    Frames stored;
+  } page;
+  session.AddObserver(page);
   W<ui::TrackBar>("RzTrackBar40")->setValue(30);
+  session.RemoveObserver(page);
   EXPECT_EQ(Sent(), (Frames{{threshold, 30}}));
+  EXPECT_EQ(page.stored, (Frames{{threshold, 30}}));
   EXPECT_TRUE(session.history().StepOpen());
   QTRY_VERIFY_WITH_TIMEOUT(!session.history().StepOpen(), 10000);
   EXPECT_EQ(session.history().UndoText(true), f.undoItem->text().toStdString());

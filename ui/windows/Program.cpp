@@ -96,6 +96,8 @@ void Program::BuildWorkingWindows() {
   QMdiSubWindow* active = mainFrame_->childArea->activeSubWindow();
   // The parameter window; its creation writes the equaliser defaults into every mode block.
   parameterWindow_ = new ParameterWindow(params_);
+  // Its edits are the session's, recorded and heard like a page's.
+  parameterWindow_->EditThrough(*session_);
   // The session's values reach it through the presenter, as they reach every observer; its
   // mode selectors select the modes.
   session_->ShowValuesToObservers();
