@@ -3,10 +3,10 @@
 #include "core/session/SessionHistory.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "core/Catalogue.h"
+#include "core/PresetDiff.h"
 
 namespace core {
 
@@ -15,13 +15,6 @@ namespace {
 // "System Reset" ON is an order to the processor, not a setting: redoing it would reset the
 // processor again, so it never becomes part of a step.
 constexpr int SystemResetCell = 0x0008;
-
-std::string Trim(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
 
 // `pattern` with %1, %2 … replaced by `args` in one pass (an argument's own "%1" stays).
 std::string Filled(const std::string& pattern, const std::vector<std::string>& args) {
@@ -36,57 +29,6 @@ std::string Filled(const std::string& pattern, const std::vector<std::string>& a
     }
   }
   return out;
-}
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
-bool WordByte(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 0x80 || std::isalnum(u) || c == '_';
-}
-
-// A parameter's English words in Chinese, for the names of steps. Names of controls that read
-// the same in both languages ("Music-PEQ", "ECHO-A", "Q") stay as they are.
-std::string ChineseWords(std::string text) {
-  static const std::pair<const char*, const char*> Words[] = {
-      {"music volume", "音乐音量"}, {"microphone volume", "话筒音量"}, {"effect volume", "效果音量"},
-      {"effect EQ", "效果 EQ"},     {"EQ bypass", "均衡直通"},         {" bypass", " 直通"},
-      {" gain", " 增益"},           {" frequency", " 频率"},           {"L/R out, ", "L/R 输出 "},
-      {"CEN Out, ", "中置输出 "},   {"Bass", "低音"},                  {"Mid", "中音"},
-      {"Treble", "高音"},           {" Phase", " 相位"},               {"change", "修改"},
-  };
-  for (const auto& [english, chinese] : Words) ReplaceAll(text, english, chinese);
-  // "band 3" as a word of its own is "第 3 段".
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const bool word = text.compare(i, 5, "band ") == 0 && (i == 0 || !WordByte(text[i - 1]));
-    std::size_t end = i + 5;
-    while (word && end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-    if (word && end > i + 5 && (end == text.size() || !WordByte(text[end]))) {
-      out += "第 " + text.substr(i + 5, end - i - 5) + " 段";
-      i = end;
-    } else {
-      out += text[i++];
-    }
-  }
-  return out;
-}
-
-// One parameter's name in Chinese: its label's caption, with the block its English name adds
-// ("ECHO-A Repeat" is "ECHO-A 重复次数").
-std::string ChineseName(const ParamDef& def) {
-  const std::string& name = def.name;
-  const std::string caption = Trim(def.label.chinese);
-  if (caption.empty()) return ChineseWords(name);
-  const std::string hint = Trim(def.label.english);
-  if (!hint.empty() && name != hint) {
-    if (name.ends_with(hint)) return name.substr(0, name.size() - hint.size()) + caption;
-    if (name.starts_with(hint)) return caption + ChineseWords(name.substr(hint.size()));
-  }
-  return caption;
 }
 
 const ParamDef* DefOf(int cell) {
@@ -479,7 +421,7 @@ StepName SessionHistory::NameOf(const CellDiff& diff, int userCell) const {
     const std::size_t space = common.find_last_of(' ');
     common = space == std::string::npos ? std::string() : common.substr(0, space);
   }
-  if (common.empty() || common == defs.front()->name) return {defs.front()->name, ChineseName(*defs.front())};
+  if (common.empty() || common == defs.front()->name) return {defs.front()->name, ParamName(*defs.front(), false)};
   return {common, ChineseWords(common)};
 }
 
