@@ -12,10 +12,20 @@
 #include "core/Link.h"
 #include "core/Params.h"
 #include "core/Timer.h"
-#include "ui/windows/EditHistory.h"
+#include "core/session/SessionHistory.h"
 #include "ui/windows/ParameterWindow.h"
 
 namespace {
+
+// What the history needs around it: the blocks it sends are counted, not written.
+struct Host final : core::IHistoryHost {
+  bool HistoryBusy() const override { return false; }
+  bool HistoryEnglish() const override { return true; }
+  void SendBlocks(const std::string&, std::vector<int> numbers) override { blocks += static_cast<int>(numbers.size()); }
+  void HistoryChanged() override {}
+  void AskSendUnsent(const std::string&, std::function<void(bool)>) override {}
+  int blocks = 0;
+};
 
 struct Model {
   core::ParamImage image;
@@ -25,24 +35,23 @@ struct Model {
   core::Params params{image, link};
 };
 
-// The parameter window over a model, on-line, with its edit history (watching the window's
-// controls if asked).
+// The parameter window over a model, on-line, with its edit history.
 struct Editing {
-  explicit Editing(bool watchWindow) {
+  Editing() {
     window.BindControlAddresses();
-    if (watchWindow) history.WatchWindow(window);
     model.params.RefreshView(0);
     model.link.LinkState = core::LinkOnline;
   }
   bool application = (bench::EnsureApplication(), true);  // before the first widget
   Model model;
   ui::ParameterWindow window{model.params};
-  ui::EditHistory history{model.params};
+  Host host;
+  core::SessionHistory history{model.params, host};
 };
 
 void BM_UndoStep(benchmark::State& state) {
-  Editing editing(/*watchWindow=*/true);
-  auto& [application, model, window, history] = editing;
+  Editing editing;
+  auto& [application, model, window, host, history] = editing;
   window.Equaliser().ColumnOf(0, 2).gainSlider->setValue(180);  // one band gain: one step, one frame back
   history.CloseStep();
   const long writes = model.port.writes;
@@ -57,18 +66,17 @@ void BM_UndoStep(benchmark::State& state) {
 BENCHMARK(BM_UndoStep)->Unit(benchmark::kMillisecond);
 
 void BM_AbSwitch(benchmark::State& state) {
-  Editing editing(/*watchWindow=*/false);
-  auto& [application, model, window, history] = editing;
+  Editing editing;
+  auto& [application, model, window, host, history] = editing;
   history.CopyLiveToOther();
   // A's music equaliser differs from B's in every band value: one block to send, left out here.
   for (int cell = 0; cell < 30; ++cell)
     model.params.SendParam(static_cast<std::uint16_t>(0x0100 + cell), cell % 3 == 2 ? 100 + 50 * cell : 30 + cell);
   history.CloseStep();
-  int blocks = 0;
-  history.UploadBlocks = [&blocks](const std::string&, std::vector<int> numbers) { blocks += static_cast<int>(numbers.size()); };
+  host.blocks = 0;
   history.SwitchSlots();
   for (auto _ : state) history.Undo(), history.Redo();
-  if (blocks != 1 + 2 * static_cast<int>(state.iterations())) state.SkipWithError("not one block a switch");
+  if (host.blocks != 1 + 2 * static_cast<int>(state.iterations())) state.SkipWithError("not one block a switch");
 }
 BENCHMARK(BM_AbSwitch)->Unit(benchmark::kMillisecond);
 

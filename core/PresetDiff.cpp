@@ -24,6 +24,8 @@ std::string Trim(std::string text) {
   return text;
 }
 
+}  // namespace
+
 // English words of the generated names in Chinese; the controls' own names ("Music-PEQ",
 // "ECHO-A", "Q") read the same in both languages.
 std::string ChineseWords(std::string text) {
@@ -38,6 +40,8 @@ std::string ChineseWords(std::string text) {
   static const std::regex band("\\bband (\\d+)");
   return std::regex_replace(text, band, "第 $1 段");
 }
+
+namespace {
 
 std::string Count(std::size_t n, bool english) {
   return english ? std::to_string(n) + (n == 1 ? " value" : " values") : std::to_string(n) + " 个值";

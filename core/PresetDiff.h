@@ -28,6 +28,9 @@ struct NamedChange {
 // The parameter's name in the language asked for: the English name, or the label's Chinese
 // caption with what the English name adds to it ("ECHO-A Repeat" is "ECHO-A 重复次数").
 std::string ParamName(const ParamDef& def, bool english);
+// English words of the generated names in Chinese ("band 3 gain" is "第 3 段 增益"); the
+// controls' own names ("Music-PEQ", "ECHO-A", "Q") read the same in both languages.
+std::string ChineseWords(std::string text);
 // "Music 2", "MIC 1", "Effect KTV3" / "效果 KTV3", "System" / "系统".
 std::string PlaceName(int group, int mode, bool english);
 // The caption of the equaliser block a band or bypass cell belongs to in that mode; "" for a

@@ -83,6 +83,9 @@ class Session::Views final : public ILinkView, public IParamView {
   }
   bool EnglishTexts() const override { return s_.english_; }
   void ShowLinkActivity(LinkActivity activity, int blocks, int total) override {
+    // The history first: a cut upload's values or a failed download's are back in the image
+    // before the front ends show the status.
+    s_.history_.OnLinkActivity(activity, blocks);
     s_.observer_.StatusEntered(activity, blocks, total);
   }
   void ShowTransferResult(const TransferResult& result) override {
@@ -115,17 +118,16 @@ class Session::HistoryHost final : public IHistoryHost {
  public:
   explicit HistoryHost(Session& s) : s_(s) {}
   bool HistoryBusy() const override { return s_.Busy(); }
-  void SendBlocks(std::vector<int> blocks) override { s_.control_.StartUpload("", std::move(blocks)); }
+  bool HistoryEnglish() const override { return s_.english_; }
+  void SendBlocks(const std::string& name, std::vector<int> blocks) override {
+    s_.control_.StartUpload(name, std::move(blocks));
+  }
   void HistoryChanged() override { s_.observer_.HistoryChanged(); }
-  void AskSendOfflineEdits(int cells, std::function<void(bool)> answer) override {
-    const std::string n = std::to_string(cells);
-    const std::string text =
-        s_.english_ ? "The processor's settings have replaced " + n +
-                          " values you changed while off-line.\nSend your changes to the processor now? (No keeps "
-                          "the processor's settings; either way Undo switches between the two.)"
-                    : "处理器的设置替换了您离线时修改的 " + n +
-                          " 个值。\n现在把您的修改发送到处理器吗？（选“否”保留处理器的设置；两种情况下都可以用“撤销”切换。）";
-    s_.Ask(QuestionKind::SendOfflineEdits, text, "Information", std::move(answer));
+  void StepOpened() override {
+    if (s_.stepCloser_) s_.stepCloser_();
+  }
+  void AskSendUnsent(const std::string& question, std::function<void(bool)> answer) override {
+    s_.Ask(QuestionKind::SendOfflineEdits, question, "Information", std::move(answer));
   }
 
  private:
@@ -242,7 +244,7 @@ void Session::SetParam(std::uint16_t address, std::int32_t value) {
   // "System Reset" ON makes the processor restart with its defaults: read them back after it
   // has had a second for that.
   if (def && def->kind == Kind::OnOffPair && address == 0x0008 && value == 1 && Online()) timers_.reconnect.Start();
-  if (!history_.InGesture()) history_.CloseStep();
+  if (!history_.InGesture() && !stepCloser_) history_.CloseStep();
 }
 
 void Session::SelectMode(int group, int mode) {
@@ -251,11 +253,16 @@ void Session::SelectMode(int group, int mode) {
     const auto address = static_cast<std::uint16_t>(ModeSelectorOffset[group]);
     observer_.ValueStored(address, params_.Value(address));
   }
-  if (!history_.InGesture()) history_.CloseStep();
+  if (!history_.InGesture() && !stepCloser_) history_.CloseStep();
 }
 
 void Session::ReconnectTick() {
   timers_.reconnect.Stop();
+  ReconnectAfterReset();
+}
+
+void Session::ReconnectAfterReset() {
+  history_.NoteSystemReset();
   Connect();
 }
 
@@ -354,8 +361,8 @@ void Session::ApplyLoadedPreset(const std::string& path, const DecodedPreset& de
   const CellDiff diff = CellDiff::Between(before, image_);
   history_.PushDone({"preset '" + name + "'", "预设“" + name + "”"}, diff);
   const std::vector<int> blocks = ChangedBlocks(diff);
-  if (Online() && !blocks.empty())
-    control_.StartUpload(name, blocks);
+  if (params_.SendsEdits() && !blocks.empty())
+    history_.StartUpload(UnsentKind::CutPreset, name, blocks);
   else
     params_.RefreshView(0);
 }
@@ -363,7 +370,7 @@ void Session::ApplyLoadedPreset(const std::string& path, const DecodedPreset& de
 void Session::ApplyStep(const StepName& name, CellDiff diff) {
   diff.WriteInto(image_, DiffSide::After);
   history_.PushDone(name, diff);
-  history_.ShowAndSend(diff, DiffSide::After);
+  history_.ShowAndSend(diff, DiffSide::After, UnsentKind::CutRestore);
 }
 
 std::string Session::CopyMode(const ModePart& from, const ModePart& to) {

@@ -117,11 +117,21 @@ class Session {
   // --- the history ---------------------------------------------------------------------------
   void BeginGesture() { history_.BeginGesture(); }
   void EndGesture() { history_.EndGesture(); }
+  // Names the step being gathered, and ends it (the front end's action is done).
+  void NameStep(const StepName& name) { history_.NameStep(name); }
+  void CloseStep() { history_.CloseStep(); }
   void Undo() { history_.Undo(); }
   void Redo() { history_.Redo(); }
   void CopyLiveToOther() { history_.CopyLiveToOther(); }
   void SwitchSlots() { history_.SwitchSlots(); }
+  // A front end that closes a step when control returns to its event loop (so that all the
+  // stores of one handler are one step, whichever way they came): `schedule` is called as a
+  // step opens outside a gesture, and the front end calls CloseStep once back in its loop.
+  // Without it each SetParam and SelectMode ends its step itself.
+  void SetStepCloser(std::function<void()> schedule) { stepCloser_ = std::move(schedule); }
   const SessionHistory& history() const { return history_; }
+  // For the window's code that still stores through the parameters itself (presets, copies).
+  SessionHistory& history() { return history_; }
 
   // --- presets -------------------------------------------------------------------------------
   // Reads, checks and asks (QuestionKind::LoadPreset); once answered Yes the file's values are
@@ -156,6 +166,9 @@ class Session {
   void PortCheckTick() { control_.PortCheckTick(); }
   void PresenceProbeTick() { control_.PresenceProbeTick(); }
   void ReconnectTick();
+  // "System Reset" has been sent and the processor has had its time: connect again, and the
+  // download that follows becomes the reset's step.
+  void ReconnectAfterReset();
   void PauseTick() { control_.PauseTick(); }
   void Receive(const std::uint8_t* bytes, std::uint16_t length);
 
@@ -230,6 +243,7 @@ class Session {
     std::function<void(bool)> action;
   };
   std::map<int, Pending> questions_;
+  std::function<void()> stepCloser_;
 };
 
 }  // namespace core

@@ -14,7 +14,7 @@
 #include "core/CellDiff.h"
 #include "core/Preset.h"
 #include "ui/widgets/ControlWidgets.h"
-#include "ui/windows/EditHistory.h"
+#include "core/session/Session.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace {
@@ -69,7 +69,7 @@ TEST_P(CutTransfer, TheUnsentPartIsAskedAboutAtTheNextConnect) {
       }
       p.params().SelectMode(group, 0);
     }
-    p.editHistory()->CloseStep();
+    p.session()->CloseStep();
     ASSERT_TRUE(QTest::qWaitFor([&] { return CellsWrong(p.image(), s.Memory()) == 0; }, 5000));
     frame.switchSlotItem->trigger();
   } else {

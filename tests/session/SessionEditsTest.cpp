@@ -136,7 +136,7 @@ TEST_P(OfflineEditsTest, EditsReplacedByADownloadAreAskedAbout) {
   EXPECT_NE(recorder.questions[0].text.find(" 1 "), std::string::npos);
   EXPECT_EQ(port.written.back() == ValueFrame(LrBass, 140), send);
   EXPECT_EQ(S().Value(LrBass), send ? 140 : processors);
-  EXPECT_EQ(S().history().UndoText(true), send ? "Undo off-line edits" : "Undo processor's settings");
+  EXPECT_EQ(S().history().UndoText(true), send ? "Undo unsent changes" : "Undo processor's settings");
   if (!send) {
     S().Undo();  // the edit comes back, on the processor too
     EXPECT_EQ(S().Value(LrBass), 140);

@@ -7,7 +7,7 @@
 #include "core/Preset.h"
 #include "eq/EqResponse.h"
 #include "ui/widgets/ChartWidget.h"
-#include "ui/windows/EditHistory.h"
+#include "core/session/Session.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/SystemWindow.h"
 
@@ -24,7 +24,7 @@ class BandLabel : public testing_support::ProgramFixture {
   void SetUp() override {
     Start();
     program->portCheckTimer().Stop();
-    program->editHistory()->stack().clear();
+    program->session()->history().Clear();
   }
 
   ui::ChartSeries& labels() { return *window().chart->Series("Series2"); }
@@ -41,7 +41,7 @@ class BandLabel : public testing_support::ProgramFixture {
     e->setText(text);
     QChar enter('\r');
     window().Equaliser().OnValueEditKey(e, enter);
-    program->editHistory()->CloseStep();
+    program->session()->CloseStep();
   }
 };
 
@@ -95,14 +95,14 @@ const Change Changes[] = {
       {"UndoOfAQ",
        [](BandLabel& t) {
          t.Type("RzEdit30", "2.0");
-         t.program->editHistory()->Undo();
+         t.program->session()->Undo();
        },
        10000, -0.5, "G:-0.5dB Q:1.0"},
       {"RedoOfAQ",
        [](BandLabel& t) {
          t.Type("RzEdit30", "2.0");
-         t.program->editHistory()->Undo();
-         t.program->editHistory()->Redo();
+         t.program->session()->Undo();
+         t.program->session()->Redo();
        },
        10000, -0.5, "G:-0.5dB Q:2.0"},
       {"SwitchToB",

@@ -14,7 +14,7 @@
 #include "core/Catalogue.h"
 #include "core/Preset.h"
 #include "ui/widgets/ChartWidget.h"
-#include "ui/windows/EditHistory.h"
+#include "core/session/Session.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/SessionPresenter.h"
 #include "ui/windows/SystemWindow.h"
@@ -96,12 +96,12 @@ class EditHistoryTest : public testing_support::ProgramFixture {
     Set(0x000E, 40);
     Set(0x0010, 60);
     program->params().RefreshView(0);
-    history().stack().clear();
+    history().Clear();
   }
 
   void Set(std::uint16_t address, std::int32_t value) { program->image()[program->params().CellOf(address)] = value; }
   std::int32_t Stored(std::uint16_t address) const { return program->params().Value(address); }
-  ui::EditHistory& history() { return *program->editHistory(); }
+  core::SessionHistory& history() { return program->session()->history(); }
   ui::ParameterWindow& window() { return *program->parameterWindow(); }
   template <class T>
   T* W(const char* name) {
@@ -240,11 +240,11 @@ TEST_F(EditHistoryTest, EveryKindOfEditIsUndoneAndRedoneOnTheProcessor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const core::ParamImage before = program->image();
-    const int steps = history().stack().index();
+    const int steps = static_cast<int>(history().Index());
     c.edit();
     history().CloseStep();
     const core::ParamImage after = program->image();
-    EXPECT_EQ(history().stack().index(), steps + 1) << "one step";
+    EXPECT_EQ(static_cast<int>(history().Index()), steps + 1) << "one step";
     Sent();
 
     history().Undo();
@@ -253,8 +253,8 @@ TEST_F(EditHistoryTest, EveryKindOfEditIsUndoneAndRedoneOnTheProcessor) {
     history().Redo();
     EXPECT_EQ(program->image(), after);
     EXPECT_EQ(Sent(), c.redo);
-    EXPECT_EQ(history().stack().index(), steps + 1) << "the refreshes added no step";
-    EXPECT_EQ(history().stack().count(), steps + 1);
+    EXPECT_EQ(static_cast<int>(history().Index()), steps + 1) << "the refreshes added no step";
+    EXPECT_EQ(static_cast<int>(history().StepCount()), steps + 1);
     EXPECT_TRUE(blocks.empty());
     history().Undo();
     Sent();
@@ -311,6 +311,52 @@ TEST_F(EditHistoryTest, EditMenuNamesTheStepAndIsGreyWhenThereIsNothing) {
 
 // A step is named after the control the user moved, in the language shown, and follows a
 // switch of the language.
+// A page served on the window's session edits through Session::SetParam and undoes through
+// Session::Undo: one history with the window's, whichever side made the step or undoes it.
+TEST_F(EditHistoryTest, APagesEditAndTheWindowsShareOneHistory) {
+  GoOnline();
+  ui::MainFrame& f = frame();
+  f.SwitchLanguage(f.englishItem);
+  core::Session& session = *program->session();
+  const std::uint16_t threshold = AddressOf("RzTrackBar40");
+
+  session.SetParam(0x0106, 180);  // Music-PEQ band 3 gain, as a page sets it
+  EXPECT_EQ(Sent(), (Frames{{0x0106, 180}}));
+  // On the window's session a step ends once control is back in the event loop.
+  QTRY_VERIFY_WITH_TIMEOUT(!session.history().StepOpen(), 10000);
+  ASSERT_TRUE(f.undoItem->isEnabled());
+  EXPECT_EQ(f.undoItem->text(), "Undo Music-PEQ band 3 gain");
+  f.undoItem->trigger();
+  EXPECT_EQ(Stored(0x0106), 150);
+  EXPECT_EQ(Sent(), (Frames{{0x0106, 150}}));
+  EXPECT_EQ(W<ui::TrackBar>("RzTrackBar3")->value(), 150) << "the window shows the undone value";
+  EXPECT_EQ(f.redoItem->text(), "Redo Music-PEQ band 3 gain");
+
+  // The window's slider; its step ends once control is back in the event loop. Another front
+  // end on the session (a page) hears the stored value.
+  struct Page : core::ISessionObserver {
+    void ValueStored(std::uint16_t address, std::int32_t value) override { stored.emplace_back(address, value); }
+    Frames stored;
+  } page;
+  session.AddObserver(page);
+  W<ui::TrackBar>("RzTrackBar40")->setValue(30);
+  session.RemoveObserver(page);
+  EXPECT_EQ(Sent(), (Frames{{threshold, 30}}));
+  EXPECT_EQ(page.stored, (Frames{{threshold, 30}}));
+  EXPECT_TRUE(session.history().StepOpen());
+  QTRY_VERIFY_WITH_TIMEOUT(!session.history().StepOpen(), 10000);
+  EXPECT_EQ(session.history().UndoText(true), f.undoItem->text().toStdString());
+  EXPECT_FALSE(session.history().CanRedo()) << "the new step ends what could be redone";
+  session.Undo();  // a page's undo button
+  EXPECT_EQ(Stored(threshold), 0);
+  EXPECT_EQ(Sent(), (Frames{{threshold, 0}}));
+  EXPECT_EQ(W<ui::TrackBar>("RzTrackBar40")->value(), 0);
+  EXPECT_FALSE(f.undoItem->isEnabled());
+  EXPECT_TRUE(f.redoItem->isEnabled());
+  f.redoItem->trigger();
+  EXPECT_EQ(Sent(), (Frames{{threshold, 30}}));
+}
+
 TEST_F(EditHistoryTest, StepsAreNamedAfterTheMovedControlInTheLanguageShown) {
   struct Case {
     const char* what;
@@ -446,18 +492,18 @@ TEST_F(EditHistoryTest, OffLineEditsOverwrittenByADownloadAreAskedAboutBothWays)
     program->params().RefreshView(0);
     dialogs.questions.clear();
     dialogs.answers = {send};
-    program->presenter()->DownloadFinished();
+    history().OnDownloadFinished();
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(history().stack().count(), 1) << "the edit's step gone under the download, the answer its own step";
+    EXPECT_EQ(static_cast<int>(history().StepCount()), 1) << "the edit's step gone under the download, the answer its own step";
     EXPECT_EQ(Stored(0x0106), send ? 170 : 130);
     EXPECT_EQ(Sent(), (send ? Frames{{0x0106, 170}} : Frames{}));
     history().Undo();
     EXPECT_EQ(Stored(0x0106), send ? 130 : 170);
     EXPECT_EQ(Sent(), (Frames{{0x0106, send ? 130 : 170}}));
     // Answered once: the next download asks nothing.
-    program->presenter()->DownloadFinished();
+    history().OnDownloadFinished();
     EXPECT_EQ(dialogs.questions.size(), 1u);
-    history().stack().clear();
+    history().Clear();
   }
   // A download that left every edit as it was asks nothing.
   GoOffline();
@@ -465,9 +511,9 @@ TEST_F(EditHistoryTest, OffLineEditsOverwrittenByADownloadAreAskedAboutBothWays)
   history().CloseStep();
   GoOnline();
   dialogs.questions.clear();
-  program->presenter()->DownloadFinished();
+  history().OnDownloadFinished();
   EXPECT_TRUE(dialogs.questions.empty());
-  EXPECT_EQ(history().stack().count(), 1) << "the edit's step survives the download";
+  EXPECT_EQ(static_cast<int>(history().StepCount()), 1) << "the edit's step survives the download";
 }
 
 // Edits made while the processor's settings are being read never reached it: the download's end
@@ -509,7 +555,7 @@ TEST_F(EditHistoryTest, EditsDuringADownloadAreAskedAboutAndSentOrDropped) {
     dialogs.questions.clear();
     ConnectTo(processor);
     EXPECT_TRUE(dialogs.questions.empty());
-    history().stack().clear();
+    history().Clear();
     Set(0x0106, 150);
   }
 }
@@ -529,14 +575,14 @@ TEST_F(EditHistoryTest, TheHistorySurvivesADownloadButForTheStepsItOverwrote) {
   history().Undo();
   processor.Serve();
   ASSERT_EQ(CellsWrong(processor.memory), 0);
-  ASSERT_EQ(history().stack().count(), 3);
+  ASSERT_EQ(static_cast<int>(history().StepCount()), 3);
   // Someone turns band 3 on the processor's own panel; the next connect reads it.
   processor.memory[program->params().CellOf(0x0106)] = 140;
   dialogs.questions.clear();
   ConnectTo(processor);
   EXPECT_TRUE(dialogs.questions.empty()) << "nothing of ours was unsent";
   EXPECT_EQ(Stored(0x0106), 140);
-  EXPECT_EQ(history().stack().count(), 2) << "the gain's step dropped";
+  EXPECT_EQ(static_cast<int>(history().StepCount()), 2) << "the gain's step dropped";
   frame().RefreshEditCommands();
   EXPECT_EQ(frame().undoItem->text(), QStringLiteral("撤销 L/R 输出 低音"));
   EXPECT_EQ(frame().redoItem->text(), QStringLiteral("重做 面板锁"));
@@ -634,7 +680,7 @@ TEST_F(EditHistoryTest, ACutUploadIsAskedAboutAtTheNextConnect) {
     EXPECT_EQ(CellsWrong(processor.memory), 0) << "cells wrong";
     if (c.send) EXPECT_EQ(program->image(), left) << "every unsent value arrived";
     EXPECT_TRUE(WindowShowsImage());
-    history().stack().clear();
+    history().Clear();
   }
 }
 
@@ -666,7 +712,7 @@ TEST_F(EditHistoryTest, SystemResetAsksFirstAndIsOneUndoableStepOnLine) {
     if (c.online) ConnectTo(processor);
     else GoOffline();
     program->SetEnglishMode(c.english);
-    history().stack().clear();
+    history().Clear();
     const core::ParamImage before = program->image();
     const QColor colour = on->Color();
     dialogs.questions.clear();
@@ -692,14 +738,14 @@ TEST_F(EditHistoryTest, SystemResetAsksFirstAndIsOneUndoableStepOnLine) {
       EXPECT_TRUE(port.written.empty());
       EXPECT_TRUE(dialogs.pauses.empty()) << "no reconnect";
       EXPECT_FALSE(history().CanUndo()) << "no step whose redo would reset the processor again";
-      EXPECT_EQ(history().stack().count(), 0);
+      EXPECT_EQ(static_cast<int>(history().StepCount()), 0);
       continue;
     }
     dialogs.answers = {};
     processor.Serve();  // the reset, then the processor read back
     EXPECT_EQ(dialogs.pauses, std::vector<int>({1000, 100}));
     EXPECT_EQ(CellsWrong(processor.factory), 0);
-    ASSERT_EQ(history().stack().count(), 1);
+    ASSERT_EQ(static_cast<int>(history().StepCount()), 1);
     frame().RefreshEditCommands();
     EXPECT_EQ(frame().undoItem->text(), QStringLiteral("撤销 恢复缺省参数"));
     history().Undo();
@@ -788,7 +834,7 @@ TEST_F(EditHistoryTest, AnOutOfRangeValueIsKeptMarkedAndNotSent) {
   EXPECT_TRUE(window().Marks().Marked(0x012F));
   EXPECT_TRUE(stepper->toolTip().contains("Received 0"));
   EXPECT_TRUE(stepper->toolTip().contains("from 20 to 250"));
-  EXPECT_EQ(history().stack().count(), 0);
+  EXPECT_EQ(static_cast<int>(history().StepCount()), 0);
 
   stepper->ArrowClick(ui::StepDirection::Up);  // the user takes over
   EXPECT_EQ(Sent(), (Frames{{0x012F, 21}}));

@@ -238,7 +238,7 @@ TEST_F(ParameterWindowTest, EveryKindOfControlShowsItsFocus) {
 #include <QToolButton>
 
 #include "ProgramFixture.h"
-#include "ui/windows/EditHistory.h"
+#include "core/session/Session.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace {

@@ -43,7 +43,7 @@ void ChartDrag::OnMouseMove(QPointF pos) {
     const std::int32_t f = DragFreqValue(markers_.X(eq::HighPassMarker), HighPassMin, HighPassMax);
     const std::uint16_t address = core::HighPassAddress(shownEq);
     window_.ShowParam(address, f);  // the stepper shows, stores, sends and redraws
-    params_.SendParam(address, f);
+    window_.Edits().SetParam(address, f);
     window_.ShowBandLabel(address);
     // Puts the marker back on the 0 dB line, unless the stepper's update already did.
     if (curvesStale_) window_.UpdateEqCurves();
@@ -57,7 +57,7 @@ void ChartDrag::OnMouseMove(QPointF pos) {
 
   pendingFreq_ = {static_cast<std::uint16_t>(base + 2), DragFreqValue(x, core::FreqMin, core::FreqMax)};
   window_.ShowParam(pendingFreq_.address, pendingFreq_.value);
-  params_.SendParam(pendingFreq_.address, pendingFreq_.value);
+  window_.Edits().SetParam(pendingFreq_.address, pendingFreq_.value);
   window_.ShowBandLabel(pendingFreq_.address);
 
   // A gain slider that really moves stores, sends, redraws and labels the band itself.
@@ -72,7 +72,7 @@ void ChartDrag::OnMouseUp(Qt::MouseButton button) {
   armed_ = false;
   if (!pendingBandSend_) return;
   pendingBandSend_ = false;
-  params_.SendParam(pendingFreq_.address, pendingFreq_.value);
+  window_.Edits().SetParam(pendingFreq_.address, pendingFreq_.value);
   // The gain follows after the processor's pause; the window stays live meanwhile, and the
   // values and the Q edit are the ones of this release.
   const PendingValue gain = pendingGain_;
@@ -81,7 +81,7 @@ void ChartDrag::OnMouseUp(Qt::MouseButton button) {
                         ? window_.Equaliser().ColumnOf(static_cast<int>(e), selectedBand_).qEdit
                         : nullptr;
   auto rest = [this, gain, qEdit] {
-    params_.SendParam(gain.address, gain.value);
+    window_.Edits().SetParam(gain.address, gain.value);
     if (qEdit) window_.Equaliser().OnValueEditClicked(qEdit);  // the wheel then steps the dragged band's Q
   };
   if (window_.Wait) window_.Wait(EndPauseMs, std::move(rest));

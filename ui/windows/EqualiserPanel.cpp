@@ -197,7 +197,7 @@ bool EqualiserPanel::ApplyEqValue(HintEdit* edit, core::StepDirection step, doub
     labelQText_ = edit->text();
   }
 
-  params_.SendParam(static_cast<std::uint16_t>(address), entry.stored);
+  window_.Edits().SetParam(static_cast<std::uint16_t>(address), entry.stored);
   window_.UpdateEqCurves();
   window_.ShowBandLabel(static_cast<std::uint16_t>(address));
   return true;
@@ -302,7 +302,7 @@ void EqualiserPanel::OnBandBypassToggled(QObject* sender) {
   // once, and the flag just shown must be stored back, not the box's previous state.
   bindings_.SetFlag(box, box->isChecked() ? 1 : 0);
   window_.UpdateEqCurves();
-  if (bindings_.AddressOf(box) > 0) params_.SendParam(bindings_.AddressOf(box), bindings_.Flag(box));
+  if (bindings_.AddressOf(box) > 0) window_.Edits().SetParam(bindings_.AddressOf(box), bindings_.Flag(box));
 }
 
 void EqualiserPanel::ToggleEqBypass(QObject* sender) {
@@ -312,7 +312,7 @@ void EqualiserPanel::ToggleEqBypass(QObject* sender) {
   const int shownEq = window_.ShownEq;
   const std::uint16_t address =
       shownEq == 2 ? core::EqBypassAddress(2, button == window_.eqBypassButtonB) : core::EqBypassAddress(shownEq);
-  params_.SendParam(address, bindings_.Flag(button));
+  window_.Edits().SetParam(address, bindings_.Flag(button));
   window_.UpdateEqCurves();
 }
 

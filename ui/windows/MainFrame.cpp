@@ -22,7 +22,6 @@
 #include "ui/platform/StartupTrace.h"
 #include "ui/widgets/DeferredIcons.h"
 #include "ui/widgets/PortComboBox.h"
-#include "ui/windows/EditHistory.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/Program.h"
@@ -133,10 +132,10 @@ MainFrame::MainFrame(Program& program) : program_(program) {
   for (QToolButton* b : {slotAButton, slotBButton})
     connect(b, &QToolButton::clicked, this, [this, b] {
       const int slot = b == slotAButton ? 0 : 1;
-      if (program_.editHistory()->abSlots().Live() != slot) program_.editHistory()->SwitchSlots();
+      if (program_.session()->history().abSlots().Live() != slot) program_.session()->SwitchSlots();
       RefreshEditCommands();  // a press on the live slot leaves it pressed
     });
-  connect(copySlotButton, &QToolButton::clicked, this, [this] { program_.editHistory()->CopyLiveToOther(); });
+  connect(copySlotButton, &QToolButton::clicked, this, [this] { program_.session()->CopyLiveToOther(); });
   statusBar()->addPermanentWidget(slotBox);
   StartupMark("frame: status bar built");
   RefreshStatusBar();
@@ -216,10 +215,10 @@ void MainFrame::BuildMenu() {
       if (program_.parameterWindow()) program_.parameterWindow()->ReturnFocus();
     };
   };
-  connect(undoItem, &QAction::triggered, this, thenBack([this] { program_.editHistory()->Undo(); }));
-  connect(redoItem, &QAction::triggered, this, thenBack([this] { program_.editHistory()->Redo(); }));
-  connect(switchSlotItem, &QAction::triggered, this, thenBack([this] { program_.editHistory()->SwitchSlots(); }));
-  connect(copySlotItem, &QAction::triggered, this, thenBack([this] { program_.editHistory()->CopyLiveToOther(); }));
+  connect(undoItem, &QAction::triggered, this, thenBack([this] { program_.session()->Undo(); }));
+  connect(redoItem, &QAction::triggered, this, thenBack([this] { program_.session()->Redo(); }));
+  connect(switchSlotItem, &QAction::triggered, this, thenBack([this] { program_.session()->SwitchSlots(); }));
+  connect(copySlotItem, &QAction::triggered, this, thenBack([this] { program_.session()->CopyLiveToOther(); }));
   // The texts are right whenever the menu opens, also for a step still being gathered.
   connect(editMenu, &QMenu::aboutToShow, this, &MainFrame::RefreshEditCommands);
 
@@ -457,10 +456,10 @@ void MainFrame::RefreshStatusBar() {
 }
 
 QString MainFrame::SlotStatusText() const {
-  const EditHistory& history = *program_.editHistory();
+  const core::SessionHistory& history = program_.session()->history();
   const bool english = program_.EnglishMode();
-  const QString live = EditHistory::SlotName(history.abSlots().Live());
-  const QString other = EditHistory::SlotName(history.abSlots().Live() ^ 1);
+  const QString live = Q(core::SessionHistory::SlotName(history.abSlots().Live()));
+  const QString other = Q(core::SessionHistory::SlotName(history.abSlots().Live() ^ 1));
   if (!history.abSlots().Started())
     return Texts{"A/B：当前 %1，复制到 %2 开始比较", "A/B: %1 live, copy it to %2 to compare"}.In(english).arg(live,
                                                                                                                other);
@@ -468,19 +467,19 @@ QString MainFrame::SlotStatusText() const {
 }
 
 void MainFrame::RefreshEditCommands() {
-  if (!program_.editHistory() || !slotStatus) return;
-  const EditHistory& history = *program_.editHistory();
+  if (!program_.session() || !slotStatus) return;
+  const core::SessionHistory& history = program_.session()->history();
   const bool english = program_.EnglishMode();
-  undoItem->setText(history.UndoText());
-  redoItem->setText(history.RedoText());
+  undoItem->setText(Q(history.UndoText(english)));
+  redoItem->setText(Q(history.RedoText(english)));
   undoItem->setEnabled(history.CanUndo());
   redoItem->setEnabled(history.CanRedo());
   const int live = history.abSlots().Live();
-  const QString from = EditHistory::SlotName(live);
-  const QString to = EditHistory::SlotName(live ^ 1);
+  const QString from = Q(core::SessionHistory::SlotName(live));
+  const QString to = Q(core::SessionHistory::SlotName(live ^ 1));
   switchSlotItem->setText(Texts{"切换到 %1", "Switch to %1"}.In(english).arg(to));
   copySlotItem->setText(Texts{"复制 %1 到 %2", "Copy %1 to %2"}.In(english).arg(from, to));
-  const bool busy = history.Busy && history.Busy();
+  const bool busy = history.Busy();
   switchSlotItem->setEnabled(history.CanSwitch());
   copySlotItem->setEnabled(!busy);
   slotAButton->setChecked(live == 0);

@@ -26,6 +26,7 @@
 #include "ui/windows/ControlBindings.h"
 #include "ui/windows/ControlIds.h"
 #include "ui/windows/EqualiserPanel.h"
+#include "ui/windows/ParamEdits.h"
 #include "ui/windows/ParameterKeyboard.h"
 #include "ui/windows/RangeMarks.h"
 
@@ -56,6 +57,9 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void ApplyAccessibleTexts(bool english) { accessibleTexts_->Apply(english); }
   // The focus back on the control the user was on, after something else took it.
   void ReturnFocus() { keyboard_->ReturnFocus(); }
+  // The user's edits, through the session once the program gives it (EditThrough).
+  ParamEdits& Edits() { return edits_; }
+  void EditThrough(core::Session& session) { edits_.UseSession(&session); }
 
   // Gives every editing control its parameter address; run once before the first refresh.
   void BindControlAddresses();
@@ -143,6 +147,7 @@ class ParameterWindow : public QWidget, public core::IParamView {
   void ApplyEffectBlockNames(int effectMode);
 
   core::Params& params_;
+  ParamEdits edits_{params_};
   std::unordered_map<std::string, QWidget*> controls_;
   ControlBindings bindings_;
   std::array<HintRadioButton*, 4> inputButtons_{};

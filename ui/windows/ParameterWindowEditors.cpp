@@ -73,7 +73,7 @@ void ParameterWindow::OnStepperStep(QObject* sender, StepDirection direction) {
   if (!b) return;
   const int v = stepper->Position();
   SetText(stepper->Associate, Q(core::FormatValue(*b->def, v)));
-  params_.SendParam(b->def->address, v);
+  edits_.SetParam(b->def->address, v);
   // The high-pass cut-off is part of the drawn response.
   if (b->def->eq >= 0) UpdateEqCurves();
 }
@@ -117,9 +117,9 @@ void ParameterWindow::OnModeSelectorStep(QObject* sender) {
   if (def.kind == core::Kind::ModeSelector) {
     if (def.selects == core::EffectGroup) ApplyEffectBlockNames(v);
     // Shows the new block first; only then does the processor hear of the mode.
-    params_.SelectMode(def.selects, v);
+    edits_.SelectMode(def.selects, v);
   } else {
-    params_.SendParam(def.address, v);
+    edits_.SetParam(def.address, v);
   }
 }
 
@@ -130,7 +130,7 @@ void ParameterWindow::OnValueSliderChanged(QObject* sender) {
   if (!b) return;
   const int p = slider->value();
   if (b->def->kind == core::Kind::ValueSlider) SetText(b->display, Q(core::FormatValue(*b->def, p)));
-  params_.SendParam(b->def->address, p);
+  edits_.SetParam(b->def->address, p);
 }
 
 void ParameterWindow::OnLevelSliderChanged(QObject* sender) {
@@ -163,7 +163,7 @@ void ParameterWindow::OnLevelSliderChanged(QObject* sender) {
     SetText(b->display, Q(left));
     SetText(b->display2, Q(right));
   }
-  params_.SendParam(def.address, slider->value());
+  edits_.SetParam(def.address, slider->value());
 }
 
 void ParameterWindow::OnSliderClicked(QObject* sender) {
@@ -178,7 +178,7 @@ void ParameterWindow::OnSliderLeft(QObject*) {
 
 void ParameterWindow::OnInputSelected(QObject* sender) {
   for (std::size_t i = 0; i < inputButtons_.size(); ++i)
-    if (inputButtons_[i] == sender) params_.SendParam(bindings_.AddressOf(inputButtons_[i]), static_cast<int>(i));
+    if (inputButtons_[i] == sender) edits_.SetParam(bindings_.AddressOf(inputButtons_[i]), static_cast<int>(i));
 }
 
 void ParameterWindow::SetPhase(ColorButton* button, bool inverted) {
@@ -192,7 +192,7 @@ void ParameterWindow::TogglePhase(QObject* sender) {
   const Binding* b = bindings_.Of(button);
   if (!b) return;
   SetPhase(button, bindings_.Flag(button) != 1);
-  params_.SendParam(b->def->address, bindings_.Flag(button));
+  edits_.SetParam(b->def->address, bindings_.Flag(button));
 }
 
 void ParameterWindow::OnOnOffClicked(QObject* sender) {
@@ -206,7 +206,11 @@ void ParameterWindow::OnOnOffClicked(QObject* sender) {
   auto* partner = qobject_cast<ColorButton*>(button == b->control ? b->partner : b->control);
   button->SetColor(ColorButton::Lime());
   partner->SetColor(ColorButton::Gray());
-  params_.SendParam(b->def->address, v);
+  // "System Reset" stays on the parameters: the window asks, waits and reconnects itself.
+  if (reset)
+    params_.SendParam(b->def->address, v);
+  else
+    edits_.SetParam(b->def->address, v);
   // "System Reset" ON makes the processor restart its defaults: read them back.
   if (reset && online) {
     if (Pause) Pause(1000);

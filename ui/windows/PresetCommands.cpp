@@ -15,7 +15,6 @@
 #include "core/SafeFile.h"
 #include "core/session/Session.h"
 #include "ui/windows/ParameterWindow.h"
-#include "ui/windows/EditHistory.h"
 #include "ui/windows/Program.h"
 #include "ui/windows/SessionPresenter.h"
 #include "ui/windows/SystemWindow.h"
@@ -135,9 +134,11 @@ void SystemWindow::LoadPresetFile(const QString& path) {
   Remember(path);
   // One step, so that undo puts the room's settings back; only the blocks it changes are written.
   const QString name = QFileInfo(path).fileName();
-  program_.editHistory()->PushDone({QStringLiteral("preset '%1'").arg(name), QStringLiteral("预设“%1”").arg(name)}, diff);
+  core::SessionHistory& history = program_.session()->history();
+  history.PushDone({QStringLiteral("preset '%1'").arg(name).toStdString(), QStringLiteral("预设“%1”").arg(name).toStdString()},
+                   diff);
   if (program_.params().SendsEdits()) {
-    program_.editHistory()->StartUpload(UnsentKind::CutPreset, name, core::ChangedBlocks(diff));
+    history.StartUpload(core::UnsentKind::CutPreset, name.toStdString(), core::ChangedBlocks(diff));
   } else {
     program_.params().RefreshView(0);
   }
@@ -146,11 +147,16 @@ void SystemWindow::LoadPresetFile(const QString& path) {
 // --- copies between modes ----------------------------------------------------------------------
 
 namespace {
+struct StepName {
+  QString english;
+  QString chinese;
+};
 // One step made here, not by SendParam: written, kept, shown and sent.
 void ApplyStep(Program& program, const StepName& name, const core::CellDiff& diff) {
   diff.WriteInto(program.image(), core::DiffSide::After);
-  program.editHistory()->PushDone(name, diff);
-  program.editHistory()->ShowAndSend(diff, core::DiffSide::After, UnsentKind::CutRestore);
+  core::SessionHistory& history = program.session()->history();
+  history.PushDone({name.english.toStdString(), name.chinese.toStdString()}, diff);
+  history.ShowAndSend(diff, core::DiffSide::After, core::UnsentKind::CutRestore);
 }
 }  // namespace
 

@@ -7,12 +7,12 @@
 #include <QAbstractButton>
 #include <algorithm>
 #include <QComboBox>
+#include <QTimer>
 
 #include "core/Catalogue.h"
 #include "ui/platform/BackgroundWrite.h"
 #include "ui/platform/StartupTrace.h"
 #include "ui/widgets/PortComboBox.h"
-#include "ui/windows/EditHistory.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
@@ -47,9 +47,15 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   if (lastBaud > 0) serialPort_.SetBaudRate(lastBaud);
 
   StartupMark("settings");
-  editHistory_ = std::make_unique<EditHistory>(params_);
   // The frame first: its creation sets the program-wide start values held above.
   mainFrame_ = std::make_unique<MainFrame>(*this);
+  // A step the window's handlers open ends when control returns to the event loop (or at the
+  // next undo): all the stores of one action, however they came, are one step.
+  session_->SetStepCloser([this] {
+    QTimer::singleShot(0, mainFrame_.get(), [this] {
+      if (!session_->history().InGesture()) session_->CloseStep();
+    });
+  });
   inlineLinkPause_.SetWait([this](int ms) { dialogs_.Pause(ms); });
   inlineLinkPause_.SetOnTick([this] { session_->PauseTick(); });
   linkPause_.SetOnTick([this] { session_->PauseTick(); });
@@ -93,6 +99,8 @@ void Program::BuildWorkingWindows() {
   QMdiSubWindow* active = mainFrame_->childArea->activeSubWindow();
   // The parameter window; its creation writes the equaliser defaults into every mode block.
   parameterWindow_ = new ParameterWindow(params_);
+  // Its edits are the session's, recorded and heard like a page's.
+  parameterWindow_->EditThrough(*session_);
   // The session's values reach it through the presenter, as they reach every observer; its
   // mode selectors select the modes.
   session_->ShowValuesToObservers();
@@ -106,10 +114,7 @@ void Program::BuildWorkingWindows() {
                     : QStringLiteral("恢复缺省参数：每个通道的每个模式都将恢复为出厂设置。\n要恢复处理器的缺省参数吗？");
     return dialogs_.AskYesNo(mainFrame_.get(), question, QStringLiteral("Information"));
   };
-  parameterWindow_->OnSystemResetReconnect = [this] {
-    editHistory_->NoteSystemReset();
-    session_->Connect();
-  };
+  parameterWindow_->OnSystemResetReconnect = [this] { session_->ReconnectAfterReset(); };
   parameterWindow_->Pause = [this](int ms) { dialogs_.Pause(ms); };
   QObject::connect(parameterWindow_->connectButton, &QAbstractButton::clicked, parameterWindow_,
                    [this] { presenter_->ConnectToShownPort(); });
@@ -146,19 +151,7 @@ void Program::BuildWorkingWindows() {
   core::BringStartImageIntoRange(image_);
   params_.RefreshView(0);
 
-  editHistory_->WatchWindow(*parameterWindow_);
-  editHistory_->Busy = [this] { return downloadTimer_.IsActive() || uploadTimer_.IsActive(); };
-  editHistory_->UploadBlocks = [this](const std::string& name, std::vector<int> blocks) {
-    linkControl()->StartUpload(name, std::move(blocks));
-  };
-  editHistory_->English = [this] { return EnglishMode(); };
-  editHistory_->Ask = [this](const QString& question) {
-    return dialogs_.AskYesNo(mainFrame_.get(), question, QStringLiteral("Information"));
-  };
-  QObject::connect(editHistory_.get(), &EditHistory::Changed, mainFrame_.get(), [this] {
-    parameterWindow_->UpdateRangeMarks();
-    mainFrame_->RefreshEditCommands();
-  });
+  presenter_->WatchGestures(*parameterWindow_);
   mainFrame_->RefreshEditCommands();
   if (linkWindow_) mainFrame_->SettleLateWindows(active);
 }
@@ -185,8 +178,7 @@ Program::~Program() {
   reconnectTimer_.Stop();
   linkPause_.Stop();
   mainFrame_.reset();  // takes the child windows with it
-  editHistory_.reset();
-  session_.reset();  // after the history, which holds its parameters
+  session_.reset();
 }
 
 void Program::Show() {

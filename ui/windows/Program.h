@@ -27,7 +27,6 @@ class QComboBox;
 namespace ui {
 
 class ParameterWindow;
-class EditHistory;
 class MainFrame;
 class SystemWindow;
 class LinkWindow;
@@ -126,8 +125,6 @@ class Program {
   const QString& AppTitle() const { return appTitle_; }
   void SetAppTitle(const QString& title) { appTitle_ = title; }
 
-  // Every edit of the image as an undoable step; created before the windows that make edits.
-  EditHistory* editHistory() const { return editHistory_.get(); }
   MainFrame* mainFrame() const { return mainFrame_.get(); }
   // The child windows belong to the frame; the first two are nullptr until BuildWorkingWindows.
   ParameterWindow* parameterWindow() const { return parameterWindow_; }
@@ -169,7 +166,6 @@ class Program {
   bool english_ = false;
   QString appTitle_ = QStringLiteral("数字音频效果控制器");
 
-  std::unique_ptr<EditHistory> editHistory_;
   std::unique_ptr<MainFrame> mainFrame_;
   ParameterWindow* parameterWindow_ = nullptr;
   SystemWindow* systemWindow_ = nullptr;

@@ -10,8 +10,9 @@
 #include <filesystem>
 
 #include "core/session/Session.h"
+#include "ui/widgets/ChartWidget.h"
+#include "ui/widgets/ControlWidgets.h"
 #include "ui/widgets/PortComboBox.h"
-#include "ui/windows/EditHistory.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
@@ -69,7 +70,6 @@ void SessionPresenter::StatusEntered(core::LinkActivity activity, int blocks, in
   activity_ = activity;
   activityBlocks_ = blocks;
   activityTotal_ = total;
-  if (program_.editHistory()) program_.editHistory()->OnLinkActivity(activity, blocks);
   program_.mainFrame()->RefreshStatusBar();
 }
 
@@ -84,8 +84,43 @@ void SessionPresenter::TransferEnded(const core::TransferResult& result) {
   program_.mainFrame()->RefreshStatusBar();
 }
 
-void SessionPresenter::DownloadFinished() {
-  if (program_.editHistory()) program_.editHistory()->OnDownloadFinished();
+void SessionPresenter::QuestionAsked(const core::Question& question) {
+  // The window asks only what it started itself; a page's preset or import is asked on the page.
+  if (question.kind != core::QuestionKind::SendOfflineEdits) return;
+  const bool yes = program_.dialogs().AskYesNo(program_.mainFrame(), Q(question.text), Q(question.title));
+  program_.session()->Answer(question.id, yes);
+}
+
+void SessionPresenter::HistoryChanged() {
+  ParameterWindow* window = program_.parameterWindow();
+  if (!window) return;  // the edit commands are refreshed once the working windows are built
+  window->UpdateRangeMarks();
+  program_.mainFrame()->RefreshEditCommands();
+}
+
+void SessionPresenter::WatchGestures(ParameterWindow& window) {
+  core::Session& session = *program_.session();
+  for (TrackBar* slider : window.findChildren<TrackBar*>()) {
+    QObject::connect(slider, &QSlider::sliderPressed, &window, [&session] { session.BeginGesture(); });
+    QObject::connect(slider, &QSlider::sliderReleased, &window, [&session] { session.EndGesture(); });
+  }
+  for (Stepper* stepper : window.findChildren<Stepper*>()) {
+    QObject::connect(stepper, &Stepper::mouseDown, &window, [&session] { session.BeginGesture(); });
+    QObject::connect(stepper, &Stepper::mouseUp, &window, [&session] { session.EndGesture(); });
+  }
+  // Connected after the window's own handlers, so the release ends the step after the drag's
+  // last sends.
+  QObject::connect(window.chart, &ChartWidget::SeriesClicked, &window,
+                   [&session](ChartSeries*, int, Qt::MouseButton button) {
+                     if (button == Qt::LeftButton) session.BeginGesture();
+                   });
+  QObject::connect(window.chart, &ChartWidget::MouseReleased, &window, [&session](Qt::MouseButton button, QPointF) {
+    if (button == Qt::LeftButton) session.EndGesture();
+  });
+  QObject::connect(window.eqResetButton, &QAbstractButton::clicked, &window, [&session] {
+    session.NameStep({"EQ Reset", "EQ 复位"});
+    session.CloseStep();
+  });
 }
 
 void SessionPresenter::ValueShown(std::uint16_t address, std::int32_t value) {

@@ -14,6 +14,7 @@ class QWidget;
 namespace ui {
 
 class Program;
+class ParameterWindow;
 
 class SessionPresenter final : public core::ISessionObserver {
  public:
@@ -29,7 +30,6 @@ class SessionPresenter final : public core::ISessionObserver {
   void PortsListed(const std::vector<std::string>& names) override;
   void PortSelected(const std::string& name) override;
   void PortProblemShown(const std::string& port, core::PortProblem problem) override;
-  void DownloadFinished() override;
   void NoticeShown(const core::Notice& notice) override;
   // The values, bypass boxes and curves, in the parameter window once it is built.
   void ValueShown(std::uint16_t address, std::int32_t value) override;
@@ -38,6 +38,15 @@ class SessionPresenter final : public core::ISessionObserver {
   void ValueStored(std::uint16_t address, std::int32_t value) override;
   void BypassesShown() override;
   void CurvesChanged(bool refreshing) override;
+  // The question about values that had not reached the processor: a modal Yes/No box over the
+  // frame, its answer given to the session at once.
+  void QuestionAsked(const core::Question& question) override;
+  // The edit menu, the A/B control and the parameter window's range marks.
+  void HistoryChanged() override;
+
+  // The parameter window's gestures as the session's: a press on a slider, a stepper or a chart
+  // marker holds the step open until the release; "EQ Reset" names its step.
+  void WatchGestures(ParameterWindow& window);
 
   // What the status bar and the caption show.
   const std::string& CaptionStatus() const { return captionStatus_; }

@@ -1,0 +1,23 @@
+// The parameter window's edits, through the session when there is one.
+#include "ui/windows/ParamEdits.h"
+
+#include "core/Params.h"
+#include "core/session/Session.h"
+
+namespace ui {
+
+void ParamEdits::SetParam(std::uint16_t address, std::int32_t value) {
+  if (session_ && !params_.Refreshing)
+    session_->SetParam(address, value);
+  else
+    params_.SendParam(address, value);
+}
+
+void ParamEdits::SelectMode(int group, int mode) {
+  if (session_ && !params_.Refreshing)
+    session_->SelectMode(group, mode);
+  else
+    params_.SelectMode(group, mode);
+}
+
+}  // namespace ui
