@@ -36,7 +36,9 @@ struct FarEnd {
     for (; read < port.written.size(); ++read) {
       const auto& f = port.written[read];
       if (f.size() != core::CommandFrameSize || f[1] != core::CmdWriteValue) continue;
-      memory[f[2] * 256 + f[3]] = f[4] * 256 + f[5];
+      const int address = f[2] * 256 + f[3];
+      if (core::FindParam(static_cast<std::uint16_t>(address)))  // not the link's own requests
+        memory[address] = f[4] * 256 + f[5];
     }
   }
 };
@@ -74,6 +76,80 @@ struct DesktopEdit {
   const char* control;
   std::uint16_t address;
 };
+
+TEST_F(RemotePanelTest, ThreeClientsMakeTwoHundredInterleavedEditsAndEndWithTheProcessorsValues) {
+  StartServing();
+  auto a = Page(), b = Page();
+  FarEnd processor{port};
+  processor.Take();
+
+  const DesktopEdit desktop[] = {
+      {"UpDown7", 0},       // a stepper
+      {"RzTrackBar40", 0},  // a compressor slider
+      {"LRTrackBar", 0},    // the balance
+      {"RzButton21", 0},    // an OFF/ON pair
+  };
+  std::vector<DesktopEdit> controls;
+  for (DesktopEdit e : desktop) {
+    const core::ParamDef* def = ui::FindParamByControl(e.control);
+    ASSERT_NE(def, nullptr) << e.control;
+    e.address = def->address;
+    controls.push_back(e);
+  }
+  // What the pages edit: plain values of the system and microphone groups, no mode selector
+  // and no limit (which would move other cells too).
+  std::vector<const core::ParamDef*> pageParams;
+  for (const core::ParamDef& def : core::Catalogue())
+    if ((def.group() == 0 || def.group() == 2) && def.limit == 0 && def.max > def.min &&
+        def.kind != core::Kind::ModeSelector && def.address != 0x0008 /* System Reset */)
+      pageParams.push_back(&def);
+  ASSERT_GT(pageParams.size(), 20u);
+
+  QRandomGenerator random(2027);
+  for (int i = 0; i < 200; ++i) {
+    const int who = static_cast<int>(random.bounded(3));
+    if (who == 2) {
+      const DesktopEdit& e = controls[random.bounded(static_cast<quint32>(controls.size()))];
+      QWidget* w = window().findChild<QWidget*>(e.control);
+      ASSERT_NE(w, nullptr) << e.control;
+      if (auto* stepper = qobject_cast<ui::Stepper*>(w))
+        stepper->ArrowClick(random.bounded(2) ? ui::StepDirection::Up : ui::StepDirection::Down);
+      else if (auto* slider = qobject_cast<ui::TrackBar*>(w))
+        slider->setValue(slider->minimum() + static_cast<int>(random.bounded(slider->maximum() - slider->minimum() + 1)));
+      else if (auto* button = qobject_cast<QPushButton*>(w))
+        button->click();
+    } else {
+      const core::ParamDef* def = pageParams[random.bounded(static_cast<quint32>(pageParams.size()))];
+      const int value = def->min + static_cast<int>(random.bounded(def->max - def->min + 1));
+      (who == 0 ? a : b)->Send(QJsonObject{{"type", "set"}, {"address", def->address}, {"index", value}});
+    }
+    if (i % 10 == 9) QCoreApplication::processEvents();
+  }
+  // Every page and the desktop settle on the values the processor holds.
+  std::string difference;
+  const auto settled = [&] {
+    processor.Take();
+    for (const auto& [address, value] : processor.memory) {
+      const auto at = static_cast<std::uint16_t>(address);
+      const int desktop = session().Value(at), pageA = a->LastValue(at), pageB = b->LastValue(at);
+      if (desktop != value || pageA != value || pageB != value) {
+        difference = QString("address 0x%1: processor %2, desktop %3, pages %4 and %5")
+                         .arg(address, 4, 16, QChar('0')).arg(value).arg(desktop).arg(pageA).arg(pageB)
+                         .toStdString();
+        return false;
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(WaitFor(settled, 10000)) << difference;
+  EXPECT_GT(processor.memory.size(), 10u);
+  // The desktop's controls show the processor's values too.
+  for (const DesktopEdit& e : controls) {
+    QWidget* w = window().findChild<QWidget*>(e.control);
+    if (auto* slider = qobject_cast<ui::TrackBar*>(w); slider && processor.memory.count(e.address))
+      EXPECT_EQ(slider->value(), processor.memory[e.address]) << e.control;
+  }
+}
 
 TEST_F(RemotePanelTest, APhoneEditIsUndoneOnTheDesktopAndTheProcessorGetsTheOldValueBack) {
   StartServing();
