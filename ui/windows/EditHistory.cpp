@@ -167,13 +167,13 @@ void EditHistory::WatchWindow(ParameterWindow& window) {
   }
   // Connected after the window's own handlers, so the release ends the step after the drag's
   // last sends.
-  connect(window.chart, &ChartWidget::SeriesClicked, this, [this](ChartSeries*, int, Qt::MouseButton button) {
+  connect(window.Chart(), &ChartWidget::SeriesClicked, this, [this](ChartSeries*, int, Qt::MouseButton button) {
     if (button == Qt::LeftButton) BeginGesture();
   });
-  connect(window.chart, &ChartWidget::MouseReleased, this, [this](Qt::MouseButton button, QPointF) {
+  connect(window.Chart(), &ChartWidget::MouseReleased, this, [this](Qt::MouseButton button, QPointF) {
     if (button == Qt::LeftButton) EndGesture();
   });
-  connect(window.eqResetButton, &QAbstractButton::clicked, this, [this] {
+  connect(window.EqResetButton(), &QAbstractButton::clicked, this, [this] {
     NameStep({QStringLiteral("EQ Reset"), QStringLiteral("EQ 复位")});
     CloseStep();
   });

@@ -444,7 +444,7 @@ QString MainFrame::StatusResultText() const {
 void MainFrame::RefreshStatusBar() {
   if (!portStatus_ || !program_.presenter()) return;
   if (program_.parameterWindow()) {
-    if (auto* ports = qobject_cast<PortComboBox*>(program_.parameterWindow()->portBox)) ports->SetEnglish(program_.EnglishMode());
+    if (auto* ports = qobject_cast<PortComboBox*>(program_.parameterWindow()->PortBox())) ports->SetEnglish(program_.EnglishMode());
   }
   portStatus_->setText(StatusPortText());
   linkStatus_->setText(StatusLinkText());

@@ -204,8 +204,8 @@ void SystemWindow::ShowCopyDialog() {
     from->setCurrentIndex(current);
     to->setCurrentIndex((current + 1) % from->count());
   };
-  fillModes(std::clamp(program_.parameterWindow() ? program_.parameterWindow()->ShownEq : 0, 0, 2));
-  channel->setCurrentIndex(std::clamp(program_.parameterWindow() ? program_.parameterWindow()->ShownEq : 0, 0, 2));
+  fillModes(std::clamp(program_.parameterWindow() ? program_.parameterWindow()->ShownEqualiser() : 0, 0, 2));
+  channel->setCurrentIndex(std::clamp(program_.parameterWindow() ? program_.parameterWindow()->ShownEqualiser() : 0, 0, 2));
   connect(channel, &QComboBox::currentIndexChanged, &dialog, fillModes);
   form->addRow(en ? QStringLiteral("&Channel") : QStringLiteral("通道(&C)"), channel);
   form->addRow(en ? QStringLiteral("&From") : QStringLiteral("从(&F)"), from);
@@ -228,7 +228,7 @@ const QString FilterFilter = QStringLiteral("*.txt (*.txt);;* (*)");
 
 // The equaliser the chart shows and its channel's current mode.
 std::pair<int, int> ShownEqualiser(const Program& program) {
-  const int eq = std::clamp(program.parameterWindow() ? program.parameterWindow()->ShownEq : 0, 0, 2);
+  const int eq = std::clamp(program.parameterWindow() ? program.parameterWindow()->ShownEqualiser() : 0, 0, 2);
   return {eq + 1, program.params().CurrentMode[static_cast<std::size_t>(eq + 1)]};
 }
 }  // namespace
