@@ -38,6 +38,7 @@ namespace ui {
 namespace {
 
 using Texts = core::Bilingual<QString>;
+const Texts NoRecentPresets{QStringLiteral("（无）"), QStringLiteral("(none)")};
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QAction* MakeItem(QMenu* menu, const char* name, const QString& caption, const QString& english) {
@@ -542,7 +543,7 @@ void MainFrame::RefreshRecentMenu() {
   recentMenu->clear();
   const QStringList paths = program_.settings()->RecentPresets();
   if (paths.isEmpty()) {
-    recentMenu->addAction(program_.EnglishMode() ? QStringLiteral("(none)") : QStringLiteral("（无）"))->setEnabled(false);
+    recentMenu->addAction(NoRecentPresets.In(program_.EnglishMode()))->setEnabled(false);
     return;
   }
   for (int i = 0; i < paths.size(); ++i) {

@@ -191,9 +191,8 @@ void Program::Show() {
     mainFrame_->show();
 }
 
-void Program::ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish,
-                                   const QString& detail) {
-  dialogs_.MessageWithDetail(mainFrame_.get(), inEnglish ? english : chinese, QStringLiteral("Audio Effect"),
+void Program::ShowBilingualMessage(const core::Bilingual<QString>& text, bool inEnglish, const QString& detail) {
+  dialogs_.MessageWithDetail(mainFrame_.get(), text.In(inEnglish), QStringLiteral("Audio Effect"),
                             MessageKind::Information, detail);
 }
 
