@@ -28,7 +28,7 @@ using CountingPort = bench::CountingPort;
 // The window on-line and shown, as it is while the user drags.
 struct DragWindow {
   DragWindow() {
-    window.Pause = [](int) {};
+    window.SetHooks({.pause = [](int) {}});
     window.BindControlAddresses();
     params.RefreshView(0);
     link.LinkState = core::LinkOnline;
@@ -36,7 +36,7 @@ struct DragWindow {
     QApplication::processEvents();
   }
 
-  ui::ChartWidget& chart() { return *window.chart; }
+  ui::ChartWidget& chart() { return *window.Chart(); }
   void Mouse(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons held) {
     QMouseEvent event(type, pos, chart().mapToGlobal(pos), button, held, Qt::NoModifier);
     QApplication::sendEvent(&chart(), &event);

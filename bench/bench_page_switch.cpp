@@ -74,7 +74,7 @@ void RecordSamples(const char* key, const std::vector<double>& ms) {
 
 struct ShownWindow {
   ShownWindow() {
-    window.Pause = [](int) {};
+    window.SetHooks({.pause = [](int) {}});
     window.BindControlAddresses();
     core::BringStartImageIntoRange(image);  // as the program starts
     params.RefreshView(0);
@@ -102,7 +102,7 @@ void BM_PageSwitch(benchmark::State& state) {
     PaintCounter counter;
     QElapsedTimer clock;
     clock.start();
-    w.window.channelTabs->setCurrentIndex(page);
+    w.window.ChannelTabs()->setCurrentIndex(page);
     if (getenv("DUMP_PAINTS")) fprintf(stderr, "--- switch to %d\n", page);
     Repaint();
     const double ms = double(clock.nsecsElapsed()) / 1e6;

@@ -100,7 +100,7 @@ TEST_P(CutTransfer, TheUnsentPartIsAskedAboutAtTheNextConnect) {
   // The next connect: the processor answers again, its mix is read, and the question comes.
   s.pc->dialogs.script.questions.clear();
   s.pc->dialogs.script.answers = {c.send};
-  p.parameterWindow()->connectButton->click();
+  p.parameterWindow()->ConnectButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !s.pc->dialogs.script.questions.empty(); }, 30000));
   EXPECT_TRUE(s.pc->dialogs.script.questions[0].text.contains(
       c.switchSlots ? QStringLiteral("A/B 切换写入中断") : QStringLiteral("预设“cut.dat”写入中断")))

@@ -128,7 +128,7 @@ struct ProgramOnPort {
     box->addItem(QString::fromStdString(port));
     box->setCurrentIndex(box->count() - 1);
     program->linkControl()->OnPortChosen();
-    program->parameterWindow()->connectButton->click();
+    program->parameterWindow()->ConnectButton()->click();
   }
   QString Caption() const { return program->mainFrame()->windowTitle(); }
   QStringList Messages() const { return dialogs.script.MessageTexts(); }

@@ -72,7 +72,7 @@ TEST(FaultPorts, PortHeldByAnotherProgramIsListedWithItsReasonAndRefusedByConnec
 
   // Once the other program lets go, the same button reaches the processor.
   holder.ClosePort();
-  p.parameterWindow()->connectButton->click();
+  p.parameterWindow()->ConnectButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Caption().endsWith("[On-line]"); }, 30000));
   EXPECT_EQ(pc.Messages().size(), 3);
   EXPECT_EQ(pc.Messages().back(), "Connection is successful!");

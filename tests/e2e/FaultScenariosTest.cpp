@@ -324,7 +324,7 @@ TEST(FaultScenarios, UnpluggedProcessorGoesOfflineAtOnceWithOneMessageAndWithout
   EXPECT_EQ(failed.count(), 1);
 
   // Connecting again to the vanished device: off-line at once, with the reason.
-  s.P().parameterWindow()->connectButton->click();
+  s.P().parameterWindow()->ConnectButton()->click();
   ASSERT_EQ(s.pc->Messages().size(), 3);
   EXPECT_EQ(s.pc->Messages()[2], QString::fromStdString("无法打开 " + s.sim.LinkPath() + "：端口不存在"));
   EXPECT_FALSE(s.P().downloadTimer().IsActive());

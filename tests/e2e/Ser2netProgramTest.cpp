@@ -40,7 +40,7 @@ TEST(Ser2netProgram, TheBaudChosenOnThePageIsTheDevicesAndAStoppedServerIsToldAt
   // Typed into the port box, another baud picked, "Connect" pressed.
   program.PortBox()->setEditText(name);
   program.BaudBox()->setCurrentText("115200");
-  program.parameterWindow()->connectButton->click();
+  program.parameterWindow()->ConnectButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.MessageTexts().size() >= 2 && online(); }, Generous))
       << dialogs.MessageTexts().join(" | ").toStdString() << server.Output();
   EXPECT_EQ(dialogs.MessageTexts()[1], "Connection is successful!");

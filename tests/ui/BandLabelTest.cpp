@@ -27,7 +27,7 @@ class BandLabel : public testing_support::ProgramFixture {
     program->session()->history().Clear();
   }
 
-  ui::ChartSeries& labels() { return *window().chart->Series("Series2"); }
+  ui::ChartSeries& labels() { return *window().Chart()->Series("Series2"); }
 
  public:
   ui::ParameterWindow& window() { return *program->parameterWindow(); }

@@ -23,12 +23,12 @@ class ChartLabels : public ParameterWindowTest, public ::testing::WithParamInter
 
 TEST_P(ChartLabels, NoLabelCoversAnotherOrAMarker) {
   const Scene scene = GetParam();
-  window->channelTabs->setCurrentIndex(scene.page);
+  window->ChannelTabs()->setCurrentIndex(scene.page);
   for (int i = 0; i < scene.bypassClicks; ++i) {
-    window->eqBypassButton->click();
-    if (scene.page == 2) window->eqBypassButtonB->click();
+    window->EqBypassButton()->click();
+    if (scene.page == 2) window->EqBypassButtonB()->click();
   }
-  ui::ChartWidget& chart = *window->chart;
+  ui::ChartWidget& chart = *window->Chart();
   const QRectF inside(QPointF(0, 0), QSizeF(chart.size()));
   std::vector<std::pair<QString, QRectF>> texts, dots;
   for (const char* name : {"MusicSeries2", "Series1"}) {
@@ -69,14 +69,14 @@ INSTANTIATE_TEST_SUITE_P(CrowdedCharts, ChartLabels,
 TEST_F(ParameterWindowTest, KeyScaleMarksAreAsLargeAsTheWindowsSmallestText) {
   int smallest = 1000;
   for (QWidget* w : window->findChildren<QWidget*>())
-    if (w != window->keyScale && w->font().pixelSize() > 0) smallest = std::min(smallest, w->font().pixelSize());
-  EXPECT_GE(window->keyScale->font().pixelSize(), smallest);
+    if (w != window->KeyScaleBar() && w->font().pixelSize() > 0) smallest = std::min(smallest, w->font().pixelSize());
+  EXPECT_GE(window->KeyScaleBar()->font().pixelSize(), smallest);
   // And the eleven marks still stand apart.
-  const QFontMetrics metrics(window->keyScale->font());
+  const QFontMetrics metrics(window->KeyScaleBar()->font());
   const QStringList marks = ui::KeyScale::Marks();
   for (int i = 1; i < marks.size(); ++i)
-    EXPECT_LT(window->keyScale->MarkX(i - 1) + metrics.horizontalAdvance(marks[i - 1]) / 2.0,
-              window->keyScale->MarkX(i) - metrics.horizontalAdvance(marks[i]) / 2.0)
+    EXPECT_LT(window->KeyScaleBar()->MarkX(i - 1) + metrics.horizontalAdvance(marks[i - 1]) / 2.0,
+              window->KeyScaleBar()->MarkX(i) - metrics.horizontalAdvance(marks[i]) / 2.0)
         << marks[i - 1].toStdString() << " touches " << marks[i].toStdString();
 }
 
@@ -105,7 +105,7 @@ double TabTextContrast(const QImage& bar, const QRect& tab) {
 
 TEST_F(ParameterWindowTest, EveryTextStandsOutAtLeastFourAndAHalfToOne) {
   window->show();
-  QTabBar* bar = window->channelTabs->tabBar();
+  QTabBar* bar = window->ChannelTabs()->tabBar();
   const QImage tabs = bar->grab().toImage();
   for (int i = 0; i < bar->count(); ++i)
     EXPECT_GE(TabTextContrast(tabs, bar->tabRect(i)), 4.5)
@@ -130,7 +130,7 @@ TEST_F(ParameterWindowTest, EveryTextStandsOutAtLeastFourAndAHalfToOne) {
   for (QLineEdit* edit : window->findChildren<QLineEdit*>())
     pairs.push_back({"edit " + edit->objectName().toStdString(), edit->palette().color(QPalette::Text),
                      edit->palette().color(QPalette::Base)});
-  const ui::ChartWidget& chart = *window->chart;
+  const ui::ChartWidget& chart = *window->Chart();
   pairs.push_back({"gain axis", chart.AxisLabelColor(), Qt::black});
   for (int i = 0; i < chart.SeriesCount(); ++i)
     if (chart.SeriesAt(i).Kind() == ui::SeriesKind::Points)

@@ -75,7 +75,7 @@ TEST_F(FocusRing, EveryKindOfControlChangesByThreeToOneOverATwoPixelPerimeter) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    window->channelTabs->setCurrentIndex(c.page);
+    window->ChannelTabs()->setCurrentIndex(c.page);
     QWidget* w = W<QWidget>(c.control);
     ASSERT_TRUE(w && w->isVisible());
     QWidget* parking = c.page == 3 ? W<QWidget>("UpDown44") : W<QWidget>("UpDown43");
@@ -83,12 +83,12 @@ TEST_F(FocusRing, EveryKindOfControlChangesByThreeToOneOverATwoPixelPerimeter) {
     EXPECT_GE(strong, Perimeter(w->rect())) << c.control << " " << w->width() << "x" << w->height();
   }
   // A phase button shown gray ("-").
-  window->channelTabs->setCurrentIndex(0);
+  window->ChannelTabs()->setCurrentIndex(0);
   auto* phase = W<QAbstractButton>("RzButton4");
   phase->click();
   EXPECT_GE(StrongChanges(phase, W<QWidget>("UpDown43"), phase->rect()), Perimeter(phase->rect())) << "gray phase";
   // The tab row: the ring goes round the current tab.
-  QTabBar* tabs = window->channelTabs->tabBar();
+  QTabBar* tabs = window->ChannelTabs()->tabBar();
   const QRect tab = tabs->tabRect(tabs->currentIndex());
   EXPECT_GE(StrongChanges(tabs, W<QWidget>("UpDown43"), tab), Perimeter(tab)) << "tab row";
 }
@@ -101,19 +101,19 @@ TEST_F(ParameterWindowTest, EveryCurveStandsThreeToOneOnTheChartsGround) {
   for (const auto& [address, value] : {std::pair{0x0106, 180}, {0x0303, 60}, {0x0315, 210}})
     image[params.CellOf(static_cast<std::uint16_t>(address))] = value;
   for (int eq : {0, 2}) {
-    window->channelTabs->setCurrentIndex(eq);
+    window->ChannelTabs()->setCurrentIndex(eq);
     window->DrawEqCurves(eq);
     for (const char* name : {"MusicSeries1", "MusicSeries12"}) {
-      ui::ChartSeries* curve = window->chart->Series(name);
+      ui::ChartSeries* curve = window->Chart()->Series(name);
       ASSERT_NE(curve, nullptr);
       if (curve->Count() == 0) continue;
       SCOPED_TRACE(std::string(name) + " eq " + std::to_string(eq));
       QApplication::processEvents();
-      const QImage drawn = window->chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      const QImage drawn = window->Chart()->grab().toImage().convertToFormat(QImage::Format_RGB32);
       const QColor colour = curve->Color();
       curve->SetColor(Qt::black);
       QApplication::processEvents();
-      const QImage ground = window->chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      const QImage ground = window->Chart()->grab().toImage().convertToFormat(QImage::Format_RGB32);
       curve->SetColor(colour);
       std::vector<double> ratios;
       for (int y = 0; y < drawn.height(); ++y)
@@ -148,7 +148,7 @@ TEST_F(FocusRing, DISABLED_WriteFocusRingScreenshot) {
   sheet.fill(Qt::white);
   QPainter painter(&sheet);
   for (std::size_t i = 0; i < std::size(kinds); ++i) {
-    window->channelTabs->setCurrentIndex(kinds[i].page);
+    window->ChannelTabs()->setCurrentIndex(kinds[i].page);
     QWidget* w = W<QWidget>(kinds[i].control);
     if (auto* tabs = qobject_cast<QTabWidget*>(w)) w = tabs->tabBar();
     w->setFocus(Qt::TabFocusReason);

@@ -146,11 +146,11 @@ class EditHistoryTest : public testing_support::ProgramFixture {
 
   // Mouse on the chart, in the chart's pixels.
   void ChartMouse(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent event(type, pos, window().chart->mapToGlobal(pos), button, held, Qt::NoModifier);
-    QApplication::sendEvent(window().chart, &event);
+    QMouseEvent event(type, pos, window().Chart()->mapToGlobal(pos), button, held, Qt::NoModifier);
+    QApplication::sendEvent(window().Chart(), &event);
   }
   void DragMusicBand(int index, double hz, double db) {
-    ui::ChartWidget& chart = *window().chart;
+    ui::ChartWidget& chart = *window().Chart();
     ui::ChartSeries& markers = *chart.Series("MusicSeries2");
     const QPointF from(chart.XPixel(markers.X(index)), chart.YPixel(markers.Y(index)));
     ChartMouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
@@ -228,7 +228,7 @@ TEST_F(EditHistoryTest, EveryKindOfEditIsUndoneAndRedoneOnTheProcessor) {
       {"typed gain", [&] { Type("RzEdit3", "6"); }, {{0x0106, 150}}, {{0x0106, 180}}},
       {"band bypass", [&] { W<QCheckBox>("CheckBox11")->click(); }, {{0x0136, 0}}, {{0x0136, 1}}},
       {"EQ Reset",
-       [&] { window().eqResetButton->click(); },
+       [&] { window().EqResetButton()->click(); },
        {{0x0100, 100}, {0x0106, 150}, {0x011E, 50}},
        {{0x0100, 120}, {0x0106, 120}, {0x011E, 20}}},
       // Band 7 from 1000 Hz, 0 dB to 2000 Hz, +6 dB through a point between: one step.
@@ -291,7 +291,7 @@ TEST_F(EditHistoryTest, EditMenuNamesTheStepAndIsGreyWhenThereIsNothing) {
   DragMusicBand(6, 2000.2, 6.2);
   f.RefreshEditCommands();
   EXPECT_EQ(f.undoItem->text(), "Undo Music-PEQ band 7");
-  window().eqResetButton->click();
+  window().EqResetButton()->click();
   f.RefreshEditCommands();
   EXPECT_EQ(f.undoItem->text(), "Undo EQ Reset");
 

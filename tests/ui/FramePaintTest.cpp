@@ -45,7 +45,7 @@ TEST_F(FramePaintTest, TheLateWindowsAndThePortCheckRepaintNothingThatStaysTheSa
 TEST_F(FramePaintTest, ALanguageSwitchRepaintsItsTextsAndNothingElse) {
   Start();
   frame().ShowWindow(core::ChildWindow::Parameter);
-  QWidget* chart = program->parameterWindow()->chart;
+  QWidget* chart = program->parameterWindow()->Chart();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
   QTest::qWait(50);
   const int menuHeight = frame().menuBar()->height();
@@ -54,7 +54,7 @@ TEST_F(FramePaintTest, ALanguageSwitchRepaintsItsTextsAndNothingElse) {
     PaintedWidgets paints;
     frame().SwitchLanguage(item);
     QTest::qWait(50);
-    EXPECT_TRUE(paints.painted.contains(program->parameterWindow()->channelTabs->tabBar())) << "the tabs' new texts";
+    EXPECT_TRUE(paints.painted.contains(program->parameterWindow()->ChannelTabs()->tabBar())) << "the tabs' new texts";
     EXPECT_FALSE(paints.painted.contains(chart)) << "the chart has no text that changes";
     // New texts in a box repaint those texts, not the other controls in the box (nor the whole
     // tab widget, which QTabWidget::setTabText lays out and repaints).

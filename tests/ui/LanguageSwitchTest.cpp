@@ -69,7 +69,7 @@ TEST_F(LanguageSwitchTest, SwitchingToEnglishAndBackRestoresEveryText) {
   EXPECT_EQ(Button("RzButton12"), "Save to");
   EXPECT_EQ(Button("RzButton13"), "Connect");
   EXPECT_EQ(Button("RzButton14"), "Disconnect");
-  QTabWidget* tabs = program->parameterWindow()->channelTabs;
+  QTabWidget* tabs = program->parameterWindow()->ChannelTabs();
   EXPECT_EQ((QStringList{tabs->tabText(0), tabs->tabText(1), tabs->tabText(2), tabs->tabText(3)}),
             (QStringList{"Music", "Mic", "Effect", "System"}));
   EXPECT_EQ(program->parameterWindow()->findChild<QLineEdit*>("RzEdit107")->text(), "Mic");

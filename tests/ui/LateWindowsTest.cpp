@@ -144,7 +144,7 @@ TEST_F(LateWindowsTest, AUseBeforeTheFirstPaintBuildsThemAtOnce) {
     EXPECT_TRUE(frame().IsShown(ChildWindow::Link));
     QTest::qWait(20);  // the paint finds them built and builds nothing more
     EXPECT_EQ(frame().IsShown(ChildWindow::Parameter), c.parameterShown);
-    EXPECT_EQ(program->parameterWindow()->portBox, program->PortBox());
+    EXPECT_EQ(program->parameterWindow()->PortBox(), program->PortBox());
     program.reset();
   }
 }

@@ -34,7 +34,7 @@ TEST_P(AccessibleNames, EveryShownControlHasANameOfItsOwnOnEveryPage) {
   ui::ParameterWindow& window = *program->parameterWindow();
   program->mainFrame()->ShowWindow(core::ChildWindow::Parameter);
   for (int page = 0; page < 4; ++page) {
-    window.channelTabs->setCurrentIndex(page);
+    window.ChannelTabs()->setCurrentIndex(page);
     std::map<QString, QString> owners;  // name -> control
     int controls = 0;
     for (QWidget* w : window.findChildren<QWidget*>()) {
@@ -308,7 +308,7 @@ TEST_F(ProgramFixture, AnOutOfRangeMarkIsHeardAndShownWhileFocused) {
   other->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(frame().statusBar()->currentMessage(), "");
   // A description of its own is no mark: the page tabs keep the status bar as it is.
-  window.channelTabs->tabBar()->setFocus(Qt::TabFocusReason);
+  window.ChannelTabs()->tabBar()->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(frame().statusBar()->currentMessage(), "");
   stepper->setFocus(Qt::TabFocusReason);
   stepper->ArrowClick(ui::StepDirection::Down);  // the user takes over: the mark goes
@@ -321,7 +321,7 @@ TEST_F(ProgramFixture, AnOutOfRangeMarkIsHeardAndShownWhileFocused) {
 TEST_F(ProgramFixture, TheChartSaysWhatItShows) {
   Start();
   ui::ParameterWindow& window = *program->parameterWindow();
-  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(window.chart);
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(window.Chart());
   ASSERT_NE(face, nullptr);
   EXPECT_EQ(face->role(), QAccessible::Chart);
   EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("响应曲线图"));
@@ -338,7 +338,7 @@ TEST_F(ProgramFixture, TheChartSaysWhatItShows) {
   const QString english = face->text(QAccessible::Description);
   EXPECT_TRUE(english.startsWith("Music-EQ; Band 3: 100.0Hz, 6.0dB, Q 1.0; curve from +0.0dB to +6."))
       << english.toStdString();
-  window.channelTabs->setCurrentIndex(2);  // the effect's two curves, the labels cleared
+  window.ChannelTabs()->setCurrentIndex(2);  // the effect's two curves, the labels cleared
   EXPECT_TRUE(face->text(QAccessible::Description).startsWith("Effect-EQ; curve from"))
       << face->text(QAccessible::Description).toStdString();
 }

@@ -46,7 +46,7 @@ class ChartEdit : public ParameterWindowTest {
     GoOnline();
   }
 
-  ui::ChartWidget& Chart() { return *window->chart; }
+  ui::ChartWidget& Chart() { return *window->Chart(); }
   ui::ChartSeries& Series(const char* name) {
     ui::ChartSeries* s = Chart().Series(name);
     EXPECT_NE(s, nullptr) << name;
@@ -76,7 +76,7 @@ class ChartEdit : public ParameterWindowTest {
   QPointF Empty() { return Pixel(240, 15); }
 
   void ShowPage(int page) {
-    window->channelTabs->setCurrentIndex(page);
+    window->ChannelTabs()->setCurrentIndex(page);
     curveUpdates.clear();
   }
 
@@ -94,7 +94,7 @@ class ChartAtStartUp : public testing_support::ProgramFixture {};
 
 TEST_F(ChartAtStartUp, GridCurvesAndCaptionsAreInPlaceAndTheBandLabelsBlank) {
   Start();
-  ui::ChartWidget& chart = *program->parameterWindow()->chart;
+  ui::ChartWidget& chart = *program->parameterWindow()->Chart();
   EXPECT_EQ(chart.Series("Series7")->Count(), 57);
   EXPECT_EQ(chart.Series("MusicSeries1")->Count(), 256);
   ui::ChartSeries& labels = *chart.Series("Series2");
@@ -129,8 +129,8 @@ TEST_F(ChartAtStartUp, OnASmallScreenTheWheelOffTheControlsScrollsThePanel) {
 }
 
 TEST_F(ChartEdit, TheChartOnTheWindowHasItsGridOnceWithLimeDecadeLines) {
-  EXPECT_EQ(window->chart->objectName(), "Chart2");
-  EXPECT_EQ(window->chart->geometry(), QRect(0, 305, 1032, 260));
+  EXPECT_EQ(window->Chart()->objectName(), "Chart2");
+  EXPECT_EQ(window->Chart()->geometry(), QRect(0, 305, 1032, 260));
   EXPECT_EQ(Series("Series7").Count(), 57);
   window->OnFirstShow();  // a second showing must not add the grid again
   EXPECT_EQ(Series("Series7").Count(), 57);
@@ -221,11 +221,11 @@ TEST_F(ChartEdit, BandLabelStandsAboveAPositiveBandAndBelowANegativeOne) {
 TEST_F(ChartEdit, BypassCaptionsFollowTheShownEqualiser) {
   ui::ChartSeries& captions = Series("Series1");
   ShowPage(2);
-  window->eqBypassButton->click();  // first effect block bypassed
+  window->EqBypassButton()->click();  // first effect block bypassed
   EXPECT_EQ(captions.Label(1), "ECHO-A BYPASS");
   EXPECT_NEAR(captions.X(1), eq::FreqToX(75), 1e-9);
   EXPECT_EQ(captions.Label(2), " ");
-  window->eqBypassButtonB->click();
+  window->EqBypassButtonB()->click();
   EXPECT_EQ(captions.Label(2), "ECHO-B BYPASS");
   EXPECT_NEAR(captions.X(2), eq::FreqToX(4510), 1e-9);
   EXPECT_EQ(captions.Label(0), " ");
@@ -234,7 +234,7 @@ TEST_F(ChartEdit, BypassCaptionsFollowTheShownEqualiser) {
   EXPECT_EQ(captions.Label(0), " ");
   EXPECT_EQ(captions.Label(1), " ");
   EXPECT_EQ(captions.Label(2), " ");
-  window->eqBypassButton->click();
+  window->EqBypassButton()->click();
   EXPECT_EQ(captions.Label(0), "EQ BYPASS");
   EXPECT_NEAR(captions.X(0), eq::FreqToX(510), 1e-9);
 }
@@ -257,7 +257,7 @@ TEST_F(ChartEdit, DragValuesAreWholeDecibelsAndLimitedFrequencies) {
 
 TEST_F(ChartEdit, PressAndReleaseWithoutMovingSendsAndSelectsNothing) {
   const QPointF marker = MarkerPixel(6);
-  const int wheelTarget = window->WheelTarget;
+  const int wheelTarget = window->CurrentWheelTarget();
   Press(marker);
   EXPECT_TRUE(window->Drag().Armed());
   EXPECT_EQ(window->Drag().PickedPoint(), 6);
@@ -265,8 +265,8 @@ TEST_F(ChartEdit, PressAndReleaseWithoutMovingSendsAndSelectsNothing) {
   EXPECT_FALSE(window->Drag().Armed());
   EXPECT_TRUE(Sent().empty());
   EXPECT_TRUE(pauses.empty());
-  EXPECT_EQ(window->CurrentEqEdit, window->placeholderEdit);
-  EXPECT_EQ(window->WheelTarget, wheelTarget);
+  EXPECT_EQ(window->CurrentValueEdit(), window->PlaceholderEdit());
+  EXPECT_EQ(window->CurrentWheelTarget(), wheelTarget);
 }
 
 TEST_F(ChartEdit, BandDragStoresTheLimitedPositionAndSendsAgainOnRelease) {
@@ -314,11 +314,11 @@ TEST_F(ChartEdit, BandDragStoresTheLimitedPositionAndSendsAgainOnRelease) {
 
     pauses.clear();
     std::size_t writesAtPause = 0;
-    window->Wait = [&](int ms, std::function<void()> then) {
+    window->SetHooks({.wait = [&](int ms, std::function<void()> then) {
       pauses.push_back(ms);
       writesAtPause = port.written.size();
       then();
-    };
+    }});
     Release(target);
     EXPECT_FALSE(window->Drag().PendingBandSend());
     const std::vector<Frame> onRelease = Sent();
@@ -328,8 +328,8 @@ TEST_F(ChartEdit, BandDragStoresTheLimitedPositionAndSendsAgainOnRelease) {
     EXPECT_EQ(onRelease[2], Frame(0x0113, 10));  // the Q edit applied again
     EXPECT_EQ(pauses, std::vector<int>{20});
     EXPECT_EQ(writesAtPause, 1u);  // between the frequency and the gain
-    EXPECT_EQ(window->CurrentEqEdit, window->Control("RzEdit27"));
-    EXPECT_EQ(window->WheelTarget, 1);
+    EXPECT_EQ(window->CurrentValueEdit(), window->Control("RzEdit27"));
+    EXPECT_EQ(window->CurrentWheelTarget(), 1);
   }
 }
 
@@ -420,7 +420,7 @@ TEST_F(ChartEdit, AfterAMicrophoneBandDragTheWheelStepsItsQ) {
   Press(MarkerPixel(2));  // band 3
   Move(Pixel(eq::FreqToX(150), 4));
   Release(Pixel(eq::FreqToX(150), 4));
-  EXPECT_EQ(window->CurrentEqEdit, window->Control("RzEdit63"));
+  EXPECT_EQ(window->CurrentValueEdit(), window->Control("RzEdit63"));
   Sent();
 
   for (int delta : {120, 480, 1}) {  // one step per event, whatever its size
@@ -441,7 +441,7 @@ TEST_F(ChartEdit, AfterAMicrophoneBandDragTheWheelStepsItsQ) {
 
 TEST_F(ChartEdit, TheWheelDoesNothingAfterAPageChange) {
   window->Equaliser().OnValueEditClicked(window->Control("RzEdit21"));
-  ASSERT_EQ(window->WheelTarget, 1);
+  ASSERT_EQ(window->CurrentWheelTarget(), 1);
   ShowPage(1);
   Sent();
   EXPECT_FALSE(Wheel(&Chart(), -120, Empty()));  // left to the panel
@@ -451,7 +451,7 @@ TEST_F(ChartEdit, TheWheelDoesNothingAfterAPageChange) {
 TEST_F(ChartEdit, TheWheelMovesTheClickedSliderOnePositionPerEvent) {
   ui::TrackBar* slider = window->Control<ui::TrackBar>("RzTrackBar3");  // music band 3 gain
   window->OnSliderClicked(slider);
-  ASSERT_EQ(window->WheelTarget, 2);
+  ASSERT_EQ(window->CurrentWheelTarget(), 2);
   Sent();
   EXPECT_TRUE(Wheel(&Chart(), 360, Empty()));
   EXPECT_EQ(slider->value(), 121);
@@ -543,7 +543,7 @@ TEST_F(ChartEdit, DISABLED_WriteChartScreenshot) {
   Move(Pixel(eq::FreqToX(2500), 6));
   Release(Pixel(eq::FreqToX(2500), 6));
   QApplication::processEvents();
-  EXPECT_TRUE(window->chart->grab().save(QDir(dir).filePath("chart-music.png")));
+  EXPECT_TRUE(window->Chart()->grab().save(QDir(dir).filePath("chart-music.png")));
 }
 
 }  // namespace

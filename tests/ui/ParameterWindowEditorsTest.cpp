@@ -18,15 +18,14 @@ TEST_F(ParameterWindowTest, HeldArrowStepsOneForASecondThenSixAndStopsAtTheTopOf
   auto* stepper = W<ui::Stepper>("UpDown13");  // Sub High Cut, 20..250
   ASSERT_TRUE(stepper);
   QTest::mousePress(stepper, Qt::LeftButton, {}, UpperHalf(stepper));
-  EXPECT_TRUE(window->heldArrowTimer.isActive());
+  EXPECT_TRUE(window->HeldArrowTimer().isActive());
   stepper->ArrowClick(StepDirection::Up);  // the control's own repeats during the first second
   stepper->ArrowClick(StepDirection::Up);
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x012F, 21}, {0x012F, 22}, {0x012F, 23}}));
 
-  window->heldArrowTimer.stop();
   window->OnHeldArrowTimer();  // the second has passed with the button still down
-  EXPECT_TRUE(window->StepperHeld);
-  EXPECT_FALSE(window->heldArrowTimer.isActive());
+  EXPECT_TRUE(window->ArrowHeld());
+  EXPECT_FALSE(window->HeldArrowTimer().isActive());
   std::vector<Frame> expected;
   for (int v = 29; v < 250; v += 6) expected.emplace_back(0x012F, v);
   expected.emplace_back(0x012F, 250);  // 246 + 5 is held at the end of the range
@@ -35,8 +34,8 @@ TEST_F(ParameterWindowTest, HeldArrowStepsOneForASecondThenSixAndStopsAtTheTopOf
   EXPECT_EQ(W<QLineEdit>("Edit13")->text(), "250.0Hz");
 
   QTest::mouseRelease(stepper, Qt::LeftButton, {}, UpperHalf(stepper));
-  EXPECT_FALSE(window->StepperHeld);
-  EXPECT_FALSE(window->heldArrowTimer.isActive());
+  EXPECT_FALSE(window->ArrowHeld());
+  EXPECT_FALSE(window->HeldArrowTimer().isActive());
   // Pressing again starts with steps of one.
   QTest::mousePress(stepper, Qt::LeftButton, {}, LowerHalf(stepper));
   stepper->ArrowClick(StepDirection::Down);
@@ -49,7 +48,6 @@ TEST_F(ParameterWindowTest, HeldSlopeArrowOnlyEverShowsItsTwoTexts) {
   auto* edit = W<QLineEdit>("Edit14");
   EXPECT_EQ(edit->text(), "12dB/OCT");
   window->OnHeldArrowTimer();
-  window->StepperHeld = true;
   for (StepDirection d : {StepDirection::Up, StepDirection::Up, StepDirection::Down, StepDirection::Up}) {
     stepper->ArrowClick(d);
     EXPECT_TRUE(edit->text() == "12dB/OCT" || edit->text() == "24dB/OCT") << edit->text().toStdString();
@@ -136,7 +134,7 @@ TEST_F(ParameterWindowTest, BalanceShowsBothSidesAndAimsTheWheel) {
   EXPECT_EQ(W<QLabel>("StaticText45")->text(), "70");
   EXPECT_EQ(W<QLabel>("StaticText48")->text(), "30");
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0124, 30}}));
-  EXPECT_EQ(window->WheelTarget, 2);
+  EXPECT_EQ(window->CurrentWheelTarget(), 2);
 }
 
 TEST_F(ParameterWindowTest, EffectModeRenamesTheEffectBlocksBetweenKtvAndEff) {
@@ -145,20 +143,20 @@ TEST_F(ParameterWindowTest, EffectModeRenamesTheEffectBlocksBetweenKtvAndEff) {
   auto* selector = W<ui::Stepper>("UpDown41");
   selector->ArrowClick(StepDirection::Up);
   EXPECT_EQ(W<QLineEdit>("Edit41")->text(), "EFF1");
-  EXPECT_EQ(window->effectEqBoxA->title(), "ECHO-PEQ");
-  EXPECT_EQ(window->effectEqBoxA->hint(), "ECHO-PEQ");
-  EXPECT_EQ(window->effectEqBoxB->title(), "REV-PEQ");
-  EXPECT_EQ(window->effectEqBoxB->hint(), "REV-PEQ");
-  EXPECT_EQ(window->EffectBlockNames, (std::array<QString, 2>{"ECHO", "REV"}));
+  EXPECT_EQ(window->EffectEqBoxA()->title(), "ECHO-PEQ");
+  EXPECT_EQ(window->EffectEqBoxA()->hint(), "ECHO-PEQ");
+  EXPECT_EQ(window->EffectEqBoxB()->title(), "REV-PEQ");
+  EXPECT_EQ(window->EffectEqBoxB()->hint(), "REV-PEQ");
+  EXPECT_EQ(window->EffectBlockTitles(), (std::array<QString, 2>{"ECHO", "REV"}));
   // The other effect boxes keep their captions.
   EXPECT_EQ(W<QGroupBox>("RzGroupBox11")->title(), "ECHO-A");
   EXPECT_EQ(W<QGroupBox>("RzGroupBox13")->title(), "REV");
 
   window->ShowParam(0x0019, 0);
   EXPECT_EQ(W<QLineEdit>("Edit41")->text(), "KTV1");
-  EXPECT_EQ(window->effectEqBoxA->title(), "ECHO-A-PEQ");
-  EXPECT_EQ(window->effectEqBoxB->hint(), "ECHO-B-PEQ");
-  EXPECT_EQ(window->EffectBlockNames, (std::array<QString, 2>{"ECHO-A", "ECHO-B"}));
+  EXPECT_EQ(window->EffectEqBoxA()->title(), "ECHO-A-PEQ");
+  EXPECT_EQ(window->EffectEqBoxB()->hint(), "ECHO-B-PEQ");
+  EXPECT_EQ(window->EffectBlockTitles(), (std::array<QString, 2>{"ECHO-A", "ECHO-B"}));
 }
 
 TEST_F(ParameterWindowTest, MusicModeSwitchShowsTheSecondBlockBeforeSendingTheMode) {
@@ -203,7 +201,7 @@ TEST_F(ParameterWindowTest, PowerOnModeSelectorsChangeOnlyTheirOwnBox) {
   EXPECT_EQ(W<QLineEdit>("Edit1")->text(), noiseGate);
   W<ui::Stepper>("UpDown46")->ArrowClick(StepDirection::Up);
   EXPECT_EQ(W<QLineEdit>("Edit46")->text(), "KTV2");
-  EXPECT_EQ(window->effectEqBoxA->title(), "ECHO-A-PEQ");
+  EXPECT_EQ(window->EffectEqBoxA()->title(), "ECHO-A-PEQ");
 }
 
 TEST_F(ParameterWindowTest, PhaseButtonTogglesAndSendsTheNewValue) {
@@ -248,8 +246,8 @@ TEST_F(ParameterWindowTest, SystemResetOnLineSendsWaitsASecondThenReconnects) {
   GoOnline();
   std::vector<std::string> events;
   port.onWrite = [&] { events.push_back("frame"); };
-  window->Pause = [&](int ms) { events.push_back("pause " + std::to_string(ms)); };
-  window->OnSystemResetReconnect = [&] { events.push_back("reconnect"); };
+  window->SetHooks({.systemResetReconnect = [&] { events.push_back("reconnect"); },
+                    .pause = [&](int ms) { events.push_back("pause " + std::to_string(ms)); }});
   QTest::mouseClick(W<QPushButton>("RzButton19"), Qt::LeftButton);
   EXPECT_EQ(events, (std::vector<std::string>{"frame", "pause 1000", "reconnect"}));
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0008, 1}}));
@@ -263,17 +261,17 @@ TEST_F(ParameterWindowTest, AClickedSliderBecomesTheWheelTargetUntilItLosesTheFo
   window->show();
   auto* slider = W<ui::TrackBar>("RzTrackBar41");
   QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(5, slider->height() / 2));
-  EXPECT_EQ(window->WheelTarget, 2);
-  EXPECT_EQ(window->WheelSlider, slider);
+  EXPECT_EQ(window->CurrentWheelTarget(), 2);
+  EXPECT_EQ(window->CurrentWheelSlider(), slider);
   QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
   QApplication::sendEvent(slider, &focusOut);
-  EXPECT_EQ(window->WheelTarget, 1);
-  EXPECT_EQ(window->CurrentEqEdit, window->placeholderEdit);
+  EXPECT_EQ(window->CurrentWheelTarget(), 1);
+  EXPECT_EQ(window->CurrentValueEdit(), window->PlaceholderEdit());
 
   // A band gain slider aims the wheel too.
   auto* gain = W<ui::TrackBar>("RzTrackBar13");
   QTest::mouseClick(gain, Qt::LeftButton, {}, QPoint(gain->width() / 2, 5));
-  EXPECT_EQ(window->WheelSlider, gain);
+  EXPECT_EQ(window->CurrentWheelSlider(), gain);
 }
 
 TEST_F(ParameterWindowTest, ValueSliderTextsFollowTheirFormats) {

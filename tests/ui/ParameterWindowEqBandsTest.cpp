@@ -31,7 +31,7 @@ class EqBands : public ParameterWindowTest {
     QCoreApplication::sendEvent(w, &out);
   }
 
-  void ShowPage(int index) { window->channelTabs->setCurrentIndex(index); }
+  void ShowPage(int index) { window->ChannelTabs()->setCurrentIndex(index); }
 
   std::vector<Frame> Repeated(Frame frame, int times) { return std::vector<Frame>(static_cast<std::size_t>(times), frame); }
 };
@@ -76,8 +76,8 @@ TEST_F(EqBands, TypedValuesAreClampedShownStoredAndSent) {
     SCOPED_TRACE(std::string(c.edit) + " " + c.typed);
     ui::HintEdit* edit = Edit(c.edit);
     Click(edit);
-    EXPECT_EQ(window->CurrentEqEdit, edit);
-    EXPECT_EQ(window->WheelTarget, 1);
+    EXPECT_EQ(window->CurrentValueEdit(), edit);
+    EXPECT_EQ(window->CurrentWheelTarget(), 1);
     Sent();
     Retype(edit, c.typed);
     QTest::keyClick(edit, Qt::Key_Return);
@@ -87,7 +87,7 @@ TEST_F(EqBands, TypedValuesAreClampedShownStoredAndSent) {
     if (c.slider) {
       EXPECT_EQ(W<QSlider>(c.slider)->value(), c.stored);
     }
-    EXPECT_EQ(window->CurrentEqEdit, window->placeholderEdit);
+    EXPECT_EQ(window->CurrentValueEdit(), window->PlaceholderEdit());
   }
 }
 
@@ -101,7 +101,7 @@ TEST_F(EqBands, EverySliderPositionStoresExactlyThatPosition) {
       W<QSlider>(ui::IdsOf(band).gainSlider.c_str())->setValue(155);
       EXPECT_EQ(Edit(ui::IdsOf(band).gainEdit.c_str())->text(), "3.5dB");
       EXPECT_EQ(Sent(), (std::vector<Frame>{{band.gain, 155}}));
-      EXPECT_EQ(window->CurrentEqEdit, Edit(ui::IdsOf(band).gainEdit.c_str()));
+      EXPECT_EQ(window->CurrentValueEdit(), Edit(ui::IdsOf(band).gainEdit.c_str()));
     }
     const core::EqBand& last = core::EqBands(eq).back();
     auto* slider = W<QSlider>(ui::IdsOf(last).gainSlider.c_str());
@@ -177,7 +177,7 @@ TEST_F(EqBands, StepsMoveByOneUnitAndStopAtTheEndsOfTheRanges) {
 TEST_F(EqBands, AnEditWithoutAnAddressStoresNothing) {
   GoOnline();
   const core::ParamImage before = image;
-  EXPECT_FALSE(window->Equaliser().ApplyEqValue(window->placeholderEdit, core::StepDirection::Up, 3.0));
+  EXPECT_FALSE(window->Equaliser().ApplyEqValue(window->PlaceholderEdit(), core::StepDirection::Up, 3.0));
   EXPECT_TRUE(image == before);
   EXPECT_TRUE(Sent().empty());
 }
@@ -204,7 +204,7 @@ TEST_F(EqBands, EnterAppliesAndTheLeavingThatFollowsDoesNothing) {
   Leave(freq);
   EXPECT_EQ(freq->text(), "250Hz");
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0208, 250}}));
-  EXPECT_EQ(window->CurrentEqEdit, window->placeholderEdit);
+  EXPECT_EQ(window->CurrentValueEdit(), window->PlaceholderEdit());
 }
 
 // With real focus: clicking the next edit leaves the first, which applies what was typed; the
@@ -224,7 +224,7 @@ TEST_F(EqBands, ClickingTheNextEditAppliesTheTypedOne) {
   EXPECT_TRUE(q->hasFocus());
   EXPECT_EQ(freq->text(), "315Hz");
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x010B, 315}, {0x010A, 10}}));
-  EXPECT_EQ(window->CurrentEqEdit, q);
+  EXPECT_EQ(window->CurrentValueEdit(), q);
   EXPECT_EQ(window->Equaliser().SavedText(), "1.0");
 }
 
@@ -256,7 +256,7 @@ TEST_F(EqBands, RejectedTextsPutBackTheClickedTextAndSendNothing) {
   QTest::keyClick(freq, Qt::Key_Return);
   EXPECT_EQ(freq->text(), "20Hz");
   EXPECT_TRUE(Sent().empty());
-  EXPECT_EQ(window->CurrentEqEdit, window->placeholderEdit);
+  EXPECT_EQ(window->CurrentValueEdit(), window->PlaceholderEdit());
 }
 
 // An edit typed into without a click first puts back its own text, not another edit's.
@@ -298,7 +298,7 @@ TEST_F(EqBands, EmptyEditPutsBackTheClickedTextAndStaysCurrent) {
   Retype(freq, {});
   Leave(freq);
   EXPECT_EQ(freq->text(), "100Hz");
-  EXPECT_EQ(window->CurrentEqEdit, freq);
+  EXPECT_EQ(window->CurrentValueEdit(), freq);
   EXPECT_TRUE(Sent().empty());
 }
 
@@ -340,9 +340,9 @@ TEST_F(EqBands, BypassBoxSendsItsFlagAndTakesTheBandOutOfTheCurve) {
 // equaliser bypass leaves only the high-pass and shows its caption.
 TEST_F(EqBands, BypassedBandLeavesTheCurveAndTheBypassButtonShowsItsCaption) {
   window->ShowParam(0x0106, 240);  // music band 3, 100 Hz, +12 dB
-  ui::ChartSeries* curve = window->chart->Series("MusicSeries1");
-  ui::ChartSeries* markers = window->chart->Series("MusicSeries2");
-  ui::ChartSeries* captions = window->chart->Series("Series1");
+  ui::ChartSeries* curve = window->Chart()->Series("MusicSeries1");
+  ui::ChartSeries* markers = window->Chart()->Series("MusicSeries2");
+  ui::ChartSeries* captions = window->Chart()->Series("Series1");
   ASSERT_TRUE(curve && markers && captions);
   const int at = 75 - 1;  // the curve point at the band's x
   ASSERT_EQ(curve->Count(), 256);
@@ -482,24 +482,24 @@ TEST_F(EqBands, EqResetWithFlatGainsSendsOnlyTheHighPass) {
 
 TEST_F(EqBands, PageChangeChoosesTheShownEqualiserAndTheSystemPageShowsNone) {
   GoOnline();
-  window->WheelTarget = 1;
+  window->OnSliderLeft(nullptr);  // the wheel on the value edit
   ShowPage(2);
-  EXPECT_EQ(window->ShownEq, 2);
-  EXPECT_EQ(window->WheelTarget, 0);
-  EXPECT_EQ(window->functionPages->currentIndex(), 2);
-  EXPECT_FALSE(window->SystemPage->isVisibleTo(window.get()));
+  EXPECT_EQ(window->ShownEqualiser(), 2);
+  EXPECT_EQ(window->CurrentWheelTarget(), 0);
+  EXPECT_EQ(window->FunctionPages()->currentIndex(), 2);
+  EXPECT_FALSE(window->SystemPanel()->isVisibleTo(window.get()));
   EXPECT_EQ(curveUpdates, std::vector<int>{2});
 
   curveUpdates.clear();
-  window->WheelTarget = 2;
+  window->OnSliderClicked(nullptr);  // the wheel on the slider
   ShowPage(3);
-  EXPECT_EQ(window->ShownEq, 0);
-  EXPECT_EQ(window->WheelTarget, 0);
-  EXPECT_TRUE(window->SystemPage->isVisibleTo(window.get()));
+  EXPECT_EQ(window->ShownEqualiser(), 0);
+  EXPECT_EQ(window->CurrentWheelTarget(), 0);
+  EXPECT_TRUE(window->SystemPanel()->isVisibleTo(window.get()));
   EXPECT_TRUE(curveUpdates.empty());
-  EXPECT_EQ(window->functionPages->currentIndex(), 2);  // the strip is covered, not switched
+  EXPECT_EQ(window->FunctionPages()->currentIndex(), 2);  // the strip is covered, not switched
   // The markers are rebuilt and, with no curve update, stay at (0, 0), outside the chart.
-  ui::ChartSeries* markers = window->chart->Series("MusicSeries2");
+  ui::ChartSeries* markers = window->Chart()->Series("MusicSeries2");
   ASSERT_TRUE(markers);
   ASSERT_EQ(markers->Count(), 16);
   for (int i = 0; i < markers->Count(); ++i) {
@@ -510,9 +510,9 @@ TEST_F(EqBands, PageChangeChoosesTheShownEqualiserAndTheSystemPageShowsNone) {
   EXPECT_EQ(markers->Label(15), "HPF");
 
   ShowPage(1);
-  EXPECT_EQ(window->ShownEq, 1);
-  EXPECT_FALSE(window->SystemPage->isVisibleTo(window.get()));
-  EXPECT_EQ(window->functionPages->currentIndex(), 1);
+  EXPECT_EQ(window->ShownEqualiser(), 1);
+  EXPECT_FALSE(window->SystemPanel()->isVisibleTo(window.get()));
+  EXPECT_EQ(window->FunctionPages()->currentIndex(), 1);
   EXPECT_EQ(curveUpdates, std::vector<int>{1});
   EXPECT_TRUE(Sent().empty());
 }

@@ -35,7 +35,7 @@ class LayoutFit : public ParameterWindowTest, public ::testing::WithParamInterfa
   template <class Check>
   void OnEveryPage(Check check) {
     for (int page = 0; page < 4; ++page) {
-      window->channelTabs->setCurrentIndex(page);
+      window->ChannelTabs()->setCurrentIndex(page);
       QApplication::processEvents();
       check();
     }

@@ -51,13 +51,14 @@ class ParameterWindowTest : public ::testing::Test {
 
   void SetUp() override {
     window = std::make_unique<ui::ParameterWindow>(params);
-    window->Pause = [this](int ms) { pauses.push_back(ms); };
-    window->Wait = [this](int ms, std::function<void()> then) {
-      pauses.push_back(ms);
-      then();
-    };
-    window->OnSystemResetReconnect = [this] { ++reconnects; };
-    window->OnEqCurvesUpdate = [this](int eq) { curveUpdates.push_back(eq); };
+    window->SetHooks({.systemResetReconnect = [this] { ++reconnects; },
+                      .pause = [this](int ms) { pauses.push_back(ms); },
+                      .wait =
+                          [this](int ms, std::function<void()> then) {
+                            pauses.push_back(ms);
+                            then();
+                          },
+                      .eqCurvesUpdate = [this](int eq) { curveUpdates.push_back(eq); }});
     window->BindControlAddresses();
     params.RefreshView(0);
     curveUpdates.clear();

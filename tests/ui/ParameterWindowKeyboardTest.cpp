@@ -25,7 +25,7 @@ class KeyboardWalk : public ParameterWindowTest, public ::testing::WithParamInte
   void SetUp() override {
     ParameterWindowTest::SetUp();
     ShowActive();
-    window->channelTabs->setCurrentIndex(GetParam());
+    window->ChannelTabs()->setCurrentIndex(GetParam());
     QApplication::processEvents();
   }
 
@@ -42,7 +42,7 @@ class KeyboardWalk : public ParameterWindowTest, public ::testing::WithParamInte
 
   // Focus stops from the tab bar with the key until the walk is back at the start.
   std::vector<QWidget*> Walk(Qt::Key key) {
-    QWidget* start = window->channelTabs->tabBar();
+    QWidget* start = window->ChannelTabs()->tabBar();
     start->setFocus(Qt::TabFocusReason);
     std::vector<QWidget*> stops{QApplication::focusWidget()};
     for (int i = 0; i < 400; ++i) {
@@ -116,11 +116,11 @@ TEST_F(ParameterWindowTest, CtrlTabSwitchesChannelPagesBothWays) {
   QWidget* focus = W<QWidget>("UpDown42");
   focus->setFocus();
   QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
-  EXPECT_EQ(window->channelTabs->currentIndex(), 1);
+  EXPECT_EQ(window->ChannelTabs()->currentIndex(), 1);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(window->channelTabs->currentIndex(), 3);
-  EXPECT_TRUE(window->SystemPage->isVisible());
+  EXPECT_EQ(window->ChannelTabs()->currentIndex(), 3);
+  EXPECT_TRUE(window->SystemPanel()->isVisible());
 }
 
 // A second window over its own port, driven by the mouse while the fixture's takes keys.
@@ -132,8 +132,7 @@ struct MouseRig {
   core::Params params{image, link};
   ui::ParameterWindow window{params};
   MouseRig() {
-    window.Pause = [](int) {};
-    window.OnEqCurvesUpdate = [](int) {};
+    window.SetHooks({.pause = [](int) {}, .eqCurvesUpdate = [](int) {}});
     window.BindControlAddresses();
     params.RefreshView(0);
     port.OpenPort();
@@ -159,16 +158,16 @@ TEST_F(ParameterWindowTest, StepperKeysSendTheFramesOfTheirArrows) {
         {Qt::Key_PageUp,
          [&] {
            // What an arrow held past the timer sends on its next repeat.
-           mouse.window.StepperHeld = true;
+           mouse.window.OnHeldArrowTimer();
            clicked->ArrowClick(StepDirection::Up);
-           mouse.window.StepperHeld = false;
+           mouse.window.OnStepperReleased(clicked);
          }},
         {Qt::Key_Down, [&] { QTest::mouseClick(clicked, Qt::LeftButton, {}, lower); }},
         {Qt::Key_PageDown,
          [&] {
-           mouse.window.StepperHeld = true;
+           mouse.window.OnHeldArrowTimer();
            clicked->ArrowClick(StepDirection::Down);
-           mouse.window.StepperHeld = false;
+           mouse.window.OnStepperReleased(clicked);
          }},
     };
     for (const Step& step : steps) {
@@ -196,7 +195,7 @@ TEST_F(ParameterWindowTest, AHeldStepStopsAtTheEndOfTheRange) {
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x012F, 250}}));
   QTest::keyClick(stepper, Qt::Key_PageUp);
   EXPECT_TRUE(Sent().empty());
-  EXPECT_FALSE(window->StepperHeld);
+  EXPECT_FALSE(window->ArrowHeld());
 }
 
 }  // namespace
@@ -208,7 +207,7 @@ TEST_F(ParameterWindowTest, EveryKindOfControlShowsItsFocus) {
   window->show();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  QWidget* parking = window->channelTabs->tabBar();
+  QWidget* parking = window->ChannelTabs()->tabBar();
   parking->setFocus(Qt::TabFocusReason);
   QTest::keyClick(parking, Qt::Key_Tab);  // from now on a keyboard user's focus
   for (const char* name : {"UpDown42", "LRTrackBar", "RzEdit3", "RzButton3", "CheckBox13", "RzRadioButton1",
@@ -257,7 +256,7 @@ class ProgramKeyboard : public ProgramFixture {
   }
   // Stops from the tab row with the key until the walk is back there.
   std::vector<QWidget*> Walk(bool forward) {
-    QWidget* start = window->channelTabs->tabBar();
+    QWidget* start = window->ChannelTabs()->tabBar();
     start->setFocus(Qt::TabFocusReason);
     std::vector<QWidget*> stops;
     for (int i = 0; i < 400; ++i) {
@@ -278,7 +277,7 @@ class ProgramKeyboard : public ProgramFixture {
 TEST_F(ProgramKeyboard, ShiftTabWalksTabsStopsBackwardsOnEveryPage) {
   for (int page = 0; page < 4; ++page) {
     SCOPED_TRACE(page);
-    window->channelTabs->setCurrentIndex(page);
+    window->ChannelTabs()->setCurrentIndex(page);
     QApplication::processEvents();
     const std::vector<QWidget*> forward = Walk(true);
     std::vector<QWidget*> backward = Walk(false);
@@ -296,10 +295,10 @@ TEST_F(ProgramKeyboard, CtrlPageDownAndUpSwitchPagesLikeCtrlTab) {
   QWidget* focus = window->Control("UpDown42");
   focus->setFocus();
   QTest::keyClick(focus, Qt::Key_PageDown, Qt::ControlModifier);
-  EXPECT_EQ(window->channelTabs->currentIndex(), 1);
+  EXPECT_EQ(window->ChannelTabs()->currentIndex(), 1);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
-  EXPECT_EQ(window->channelTabs->currentIndex(), 3);
+  EXPECT_EQ(window->ChannelTabs()->currentIndex(), 3);
 }
 
 // After a preset load, undo and redo, A/B, and the window's being disabled for a while (as during a

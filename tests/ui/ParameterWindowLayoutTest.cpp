@@ -21,29 +21,29 @@ TEST_F(ParameterWindowTest, WindowAreasStandWhereTheyBelong) {
   EXPECT_EQ(window->objectName(), "Form2");
   EXPECT_EQ(window->windowTitle(), QStringLiteral("主窗口"));  // "Main Window" in English
   EXPECT_EQ(window->size(), QSize(1032, 619));
-  EXPECT_EQ(window->heldArrowTimer.interval(), 1000);
-  EXPECT_FALSE(window->heldArrowTimer.isActive());
+  EXPECT_EQ(window->HeldArrowTimer().interval(), 1000);
+  EXPECT_FALSE(window->HeldArrowTimer().isActive());
 
-  EXPECT_EQ(window->channelTabs->geometry(), QRect(0, 0, 1032, 305));
-  EXPECT_EQ(window->chart->geometry(), QRect(0, 305, 1032, 260));
-  EXPECT_EQ(window->chart->objectName(), "Chart2");
-  EXPECT_EQ(window->functionPages->geometry(), QRect(0, 565, 1032, 54));
-  EXPECT_EQ(window->SystemPage->size(), QSize(1030, 592));
-  EXPECT_TRUE(window->SystemPage->isHidden());
+  EXPECT_EQ(window->ChannelTabs()->geometry(), QRect(0, 0, 1032, 305));
+  EXPECT_EQ(window->Chart()->geometry(), QRect(0, 305, 1032, 260));
+  EXPECT_EQ(window->Chart()->objectName(), "Chart2");
+  EXPECT_EQ(window->FunctionPages()->geometry(), QRect(0, 565, 1032, 54));
+  EXPECT_EQ(window->SystemPanel()->size(), QSize(1030, 592));
+  EXPECT_TRUE(window->SystemPanel()->isHidden());
 
   const char* const sheets[][3] = {
       {"TabSheet1", "音乐", "Music"}, {"TabSheet2", "话筒", "Mic"}, {"TabSheet3", "效果", "Effect"}, {"TabSheet7", "系统", "System"}};
-  ASSERT_EQ(window->channelTabs->count(), 4);
+  ASSERT_EQ(window->ChannelTabs()->count(), 4);
   for (int i = 0; i < 4; ++i) {
-    QWidget* page = window->channelTabs->widget(i);
+    QWidget* page = window->ChannelTabs()->widget(i);
     EXPECT_EQ(page->objectName(), sheets[i][0]);
-    EXPECT_EQ(window->channelTabs->tabText(i), sheets[i][1]);
+    EXPECT_EQ(window->ChannelTabs()->tabText(i), sheets[i][1]);
     EXPECT_EQ(page->property("hint").toString(), sheets[i][2]);
   }
   const char* const strip[] = {"TabSheet4", "TabSheet5", "TabSheet6"};
-  ASSERT_EQ(window->functionPages->count(), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(window->functionPages->widget(i)->objectName(), strip[i]);
-  EXPECT_EQ(window->functionPages->currentIndex(), 0);
+  ASSERT_EQ(window->FunctionPages()->count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(window->FunctionPages()->widget(i)->objectName(), strip[i]);
+  EXPECT_EQ(window->FunctionPages()->currentIndex(), 0);
 
   // The channel volumes sit in the tab row, right of the four 110-pixel tabs.
   for (const char* name : {"RzEdit105", "MusicVolBar", "RzEdit106", "RzEdit107", "MicVolBar", "RzEdit108",
@@ -303,22 +303,22 @@ TEST_F(ParameterWindowTest, PortAndPresetControlsOfTheSystemPageHaveTheirDesignI
 
 TEST_F(ParameterWindowTest, TheSystemTabCoversChartStripAndButtonsAndTheOtherTabsShowTheirFunctionBox) {
   window->show();
-  window->channelTabs->setCurrentIndex(3);
-  EXPECT_TRUE(window->SystemPage->isVisible());
-  EXPECT_EQ(window->ShownEq, 0);
+  window->ChannelTabs()->setCurrentIndex(3);
+  EXPECT_TRUE(window->SystemPanel()->isVisible());
+  EXPECT_EQ(window->ShownEqualiser(), 0);
   // The panel is 1030 pixels wide in the 1032-pixel window: a pixel of frame at either side.
-  const QRect covered = window->SystemPage->geometry().adjusted(-1, 0, 1, 0);
-  for (QWidget* w : {static_cast<QWidget*>(window->chart), static_cast<QWidget*>(window->functionPages),
-                     static_cast<QWidget*>(window->eqResetButton)})
+  const QRect covered = window->SystemPanel()->geometry().adjusted(-1, 0, 1, 0);
+  for (QWidget* w : {static_cast<QWidget*>(window->Chart()), static_cast<QWidget*>(window->FunctionPages()),
+                     static_cast<QWidget*>(window->EqResetButton())})
     EXPECT_TRUE(covered.contains(w->geometry())) << w->objectName().toStdString();
   EXPECT_FALSE(covered.intersects(W<QWidget>("MusicVolBar")->geometry()));
   EXPECT_TRUE(W<QWidget>("MusicVolBar")->isVisible());
 
-  window->channelTabs->setCurrentIndex(1);
-  EXPECT_FALSE(window->SystemPage->isVisible());
-  EXPECT_EQ(window->ShownEq, 1);
-  EXPECT_EQ(window->functionPages->currentWidget()->objectName(), "TabSheet5");
-  EXPECT_EQ(window->WheelTarget, 0);
+  window->ChannelTabs()->setCurrentIndex(1);
+  EXPECT_FALSE(window->SystemPanel()->isVisible());
+  EXPECT_EQ(window->ShownEqualiser(), 1);
+  EXPECT_EQ(window->FunctionPages()->currentWidget()->objectName(), "TabSheet5");
+  EXPECT_EQ(window->CurrentWheelTarget(), 0);
   EXPECT_EQ(curveUpdates, std::vector<int>{1});
 }
 

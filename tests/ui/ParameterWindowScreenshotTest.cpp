@@ -27,7 +27,7 @@ TEST_F(ParameterWindowTest, DISABLED_WritePageScreenshots) {
   const char* const names[] = {"parameter-window-music.png", "parameter-window-mic.png", "parameter-window-effect.png",
                                "parameter-window-system.png"};
   for (int page = 0; page < 4; ++page) {
-    window->channelTabs->setCurrentIndex(page);
+    window->ChannelTabs()->setCurrentIndex(page);
     QApplication::processEvents();
     EXPECT_TRUE(window->grab().save(QDir(dir).filePath(names[page]))) << names[page];
   }

@@ -254,8 +254,8 @@ TEST_F(ParameterWindowTest, ASliderRunsItsHandlerOnlyOnARealChangeAStepperRewrit
   window->ShowParam(0x0323, 127);
   EXPECT_EQ(W<QLineEdit>("Edit25")->text(), "381.0ms");
   EXPECT_EQ(Sent(), (std::vector<Frame>{{0x0323, 127}, {0x0323, 127}}));
-  EXPECT_EQ(window->WheelTarget, 1);
-  EXPECT_EQ(window->CurrentEqEdit, window->placeholderEdit);
+  EXPECT_EQ(window->CurrentWheelTarget(), 1);
+  EXPECT_EQ(window->CurrentValueEdit(), window->PlaceholderEdit());
 }
 
 TEST_F(ParameterWindowTest, ShowingSystemResetOnLightsItWithoutReconnecting) {

@@ -358,8 +358,8 @@ TEST_F(PresetCommandsTest, AFifoOrAHugeFileIsRefusedBeforeTheQuestion) {
 
 TEST_F(PresetCommandsTest, SystemPageButtonsRunTheCommands) {
   Start();
-  program->parameterWindow()->savePresetButton->click();
-  program->parameterWindow()->loadPresetButton->click();
+  program->parameterWindow()->SavePresetButton()->click();
+  program->parameterWindow()->LoadPresetButton()->click();
   EXPECT_EQ(dialogs.filters.size(), 2) << "both buttons opened their dialog";
 }
 

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFormLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -96,6 +98,80 @@ TEST_F(PresetExchangeTest, TheCopyDialogCopiesOneEqualiserAsOneUndoableStep) {
   EXPECT_EQ(program->image(), before);
   EXPECT_FALSE(program->systemWindow()->CopyMode({1, 1, false}, {2, 1, false})) << "another channel";
   EXPECT_TRUE(dialogs.MessageTexts().back().contains(QStringLiteral("只能复制到同一通道的另一个模式")));
+}
+
+// Every text of the copy dialog, its refusals and the recent list's empty entry in the language
+// shown, so that no text of one language ever shows in the other.
+TEST_F(PresetExchangeTest, TheCopyAndImportToolsSpeakTheLanguageShown) {
+  StartWith(WithSettings());
+  const QString onlyHighPass = Write("hp.txt", "Filter 1: ON HP Fc 30 Hz\n");
+  struct Case {
+    bool english;
+    QString title;
+    QStringList labels, channels, parts, recent;
+    QString refused, unchanged, noFilter;
+  };
+  const Case cases[] = {
+      {false, QStringLiteral("复制模式"),
+       {QStringLiteral("通道(&C)"), QStringLiteral("从(&F)"), QStringLiteral("到(&T)"), QStringLiteral("复制(&O)")},
+       {QStringLiteral("音乐"), QStringLiteral("话筒"), QStringLiteral("效果")},
+       {QStringLiteral("整个模式"), QStringLiteral("仅均衡器")},
+       {QStringLiteral("（无）")},
+       QStringLiteral("：只能复制到同一通道的另一个模式"),
+       QStringLiteral("：两者的值已相同，没有任何改变。"),
+       QStringLiteral(" 中没有可用于 ")},
+      {true, QStringLiteral("Copy mode"),
+       {QStringLiteral("&Channel"), QStringLiteral("&From"), QStringLiteral("&To"), QStringLiteral("&Copy")},
+       {QStringLiteral("Music"), QStringLiteral("Microphone"), QStringLiteral("Effect")},
+       {QStringLiteral("the whole mode"), QStringLiteral("the equaliser only")},
+       {QStringLiteral("(none)")},
+       QStringLiteral(": a mode is copied onto a mode of its own channel"),
+       QStringLiteral(": the two hold the same values already; nothing changed."),
+       QStringLiteral("No peaking filter in hp.txt can go into ")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.english ? "English" : "Chinese");
+    program->SetEnglishMode(c.english);
+    QString title;
+    QStringList labels, channels, parts;
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->objectName() == "ModeCopyDialog") {
+          title = dialog->windowTitle();
+          auto* form = qobject_cast<QFormLayout*>(dialog->layout());
+          for (const char* name : {"CopyChannel", "CopyFrom", "CopyTo", "CopyPart"})
+            if (auto* label = qobject_cast<QLabel*>(form->labelForField(dialog->findChild<QComboBox*>(name))))
+              labels << label->text();
+          for (auto [box, texts] : {std::pair{"CopyChannel", &channels}, std::pair{"CopyPart", &parts}}) {
+            auto* combo = dialog->findChild<QComboBox*>(box);
+            for (int i = 0; i < combo->count(); ++i) *texts << combo->itemText(i);
+          }
+          dialog->reject();
+        }
+    });
+    frame().copyModeItem->trigger();
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(labels, c.labels);
+    EXPECT_EQ(channels, c.channels);
+    EXPECT_EQ(parts, c.parts);
+    EXPECT_EQ(RecentTexts(), c.recent);
+
+    dialogs.messages.clear();
+    EXPECT_FALSE(program->systemWindow()->CopyMode({1, 1, false}, {2, 1, false}));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.endsWith(c.refused)) << dialogs.messages[0].text.toStdString();
+    // The first copy makes the two alike; the second changes nothing and says so.
+    program->systemWindow()->CopyMode({1, 1, false}, {1, 2, false});
+    dialogs.messages.clear();
+    EXPECT_FALSE(program->systemWindow()->CopyMode({1, 1, false}, {1, 2, false}));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.endsWith(c.unchanged)) << dialogs.messages[0].text.toStdString();
+
+    dialogs.messages.clear();
+    EXPECT_FALSE(program->systemWindow()->ImportEqFile(onlyHighPass, 1, 0));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(c.noFilter)) << dialogs.messages[0].text.toStdString();
+  }
 }
 
 TEST_F(PresetExchangeTest, AnImportKeptToRangeAsksWithBothReportsAndExportReadsBack) {

@@ -39,7 +39,7 @@ TEST_P(SmallScreen, EveryControlCanBeScrolledIntoView) {
 
   int checked = 0;
   for (int page = 0; page < 4; ++page) {
-    window.channelTabs->setCurrentIndex(page);
+    window.ChannelTabs()->setCurrentIndex(page);
     for (QWidget* w : window.findChildren<QWidget*>()) {
       if (!IsEditingControl(w) || !w->isVisible() || w->focusPolicy() == Qt::NoFocus) continue;
       w->setFocus(Qt::TabFocusReason);

@@ -361,7 +361,7 @@ TEST_F(PortListTest, ATypedPortIsTriedLikeACommandLinePort) {
     QTest::keyClicks(box, c.typed);
     EXPECT_EQ(box->currentText(), c.typed);
     if (c.enter) QTest::keyClick(box, Qt::Key_Return);
-    else program->parameterWindow()->connectButton->click();
+    else program->parameterWindow()->ConnectButton()->click();
     const QString name = c.typed.trimmed();
     EXPECT_EQ(failing.CommName(), name.toStdString());
     EXPECT_EQ(box->currentText(), name);

@@ -25,7 +25,7 @@ class StepperEntry : public ParameterWindowTest {
 };
 
 TEST_F(StepperEntry, AClickIntoTheValueBoxFocusesItsStepperSoThatUpStepsIt) {
-  window->channelTabs->setCurrentIndex(2);
+  window->ChannelTabs()->setCurrentIndex(2);
   window->show();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

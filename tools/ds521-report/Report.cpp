@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/Bilingual.h"
 #include "core/Catalogue.h"
 #include "core/PresetDiff.h"
 #include "eq/EqResponse.h"
@@ -18,6 +19,17 @@
 namespace report {
 
 namespace {
+
+using Text = core::Bilingual<QString>;
+const Text ChartAxes{QStringLiteral("频率 / 增益"), QStringLiteral("Hz / dB")};
+const Text PageHeader{QStringLiteral("数字音频效果控制器 · 报告"), QStringLiteral("Audio Effect Controller · report")};
+const Text PageWord{QStringLiteral("页"), QStringLiteral("page")};
+const Text DocumentTitle{QStringLiteral("数字音频效果控制器报告"), QStringLiteral("Audio Effect Controller report")};
+const Text CannotWrite{QStringLiteral("无法写入 %1"), QStringLiteral("cannot write %1")};
+const core::Bilingual<QStringList> BandColumns{{"段", "频率", "增益", "Q", "直通"},
+                                               {"band", "frequency", "gain", "Q", "bypass"}};
+const Text BypassSuffix{QStringLiteral(" 直通"), QStringLiteral(" bypass")};
+const Text OtherParameters{QStringLiteral("其他参数"), QStringLiteral("Other parameters")};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -78,7 +90,7 @@ void DrawCurves(QPainter& p, const QRectF& area, const eq::EqCurves& curves, boo
   }
   p.setPen(Qt::darkGray);
   p.drawText(QRectF(area.left(), area.top() + 2, area.width() - 4, 14), Qt::AlignRight,
-             english ? QStringLiteral("Hz / dB") : QStringLiteral("频率 / 增益"));
+             ChartAxes.In(english));
   p.restore();
 }
 
@@ -103,11 +115,11 @@ class Writer {
     p_.setFont(bold);
     p_.drawText(QRectF(0, 0, w, 26), Qt::AlignLeft | Qt::AlignVCenter, title);
     p_.restore();
-    QString line = options_.english ? QStringLiteral("Audio Effect Controller · report") : QStringLiteral("数字音频效果控制器 · 报告");
+    QString line = PageHeader.In(options_.english);
     if (!options_.venue.isEmpty()) line += QStringLiteral(" · ") + options_.venue;
     if (!options_.source.isEmpty()) line += QStringLiteral(" · ") + options_.source;
     line += QStringLiteral(" · ") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    line += QStringLiteral(" · %1 %2/%3").arg(options_.english ? QStringLiteral("page") : QStringLiteral("页"))
+    line += QStringLiteral(" · %1 %2/%3").arg(PageWord.In(options_.english))
                 .arg(pages_).arg(ReportPages);
     p_.setPen(Qt::darkGray);
     p_.drawText(QRectF(0, 26, w, 14), Qt::AlignLeft | Qt::AlignVCenter, line);
@@ -185,12 +197,12 @@ QString WriteReport(const core::ParamImage& image, const QString& file, const Re
   QPdfWriter pdf(file);
   pdf.setPageSize(QPageSize(QPageSize::A4));
   pdf.setPageMargins(QMarginsF(16, 14, 16, 14), QPageLayout::Millimeter);
-  pdf.setTitle(en ? QStringLiteral("Audio Effect Controller report") : QStringLiteral("数字音频效果控制器报告"));
+  pdf.setTitle(DocumentTitle.In(en));
   pdf.setCreator(QStringLiteral("Audio Effect Controller"));
   // Points as the painter's unit: the layout below is in points.
   pdf.setResolution(72);
   Writer w(pdf, options);
-  if (!w.Ok()) return en ? QStringLiteral("cannot write %1").arg(file) : QStringLiteral("无法写入 %1").arg(file);
+  if (!w.Ok()) return CannotWrite.In(en).arg(file);
 
   // The system block.
   w.Page(Q(core::PlaceName(core::SystemGroup, 0, en)));
@@ -208,10 +220,7 @@ QString WriteReport(const core::ParamImage& image, const QString& file, const Re
       const eq::EqCurves& curves = calculator.Compute(image, eq, mode, eq::CurveStateFromImage(image, eq, mode));
       w.Chart(curves);
 
-      std::vector<QStringList> bands{{en ? QStringLiteral("band") : QStringLiteral("段"),
-                                      en ? QStringLiteral("frequency") : QStringLiteral("频率"),
-                                      en ? QStringLiteral("gain") : QStringLiteral("增益"), QStringLiteral("Q"),
-                                      en ? QStringLiteral("bypass") : QStringLiteral("直通")}};
+      std::vector<QStringList> bands{BandColumns.In(en)};
       for (const core::EqBand& b : core::EqBands(eq)) {
         const auto cell = [&](std::uint16_t address) { return image.Cell(group, mode, address & 0xFF); };
         bands.push_back({Q(b.bypassCaption), Q(core::EqFreqText(cell(b.freq))), Q(core::Level(cell(b.gain))),
@@ -222,7 +231,7 @@ QString WriteReport(const core::ParamImage& image, const QString& file, const Re
         if (def.group() != group || def.band != 0) continue;
         QString name = Q(core::ParamName(def, en));
         if (def.kind == core::Kind::EqBypass)
-          name = Q(core::EqSectionOf(def, mode)) + (en ? QStringLiteral(" bypass") : QStringLiteral(" 直通"));
+          name = Q(core::EqSectionOf(def, mode)) + BypassSuffix.In(en);
         others.emplace_back(name, Shown(def, image.Cell(group, mode, def.offset())));
       }
       if (eq == 2) {
@@ -232,11 +241,11 @@ QString WriteReport(const core::ParamImage& image, const QString& file, const Re
         w.Heading(Q(core::EqCaption[static_cast<std::size_t>(eq)]));
       }
       w.Table(bands);
-      w.Heading(en ? QStringLiteral("Other parameters") : QStringLiteral("其他参数"));
+      w.Heading(OtherParameters.In(en));
       w.Pairs(others);
     }
   }
-  if (!w.End()) return en ? QStringLiteral("cannot write %1").arg(file) : QStringLiteral("无法写入 %1").arg(file);
+  if (!w.End()) return CannotWrite.In(en).arg(file);
   return {};
 }
 

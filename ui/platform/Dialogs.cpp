@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include "core/Bilingual.h"
 #include "ui/platform/Settings.h"
 
 namespace ui {
@@ -65,18 +66,21 @@ void QtDialogs::Remember(const QString& chosen) {
   if (settings_ && !chosen.isEmpty()) settings_->SetPresetFolder(QFileInfo(chosen).absolutePath());
 }
 
+namespace {
+const core::Bilingual<QString> LoadCaption{QStringLiteral("导入预设"), QStringLiteral("Load a preset")};
+const core::Bilingual<QString> SaveCaption{QStringLiteral("保存预设"), QStringLiteral("Save the settings as a preset")};
+}  // namespace
+
 // The platform's own file dialogs where it has them (QFileDialog uses them unless told not to),
 // opening in the folder of the last preset.
 QString QtDialogs::OpenFileName(QWidget* owner, const QString& filter) {
-  const QString caption = english_ ? QStringLiteral("Load a preset") : QStringLiteral("导入预设");
-  const QString chosen = QFileDialog::getOpenFileName(owner, caption, StartFolder(), filter);
+  const QString chosen = QFileDialog::getOpenFileName(owner, LoadCaption.In(english_), StartFolder(), filter);
   Remember(chosen);
   return chosen;
 }
 
 QString QtDialogs::SaveFileName(QWidget* owner, const QString& filter) {
-  const QString caption = english_ ? QStringLiteral("Save the settings as a preset") : QStringLiteral("保存预设");
-  const QString chosen = QFileDialog::getSaveFileName(owner, caption, StartFolder(), filter);
+  const QString chosen = QFileDialog::getSaveFileName(owner, SaveCaption.In(english_), StartFolder(), filter);
   Remember(chosen);
   return chosen;
 }

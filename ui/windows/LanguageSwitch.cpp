@@ -31,7 +31,6 @@ namespace ui {
 namespace {
 
 const core::Bilingual<QString> Title{QStringLiteral("数字音频效果控制器"), QStringLiteral("Audio Effect Controller")};
-const QString ChineseWait = QStringLiteral("请稍等,此操作可能需要几十秒时间。    ");
 
 bool HasHint(const QObject* o) { return o->property("hint").isValid(); }
 
@@ -137,8 +136,7 @@ void MainFrame::TranslateWorkingWindows(bool english) {
 }
 
 void MainFrame::SetWaitText(bool english) {
-  QLabel* label = program_.linkWindow()->waitLabel;
-  label->setText(english ? label->property("hint").toString() : ChineseWait);
+  program_.linkWindow()->waitLabel->setText(LinkWindow::WaitText.In(english));
 }
 
 // --- the language file ---------------------------------------------------------------------

@@ -5,6 +5,10 @@
 
 namespace ui {
 
+const core::Bilingual<QString> LinkWindow::WaitText{
+    QStringLiteral("请稍等,此操作可能需要几十秒时间。    "),
+    QStringLiteral("Please wait, this operation may take tens of seconds time.")};
+
 LinkWindow::LinkWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("Form4");
   setWindowTitle(QStringLiteral("PC<<--->>Device"));
@@ -29,9 +33,9 @@ LinkWindow::LinkWindow(QWidget* parent) : QWidget(parent) {
   progressBar->setValue(0);
   progressBar->setGeometry(16, 72, 458, 22);
 
-  waitLabel = new QLabel(QStringLiteral("请稍等,此操作可能需要几十秒时间。    "), this);
+  waitLabel = new QLabel(WaitText.chinese, this);
   waitLabel->setObjectName("Label3");
-  waitLabel->setProperty("hint", QStringLiteral("Please wait, this operation may take tens of seconds time."));
+  waitLabel->setProperty("hint", WaitText.english);
   waitLabel->setGeometry(16, 102, 460, 20);
 
   checkButton = new QPushButton(QStringLiteral("Check"), this);

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "core/Bilingual.h"
+
 namespace ui {
 
 // Shows the user that the program is looking for the processor or moving its settings: what
@@ -14,6 +16,9 @@ class LinkWindow : public QWidget {
   Q_OBJECT
  public:
   explicit LinkWindow(QWidget* parent = nullptr);
+
+  // The request to wait, in either language.
+  static const core::Bilingual<QString> WaitText;
 
   QLabel* titleLabel;     // the program's name
   QLabel* progressLabel;  // "Check Port", "Device Data to PC..." and the like

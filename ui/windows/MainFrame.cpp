@@ -40,6 +40,7 @@ namespace ui {
 namespace {
 
 using Texts = core::Bilingual<QString>;
+const Texts NoRecentPresets{QStringLiteral("（无）"), QStringLiteral("(none)")};
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QAction* MakeItem(QMenu* menu, const char* name, const QString& caption, const QString& english) {
@@ -446,7 +447,7 @@ QString MainFrame::StatusResultText() const {
 void MainFrame::RefreshStatusBar() {
   if (!portStatus_ || !program_.presenter()) return;
   if (program_.parameterWindow()) {
-    if (auto* ports = qobject_cast<PortComboBox*>(program_.parameterWindow()->portBox)) ports->SetEnglish(program_.EnglishMode());
+    if (auto* ports = qobject_cast<PortComboBox*>(program_.parameterWindow()->PortBox())) ports->SetEnglish(program_.EnglishMode());
   }
   portStatus_->setText(StatusPortText());
   linkStatus_->setText(StatusLinkText());
@@ -549,7 +550,7 @@ void MainFrame::RefreshRecentMenu() {
   recentMenu->clear();
   const QStringList paths = program_.settings()->RecentPresets();
   if (paths.isEmpty()) {
-    recentMenu->addAction(program_.EnglishMode() ? QStringLiteral("(none)") : QStringLiteral("（无）"))->setEnabled(false);
+    recentMenu->addAction(NoRecentPresets.In(program_.EnglishMode()))->setEnabled(false);
     return;
   }
   for (int i = 0; i < paths.size(); ++i) {

@@ -169,4 +169,12 @@ void ParameterWindow::BindControlAddresses() {
   }
 }
 
+void ParameterWindow::SetHooks(Hooks hooks) {
+  if (hooks.systemResetReconnect) OnSystemResetReconnect = std::move(hooks.systemResetReconnect);
+  if (hooks.confirmSystemReset) ConfirmSystemReset = std::move(hooks.confirmSystemReset);
+  if (hooks.pause) Pause = std::move(hooks.pause);
+  if (hooks.wait) Wait = std::move(hooks.wait);
+  if (hooks.eqCurvesUpdate) OnEqCurvesUpdate = std::move(hooks.eqCurvesUpdate);
+}
+
 }  // namespace ui

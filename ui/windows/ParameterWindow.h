@@ -93,7 +93,59 @@ class ParameterWindow : public QWidget, public core::IParamView {
     return qobject_cast<T*>(Control(name));
   }
 
-  // --- Window state ------------------------------------------------------------------------
+  // --- Window state, for the presenter and tests ------------------------------------------------
+  int ShownEqualiser() const { return ShownEq; }  // 0 music, 1 microphone, 2 effect
+  bool ArrowHeld() const { return StepperHeld; }  // a stepper arrow held past the timer
+  const QTimer& HeldArrowTimer() const { return heldArrowTimer; }
+  int CurrentWheelTarget() const { return WheelTarget; }  // 0 nothing, 1 the value edit, 2 the slider
+  HintEdit* CurrentValueEdit() const { return CurrentEqEdit; }
+  HintEdit* PlaceholderEdit() const { return placeholderEdit; }  // current while no value edit is
+  TrackBar* CurrentWheelSlider() const { return WheelSlider; }
+  // The two effect blocks' short names, by the effect mode ("ECHO-A", "ECHO-B" ...).
+  const std::array<QString, 2>& EffectBlockTitles() const { return EffectBlockNames; }
+
+  // --- Hooks to the rest of the program ------------------------------------------------------
+  struct Hooks {
+    // The system window's connect action, run by "System Reset" ON while on-line.
+    std::function<void()> systemResetReconnect{};
+    // Asked before "System Reset" ON does anything; false leaves everything as it was.
+    std::function<bool()> confirmSystemReset{};
+    // The blocking pause before that reconnect; a real pause unless replaced.
+    std::function<void(int ms)> pause{};
+    // Runs `then` after `ms` without freezing the window (the program's pause at the end of a
+    // drag); input that could act waits for it. Tests may run it at once.
+    std::function<void(int ms, std::function<void()> then)> wait{};
+    // Recomputes and draws the shown equaliser's curves (the chart's part).
+    std::function<void(int eq)> eqCurvesUpdate{};
+  };
+  // Takes the hooks given; one left empty keeps the one in place (the real pause and wait).
+  void SetHooks(Hooks hooks);
+
+  // --- Named areas ---------------------------------------------------------------------------
+  // Each with its objectName, the id the catalogue, the layout tables and the tests use.
+  QTabWidget* ChannelTabs() const { return channelTabs; }
+  QTabWidget* FunctionPages() const { return functionPages; }
+  HintGroupBox* SystemPanel() const { return SystemPage; }
+  HintGroupBox* EffectEqBoxA() const { return effectEqBoxA; }
+  HintGroupBox* EffectEqBoxB() const { return effectEqBoxB; }
+  ColorButton* EqResetButton() const { return eqResetButton; }
+  ColorButton* EqBypassButton() const { return eqBypassButton; }
+  ColorButton* EqBypassButtonB() const { return eqBypassButtonB; }
+  ColorButton* LoadPresetButton() const { return loadPresetButton; }
+  ColorButton* SavePresetButton() const { return savePresetButton; }
+  ColorButton* ConnectButton() const { return connectButton; }
+  ColorButton* DisconnectButton() const { return disconnectButton; }
+  QComboBox* PortBox() const { return portBox; }
+  QComboBox* BaudBox() const { return baudBox; }
+  KeyScale* KeyScaleBar() const { return keyScale; }
+  ChartWidget* Chart() const { return chart; }
+
+ private:
+  // The window's parts build and keep its areas and state.
+  friend class ChartDrag;
+  friend class EqualiserPanel;
+  friend class ParameterPages;
+
   bool StepperHeld = false;
   QTimer heldArrowTimer;  // held stepper arrow, 1000 ms
   int ShownEq = 0;
@@ -103,21 +155,13 @@ class ParameterWindow : public QWidget, public core::IParamView {
   TrackBar* WheelSlider = nullptr;
   std::array<QString, 2> EffectBlockNames{"ECHO-A", "ECHO-B"};
 
-  // --- Hooks to the rest of the program ------------------------------------------------------
-  // The system window's connect action, run by "System Reset" ON while on-line.
+  // The hooks (Hooks above).
   std::function<void()> OnSystemResetReconnect;
-  // Asked before "System Reset" ON does anything; false leaves everything as it was.
   std::function<bool()> ConfirmSystemReset;
-  // The blocking pause before that reconnect; a real pause unless replaced.
   std::function<void(int ms)> Pause;
-  // Runs `then` after `ms` without freezing the window (the program's pause at the end of a
-  // drag); input that could act waits for it. Tests may run it at once.
   std::function<void(int ms, std::function<void()> then)> Wait;
-  // Recomputes and draws the shown equaliser's curves (the chart's part).
   std::function<void(int eq)> OnEqCurvesUpdate;
 
-  // --- Named areas ---------------------------------------------------------------------------
-  // Each with its objectName, the id the catalogue, the layout tables and the tests use.
   QTabWidget* channelTabs = nullptr;        // music, microphone, effect, system ("RzPageControl1")
   QTabWidget* functionPages = nullptr;      // the bottom strip of the shown channel ("RzPageControl2")
   HintGroupBox* SystemPage = nullptr;       // covers the chart while the system tab is chosen
@@ -134,7 +178,6 @@ class ParameterWindow : public QWidget, public core::IParamView {
   QComboBox* baudBox = nullptr;             // the baud list ("RzComboBox2")
   KeyScale* keyScale = nullptr;
 
- private:
   // Set-up after construction (ParameterWindow.cpp).
   void ResolveBindings();
   void ConnectHandlers();
@@ -174,9 +217,10 @@ class ParameterWindow : public QWidget, public core::IParamView {
   // --- chart ---
   // The response chart: its series, the curves of the shown equaliser, the band markers and
   // editing by dragging them (ChartDrag), the wheel and the step buttons (ParameterWindowChart.cpp).
- public:
+ private:
   ChartWidget* chart = nullptr;
 
+ public:
   // First showing, run once at creation: the chart grid and labels, the flags cleared.
   void OnFirstShow();
 

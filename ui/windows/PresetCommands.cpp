@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "Report.h"
+#include "core/Bilingual.h"
 #include "core/CellDiff.h"
 #include "core/EqExchange.h"
 #include "core/PresetDiff.h"
@@ -24,6 +25,27 @@ namespace ui {
 namespace {
 const QString PresetFilter = QStringLiteral("*.dat (*.dat)");
 const QString PresetCaption = QStringLiteral("information");
+using Text = core::Bilingual<QString>;
+const Text NotAPreset{QStringLiteral("“%1”不是本处理器的预设，或已损坏"),
+                      QStringLiteral("“%1” is not a preset of this processor, or is damaged")};
+const Text PresetGone{QStringLiteral("预设文件已不存在：\n%1"), QStringLiteral("The preset is no longer there:\n%1")};
+const Text SameValues{QStringLiteral("：两者的值已相同，没有任何改变。"),
+                      QStringLiteral(": the two hold the same values already; nothing changed.")};
+const Text CopyCaption{QStringLiteral("复制模式"), QStringLiteral("Copy mode")};
+const core::Bilingual<QStringList> CopyChannels{{"音乐", "话筒", "效果"}, {"Music", "Microphone", "Effect"}};
+const core::Bilingual<QStringList> CopyParts{{"整个模式", "仅均衡器"}, {"the whole mode", "the equaliser only"}};
+const Text CopyChannelLabel{QStringLiteral("通道(&C)"), QStringLiteral("&Channel")};
+const Text CopyFromLabel{QStringLiteral("从(&F)"), QStringLiteral("&From")};
+const Text CopyToLabel{QStringLiteral("到(&T)"), QStringLiteral("&To")};
+const Text CopyPartLabel{QStringLiteral("复制(&O)"), QStringLiteral("&Copy")};
+const Text NoFilterFits{QStringLiteral("%1 中没有可用于 %2 的峰值滤波器。"),
+                        QStringLiteral("No peaking filter in %1 can go into %2.")};
+const Text ImportQuestion{QStringLiteral("导入到 %1？以下内容无法照原样采用："),
+                          QStringLiteral("Import into %1? Not everything can be taken as it stands:")};
+const Text ApplyTheRest{QStringLiteral("\n是否采用其余内容？"), QStringLiteral("\nApply the rest?")};
+const Text SameFilters{QStringLiteral(" 已是这些滤波器，没有任何改变。"),
+                       QStringLiteral(" holds these filters already; nothing changed.")};
+const Text ReportWritten{QStringLiteral("报告已保存在"), QStringLiteral("Report written to ")};
 
 std::filesystem::path ToPath(const QString& path) { return core::PathFromUtf8(path.toUtf8().toStdString()); }
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -76,15 +98,14 @@ bool SystemWindow::ReadPresetIntoImage(const QString& path, core::CellDiff& diff
                                          detail);
       return false;
     case core::PresetStatus::Damaged:
-      program_.ShowBilingualMessage(QStringLiteral("数据文件损坏!"), QStringLiteral("Data file is corrupted!"),
+      program_.ShowBilingualMessage({QStringLiteral("数据文件损坏!"), QStringLiteral("Data file is corrupted!")},
                                     program_.EnglishMode(), detail);
       return false;
     case core::PresetStatus::ParseError: {
       const QString name = QFileInfo(path).fileName();
       program_.dialogs().MessageWithDetail(
           this,
-          program_.EnglishMode() ? QStringLiteral("“%1” is not a preset of this processor, or is damaged").arg(name)
-                               : QStringLiteral("“%1”不是本处理器的预设，或已损坏").arg(name),
+          NotAPreset.In(program_.EnglishMode()).arg(name),
           PresetCaption, MessageKind::Error, detail);
       return false;
     }
@@ -121,8 +142,7 @@ void SystemWindow::LoadPresetFile(const QString& path) {
     // A file of the recent list that has gone: said, and taken off the list.
     PresetAborted = true;
     program_.dialogs().Message(this,
-                             program_.EnglishMode() ? QStringLiteral("The preset is no longer there:\n%1").arg(path)
-                                                  : QStringLiteral("预设文件已不存在：\n%1").arg(path),
+                             PresetGone.In(program_.EnglishMode()).arg(path),
                              PresetCaption, MessageKind::Information);
     program_.settings()->ForgetPreset(QFileInfo(path).absoluteFilePath());
     emit RecentPresetsChanged();
@@ -164,14 +184,14 @@ bool SystemWindow::CopyMode(const core::ModePart& from, const core::ModePart& to
   const bool en = program_.EnglishMode();
   const QString what = Q(core::ModePartName(from, en)) + QStringLiteral(" → ") + Q(core::ModePartName(to, en));
   if (const std::string refusal = core::CopyRefusal(from, to); !refusal.empty()) {
-    program_.dialogs().Message(this, en ? what + QStringLiteral(": ") + Q(refusal) : what + QStringLiteral("：只能复制到同一通道的另一个模式"),
+    const Text reason{QStringLiteral("：只能复制到同一通道的另一个模式"), QStringLiteral(": ") + Q(refusal)};
+    program_.dialogs().Message(this, what + reason.In(en),
                              PresetCaption, MessageKind::Information);
     return false;
   }
   const core::CellDiff diff = core::CopyDiff(program_.image(), from, to);
   if (diff.empty()) {
-    program_.dialogs().Message(this, en ? what + QStringLiteral(": the two hold the same values already; nothing changed.")
-                                      : what + QStringLiteral("：两者的值已相同，没有任何改变。"),
+    program_.dialogs().Message(this, what + SameValues.In(en),
                              PresetCaption, MessageKind::Information);
     return false;
   }
@@ -185,7 +205,7 @@ void SystemWindow::ShowCopyDialog() {
   const bool en = program_.EnglishMode();
   QDialog dialog(this);
   dialog.setObjectName("ModeCopyDialog");
-  dialog.setWindowTitle(en ? QStringLiteral("Copy mode") : QStringLiteral("复制模式"));
+  dialog.setWindowTitle(CopyCaption.In(en));
   auto* form = new QFormLayout(&dialog);
   const auto combo = [&](const char* name) {
     auto* box = new QComboBox(&dialog);
@@ -196,8 +216,8 @@ void SystemWindow::ShowCopyDialog() {
   QComboBox* from = combo("CopyFrom");
   QComboBox* to = combo("CopyTo");
   QComboBox* part = combo("CopyPart");
-  channel->addItems(en ? QStringList{"Music", "Microphone", "Effect"} : QStringList{"音乐", "话筒", "效果"});
-  part->addItems(en ? QStringList{"the whole mode", "the equaliser only"} : QStringList{"整个模式", "仅均衡器"});
+  channel->addItems(CopyChannels.In(en));
+  part->addItems(CopyParts.In(en));
   const auto fillModes = [=](int index) {
     const int group = index + 1;
     for (QComboBox* box : {from, to}) {
@@ -210,13 +230,13 @@ void SystemWindow::ShowCopyDialog() {
     from->setCurrentIndex(current);
     to->setCurrentIndex((current + 1) % from->count());
   };
-  fillModes(std::clamp(program_.parameterWindow() ? program_.parameterWindow()->ShownEq : 0, 0, 2));
-  channel->setCurrentIndex(std::clamp(program_.parameterWindow() ? program_.parameterWindow()->ShownEq : 0, 0, 2));
+  fillModes(std::clamp(program_.parameterWindow() ? program_.parameterWindow()->ShownEqualiser() : 0, 0, 2));
+  channel->setCurrentIndex(std::clamp(program_.parameterWindow() ? program_.parameterWindow()->ShownEqualiser() : 0, 0, 2));
   connect(channel, &QComboBox::currentIndexChanged, &dialog, fillModes);
-  form->addRow(en ? QStringLiteral("&Channel") : QStringLiteral("通道(&C)"), channel);
-  form->addRow(en ? QStringLiteral("&From") : QStringLiteral("从(&F)"), from);
-  form->addRow(en ? QStringLiteral("&To") : QStringLiteral("到(&T)"), to);
-  form->addRow(en ? QStringLiteral("&Copy") : QStringLiteral("复制(&O)"), part);
+  form->addRow(CopyChannelLabel.In(en), channel);
+  form->addRow(CopyFromLabel.In(en), from);
+  form->addRow(CopyToLabel.In(en), to);
+  form->addRow(CopyPartLabel.In(en), part);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   form->addRow(buttons);
   connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -234,7 +254,7 @@ const QString FilterFilter = QStringLiteral("*.txt (*.txt);;* (*)");
 
 // The equaliser the chart shows and its channel's current mode.
 std::pair<int, int> ShownEqualiser(const Program& program) {
-  const int eq = std::clamp(program.parameterWindow() ? program.parameterWindow()->ShownEq : 0, 0, 2);
+  const int eq = std::clamp(program.parameterWindow() ? program.parameterWindow()->ShownEqualiser() : 0, 0, 2);
   return {eq + 1, program.params().CurrentMode[static_cast<std::size_t>(eq + 1)]};
 }
 }  // namespace
@@ -265,22 +285,19 @@ bool SystemWindow::ImportEqFile(const QString& path, int group, int mode) {
   const QString where = Q(core::ModePartName(part, en));
   if (plan.filtersUsed == 0) {
     program_.dialogs().Message(this,
-                             (en ? QStringLiteral("No peaking filter in %1 can go into %2.") : QStringLiteral("%1 中没有可用于 %2 的峰值滤波器。"))
-                                 .arg(QFileInfo(path).fileName(), where),
+                             NoFilterFits.In(en).arg(QFileInfo(path).fileName(), where),
                              PresetCaption, MessageKind::Information);
     return false;
   }
   if (plan.NeedsConfirmation()) {
     // Every value kept and every line left out is told before anything is applied.
-    QString question = en ? QStringLiteral("Import into %1? Not everything can be taken as it stands:").arg(where)
-                          : QStringLiteral("导入到 %1？以下内容无法照原样采用：").arg(where);
+    QString question = ImportQuestion.In(en).arg(where);
     for (const std::string& r : plan.Reports(en)) question += QStringLiteral("\n  ") + Q(r);
-    question += en ? QStringLiteral("\nApply the rest?") : QStringLiteral("\n是否采用其余内容？");
+    question += ApplyTheRest.In(en);
     if (!program_.dialogs().AskYesNo(this, question, PresetCaption)) return false;
   }
   if (plan.diff.empty()) {
-    program_.dialogs().Message(this, en ? where + QStringLiteral(" holds these filters already; nothing changed.")
-                                      : where + QStringLiteral(" 已是这些滤波器，没有任何改变。"),
+    program_.dialogs().Message(this, where + SameFilters.In(en),
                              PresetCaption, MessageKind::Information);
     return false;
   }
@@ -314,7 +331,7 @@ void SystemWindow::WriteReport() {
     program_.dialogs().Message(this, error, PresetCaption, MessageKind::Error);
     return;
   }
-  ShowPresetMessage((program_.EnglishMode() ? QStringLiteral("Report written to ") : QStringLiteral("报告已保存在")) + path);
+  ShowPresetMessage(ReportWritten.In(program_.EnglishMode()) + path);
 }
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QTimer>
 
+#include "core/Bilingual.h"
 #include "core/Catalogue.h"
 #include "ui/platform/BackgroundWrite.h"
 #include "ui/platform/StartupTrace.h"
@@ -20,6 +21,12 @@
 #include "ui/windows/SystemWindow.h"
 
 namespace ui {
+
+namespace {
+const core::Bilingual<QString> SystemResetQuestion{
+    QStringLiteral("恢复缺省参数：每个通道的每个模式都将恢复为出厂设置。\n要恢复处理器的缺省参数吗？"),
+    QStringLiteral("System Reset: every mode of every channel returns to the factory settings.\nReset the processor?")};
+}  // namespace
 
 Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions options)
     : serialPort_(port),
@@ -107,44 +114,42 @@ void Program::BuildWorkingWindows() {
   session_->SetViewSelectsModes(true);
   mainFrame_->AddChild(parameterWindow_, false);
   // "System Reset" wipes every mode of the processor: asked first, and read back as one step.
-  parameterWindow_->ConfirmSystemReset = [this] {
-    const QString question =
-        EnglishMode() ? QStringLiteral("System Reset: every mode of every channel returns to the factory settings.\n"
-                                     "Reset the processor?")
-                    : QStringLiteral("恢复缺省参数：每个通道的每个模式都将恢复为出厂设置。\n要恢复处理器的缺省参数吗？");
-    return dialogs_.AskYesNo(mainFrame_.get(), question, QStringLiteral("Information"));
-  };
-  parameterWindow_->OnSystemResetReconnect = [this] { session_->ReconnectAfterReset(); };
-  parameterWindow_->Pause = [this](int ms) { dialogs_.Pause(ms); };
-  QObject::connect(parameterWindow_->connectButton, &QAbstractButton::clicked, parameterWindow_,
+  parameterWindow_->SetHooks({.systemResetReconnect = [this] { session_->ReconnectAfterReset(); },
+                              .confirmSystemReset =
+                                  [this] {
+                                    return dialogs_.AskYesNo(mainFrame_.get(), SystemResetQuestion.In(EnglishMode()),
+                                                             QStringLiteral("Information"));
+                                  },
+                              .pause = [this](int ms) { dialogs_.Pause(ms); }});
+  QObject::connect(parameterWindow_->ConnectButton(), &QAbstractButton::clicked, parameterWindow_,
                    [this] { presenter_->ConnectToShownPort(); });
-  if (auto* ports = qobject_cast<PortComboBox*>(parameterWindow_->portBox))
+  if (auto* ports = qobject_cast<PortComboBox*>(parameterWindow_->PortBox()))
     QObject::connect(ports, &PortComboBox::PortEntered, parameterWindow_, [this] { presenter_->ConnectToShownPort(); });
-  QObject::connect(parameterWindow_->disconnectButton, &QAbstractButton::clicked, parameterWindow_,
+  QObject::connect(parameterWindow_->DisconnectButton(), &QAbstractButton::clicked, parameterWindow_,
                    [this] { session_->Disconnect(); });
   // A pick by the user; the port check selects items itself and calls the handler directly.
-  QObject::connect(parameterWindow_->portBox, &QComboBox::activated, parameterWindow_, [this] {
-    session_->ChoosePort(parameterWindow_->portBox->currentText().toStdString(),
-                        parameterWindow_->baudBox->currentText().toStdString());
+  QObject::connect(parameterWindow_->PortBox(), &QComboBox::activated, parameterWindow_, [this] {
+    session_->ChoosePort(parameterWindow_->PortBox()->currentText().toStdString(),
+                        parameterWindow_->BaudBox()->currentText().toStdString());
     mainFrame_->RefreshStatusBar();
   });
   if (const int lastBaud = settings_->Baud(); lastBaud > 0)
-    parameterWindow_->baudBox->setCurrentText(QString::number(lastBaud));
+    parameterWindow_->BaudBox()->setCurrentText(QString::number(lastBaud));
   // The session reads the lists' texts as they stand, typed ones included.
-  session_->SetPortText(parameterWindow_->portBox->currentText().toStdString());
-  session_->SetBaudText(parameterWindow_->baudBox->currentText().toStdString());
-  QObject::connect(parameterWindow_->portBox, &QComboBox::currentTextChanged, parameterWindow_,
+  session_->SetPortText(parameterWindow_->PortBox()->currentText().toStdString());
+  session_->SetBaudText(parameterWindow_->BaudBox()->currentText().toStdString());
+  QObject::connect(parameterWindow_->PortBox(), &QComboBox::currentTextChanged, parameterWindow_,
                    [this](const QString& text) { session_->SetPortText(text.toStdString()); });
-  QObject::connect(parameterWindow_->baudBox, &QComboBox::currentTextChanged, parameterWindow_,
+  QObject::connect(parameterWindow_->BaudBox(), &QComboBox::currentTextChanged, parameterWindow_,
                    [this](const QString& text) { session_->SetBaudText(text.toStdString()); });
 
   // The system window binds every editor to its address and shows the start image.
   systemWindow_ = new SystemWindow(*this);
   mainFrame_->AddChild(systemWindow_, true);
   // The system page's preset buttons run the system window's commands.
-  QObject::connect(parameterWindow_->loadPresetButton, &QAbstractButton::clicked, systemWindow_,
+  QObject::connect(parameterWindow_->LoadPresetButton(), &QAbstractButton::clicked, systemWindow_,
                    [this] { systemWindow_->LoadPreset(); });
-  QObject::connect(parameterWindow_->savePresetButton, &QAbstractButton::clicked, systemWindow_,
+  QObject::connect(parameterWindow_->SavePresetButton(), &QAbstractButton::clicked, systemWindow_,
                    [this] { systemWindow_->SavePreset(); });
   parameterWindow_->BindControlAddresses();
   // The start image's values nobody received sit inside their controls' ranges.
@@ -190,19 +195,18 @@ void Program::Show() {
     mainFrame_->show();
 }
 
-void Program::ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish,
-                                   const QString& detail) {
-  dialogs_.MessageWithDetail(mainFrame_.get(), inEnglish ? english : chinese, QStringLiteral("Audio Effect"),
+void Program::ShowBilingualMessage(const core::Bilingual<QString>& text, bool inEnglish, const QString& detail) {
+  dialogs_.MessageWithDetail(mainFrame_.get(), text.In(inEnglish), QStringLiteral("Audio Effect"),
                             MessageKind::Information, detail);
 }
 
 QComboBox* Program::PortBox() {
   BuildWorkingWindows();
-  return parameterWindow_->portBox;
+  return parameterWindow_->PortBox();
 }
 QComboBox* Program::BaudBox() {
   BuildWorkingWindows();
-  return parameterWindow_->baudBox;
+  return parameterWindow_->BaudBox();
 }
 
 void Program::OnSerialData(const std::uint8_t* buffer, std::uint16_t length) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Bilingual.h"
 #include "core/LanguageFile.h"
 #include "core/Link.h"
 #include "core/LinkControl.h"
@@ -81,7 +82,7 @@ class Program {
   QComboBox* BaudBox();
 
   // A plain box with the application title as caption, in the language of `english`.
-  void ShowBilingualMessage(const QString& chinese, const QString& english, bool inEnglish,
+  void ShowBilingualMessage(const core::Bilingual<QString>& text, bool inEnglish,
                             const QString& detail = {});
 
   // The remembered language, and remembering it. The write runs beside the window thread and

@@ -110,14 +110,14 @@ void SessionPresenter::WatchGestures(ParameterWindow& window) {
   }
   // Connected after the window's own handlers, so the release ends the step after the drag's
   // last sends.
-  QObject::connect(window.chart, &ChartWidget::SeriesClicked, &window,
+  QObject::connect(window.Chart(), &ChartWidget::SeriesClicked, &window,
                    [&session](ChartSeries*, int, Qt::MouseButton button) {
                      if (button == Qt::LeftButton) session.BeginGesture();
                    });
-  QObject::connect(window.chart, &ChartWidget::MouseReleased, &window, [&session](Qt::MouseButton button, QPointF) {
+  QObject::connect(window.Chart(), &ChartWidget::MouseReleased, &window, [&session](Qt::MouseButton button, QPointF) {
     if (button == Qt::LeftButton) session.EndGesture();
   });
-  QObject::connect(window.eqResetButton, &QAbstractButton::clicked, &window, [&session] {
+  QObject::connect(window.EqResetButton(), &QAbstractButton::clicked, &window, [&session] {
     session.NameStep({"EQ Reset", "EQ 复位"});
     session.CloseStep();
   });
