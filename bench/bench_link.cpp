@@ -11,6 +11,7 @@
 #include <QThread>
 #include <memory>
 
+#include "EventLoop.h"
 #include "Figures.h"
 #include "QtApplication.h"
 #include "core/Frames.h"
@@ -22,6 +23,8 @@
 #include "ui/windows/Program.h"
 
 namespace {
+
+using bench::RunUntil;
 
 // The bytes of a whole download on the wire at 10 bits a byte: 21 blocks, the connection
 // request and 21 acknowledgements.
@@ -41,17 +44,6 @@ class RecordingDialogs final : public ui::IDialogs {
   void Pause(int ms) override { QThread::msleep(static_cast<unsigned long>(ms)); }
   QStringList messages;
 };
-
-template <class Done>
-bool RunUntil(Done done, int limitMs) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 // One run: the program started, on-line, then the image uploaded. Times in seconds.
 struct LinkRun {
@@ -73,12 +65,12 @@ LinkRun RunOnce() {
   clock.start();
   auto program = std::make_unique<ui::Program>(serialPort, dialogs, options);
   program->mainFrame()->show();  // its first showing starts the port check
-  if (!RunUntil([&] { return dialogs.messages.contains("Connection is successful!"); }, 30000)) return run;
+  if (!RunUntil([&] { return dialogs.messages.contains("Connection is successful!"); }, 30000, 5)) return run;
   run.online = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
 
   clock.restart();
   program->linkControl()->StartUpload();
-  if (!RunUntil([&] { return !program->uploadTimer().IsActive(); }, 30000)) return run;
+  if (!RunUntil([&] { return !program->uploadTimer().IsActive(); }, 30000, 5)) return run;
   run.upload = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
   run.ok = dialogs.messages.size() == 1;  // no "Time out!" or other trouble on the way
   return run;

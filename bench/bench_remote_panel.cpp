@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CountingPort.h"
+#include "EventLoop.h"
 #include "Figures.h"
 #include "QtApplication.h"
 #include "core/Link.h"
@@ -31,10 +32,7 @@
 
 namespace {
 
-std::vector<double>& Samples() {
-  static std::vector<double> samples;
-  return samples;
-}
+using bench::RunUntil;
 
 class QuietDialogs final : public ui::IDialogs {
  public:
@@ -45,17 +43,6 @@ class QuietDialogs final : public ui::IDialogs {
   QString SaveFileName(QWidget*, const QString&) override { return {}; }
   void Pause(int) override {}
 };
-
-template <class Done>
-bool RunUntil(Done done, int limitMs) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return true;
-}
 
 void BM_DesktopToPage(benchmark::State& state) {
   bench::EnsureApplication();
@@ -94,19 +81,14 @@ void BM_DesktopToPage(benchmark::State& state) {
     if (!RunUntil([&] { return told == value; }, 5000)) return state.SkipWithError("the page was not told");
     const double ns = static_cast<double>(t.nsecsElapsed());
     state.SetIterationTime(ns / 1e9);
-    Samples().push_back(ns / 1e6);
+    bench::Record("desktop_to_page", ns);
   }
   program->remotePanel().Stop();
 }
 BENCHMARK(BM_DesktopToPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 const bool registered = [] {
-  bench::AddFigure("desktop_to_page_ms", [] {
-    std::vector<double> v = Samples();
-    if (v.empty()) return std::numeric_limits<double>::quiet_NaN();
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  });
+  bench::AddFigure("desktop_to_page_ms", [] { return bench::Recorded("desktop_to_page") / 1e6; });
   return true;
 }();
 

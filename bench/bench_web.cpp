@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CountingPort.h"
+#include "EventLoop.h"
 #include "Figures.h"
 #include "core/Catalogue.h"
 #include "core/Link.h"
@@ -23,16 +24,7 @@
 
 namespace {
 
-template <class Done>
-bool RunUntil(Done done, int limitMs) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return true;
-}
+using bench::RunUntil;
 
 // Every edit's time, in ms: the figure is their median.
 std::vector<double>& Samples() {
