@@ -196,8 +196,8 @@ class Session {
   // For tests and for front ends that still drive the link directly.
   LinkControl& linkControl() { return control_; }
   Link& link() { return link_; }
-  // For the window's code that still writes the image and the parameters itself (its controls,
-  // its edit history, the system window's presets); their events then bypass the observers.
+  // For the window's code that still writes the image and the parameters itself (its
+  // controls' refreshes, the system window's presets); their events then bypass the observers.
   ParamImage& WindowImage() { return image_; }
   Params& WindowParams() { return params_; }
 

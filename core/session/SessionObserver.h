@@ -40,7 +40,7 @@ struct Notice {
 
 enum class QuestionKind {
   LoadPreset,        // "是否下载这个文件：" and the path; Yes stores the file
-  SendOfflineEdits,  // a download replaced values edited off-line; Yes sends the edits
+  SendOfflineEdits,  // a download found values that had not reached the processor; Yes sends them
   ImportEq,          // an equaliser import whose values were kept to range or lines left out
 };
 
