@@ -159,6 +159,8 @@ class Session {
 
   // The answer to a question asked by QuestionAsked; an id no longer asked is ignored.
   void Answer(int questionId, bool yes);
+  // Whether a question asked is still waiting for its answer.
+  bool Asking(int questionId) const { return questions_.count(questionId) > 0; }
 
   // --- input from the platform ---------------------------------------------------------------
   void DownloadTick() { control_.DownloadTick(); }

@@ -20,6 +20,7 @@
 #include "ui/windows/ControlIds.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/RemotePanel.h"
+#include "ui/windows/SessionPresenter.h"
 
 namespace {
 
@@ -171,6 +172,33 @@ TEST_F(RemotePanelTest, APhoneEditIsUndoneOnTheDesktopAndTheProcessorGetsTheOldV
   EXPECT_EQ(port.written, ValueFrames(threshold->address, old));
   EXPECT_EQ(slider->value(), old);
   EXPECT_TRUE(WaitFor([&] { return phone->LastValue(threshold->address) == old; }));
+}
+
+// The off-line-edits question of a download is asked where the download was started: on the
+// page whose Connect started it, in the window's box when the window's menu did.
+TEST_F(RemotePanelTest, TheQuestionOfADownloadIsAskedWhereItsConnectWasMade) {
+  StartServing();
+  // Off-line, so that a page may connect.
+  port.ClosePort();
+  program->link().LinkState = core::LinkOffline;
+  auto page = Page();
+  const auto ask = [&](int id) {
+    core::Question question;
+    question.id = id;
+    question.kind = core::QuestionKind::SendOfflineEdits;
+    question.text = "send the edits?";
+    program->presenter()->QuestionAsked(question);
+  };
+  page->Send(QJsonObject{{"type", "connect"}, {"id", 1}});
+  ASSERT_TRUE(page->WaitForType("ok"));
+  dialogs.questions.clear();
+  ask(101);
+  EXPECT_TRUE(dialogs.questions.empty()) << "the page that connected is asked, not the window";
+
+  frame().OnDeviceMenuItem(frame().connectItem);
+  ask(102);
+  ASSERT_EQ(dialogs.questions.size(), 1u) << "the window's own connect asks in the window";
+  EXPECT_EQ(dialogs.questions[0].text, "send the edits?");
 }
 
 TEST_F(RemotePanelTest, TheMenuItemOpensTheWindowWhoseStopEndsEveryPage) {

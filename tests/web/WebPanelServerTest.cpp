@@ -404,6 +404,40 @@ TEST_F(Questions, AreAskedOnThePageWhoseConnectStartedTheDownloadAndShownAsWaiti
   ASSERT_TRUE(Drive([&] { return EditSent() && Told(*a, "settled", id) && Told(*b, "settled", id) && Told(*c, "settled", id); }));
 }
 
+// A front end told before the panel (the desktop's box) may answer a question at once: the
+// pages are then not asked what is answered already.
+TEST_F(WebPanel, AQuestionAnsweredBeforeThePanelHearsItIsNotShownOnThePages) {
+  struct Desk : core::ISessionObserver {
+    core::Session* session = nullptr;
+    int asked = 0;
+    void QuestionAsked(const core::Question& q) override {
+      ++asked;
+      session->Answer(q.id, false);
+    }
+  } desk;
+  web::WebPanelOptions options;
+  options.port = 0;
+  server = std::make_unique<web::WebPanelServer>(options);
+  core::SessionOptions searched;
+  searched.firstPorts = {"COM1"};
+  session = std::make_unique<core::Session>(port, core::SessionTimers{download, upload, portCheck, probe, reconnect},
+                                            desk, searched);
+  desk.session = session.get();
+  session->AddObserver(*server);
+  server->Serve(*session);
+  ASSERT_EQ(server->Listen(), "");
+  auto page = Page();
+  page->Send(R"({"type":"set","address":518,"index":140})");  // off-line: asked about at the download
+  ASSERT_TRUE(WaitFor([&] { return session->Value(0x0206) == 140; }));
+  page->Send(R"({"type":"connect"})");
+  ASSERT_TRUE(Drive([&] { return desk.asked == 1 && session->Online(); }));
+  const std::size_t seen = page->messages.size();
+  page->Send(R"({"type":"undo"})");  // a round trip: everything told before it has arrived
+  ASSERT_TRUE(page->WaitForType("history", seen));
+  EXPECT_FALSE(page->Has("question"));
+  EXPECT_FALSE(page->Has("pending"));
+}
+
 TEST_F(Questions, OfADownloadNobodyStartedAreAskedEverywhereAndTheFirstAnswerCounts) {
   session->CheckPorts();  // as ds521d does when it starts
   ASSERT_TRUE(Drive([&] { return Asked(*a) && Asked(*b) && Asked(*c); }));

@@ -300,6 +300,7 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
       StartupMark("late windows");
       program_.BuildWorkingWindows();
       StartupMark("late windows built");
+      program_.LocalLinkAction();
       program_.session()->CheckPorts();
     });
   }
@@ -367,6 +368,7 @@ void MainFrame::OnFirstShow() {
   // for the first paint too.
   startAfterPaint_ = program_.parameterWindow() == nullptr;
   if (!startAfterPaint_) {
+    program_.LocalLinkAction();
     program_.session()->CheckPorts();
     program_.parameterWindow()->ClearBandLabels();
   }
@@ -388,7 +390,10 @@ void MainFrame::SettleLateWindows(QMdiSubWindow* active) {
 }
 
 void MainFrame::OnDeviceMenuItem(QAction* sender) {
-  if (sender == connectItem) program_.session()->CheckPorts();
+  if (sender == connectItem) {
+    program_.LocalLinkAction();
+    program_.session()->CheckPorts();
+  }
   else if (sender == disconnectItem) program_.session()->Disconnect();
   else if (sender == quitItem) close();
 }

@@ -7,9 +7,12 @@
 namespace ui {
 
 void ParamEdits::SetParam(std::uint16_t address, std::int32_t value) {
-  if (session_ && !params_.Refreshing)
+  if (session_ && !params_.Refreshing) {
+    const std::uint16_t outer = storing_;
+    storing_ = address;
     session_->SetParam(address, value);
-  else
+    storing_ = outer;
+  } else
     params_.SendParam(address, value);
 }
 

@@ -20,10 +20,13 @@ class ParamEdits {
 
   void SetParam(std::uint16_t address, std::int32_t value);
   void SelectMode(int group, int mode);
+  // Whether this address is the one the window is storing now (its control shows it already).
+  bool Storing(std::uint16_t address) const { return storing_ == address && storing_ != 0; }
 
  private:
   core::Params& params_;
   core::Session* session_ = nullptr;
+  std::uint16_t storing_ = 0;
 };
 
 }  // namespace ui

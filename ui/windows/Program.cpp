@@ -74,7 +74,10 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   linkWindow_ = new LinkWindow();
   mainFrame_->AddChild(linkWindow_, false);
   linkControl()->ResetPortCheck();
-  QObject::connect(linkWindow_->checkButton, &QPushButton::clicked, linkWindow_, [this] { session_->CheckPorts(); });
+  QObject::connect(linkWindow_->checkButton, &QPushButton::clicked, linkWindow_, [this] {
+    LocalLinkAction();
+    session_->CheckPorts();
+  });
 
   downloadTimer_.SetOnTick([this] { session_->DownloadTick(); });
   uploadTimer_.SetOnTick([this] { session_->UploadTick(); });
@@ -114,7 +117,11 @@ void Program::BuildWorkingWindows() {
   session_->SetViewSelectsModes(true);
   mainFrame_->AddChild(parameterWindow_, false);
   // "System Reset" wipes every mode of the processor: asked first, and read back as one step.
-  parameterWindow_->SetHooks({.systemResetReconnect = [this] { session_->ReconnectAfterReset(); },
+  parameterWindow_->SetHooks({.systemResetReconnect =
+                                  [this] {
+                                    LocalLinkAction();
+                                    session_->ReconnectAfterReset();
+                                  },
                               .confirmSystemReset =
                                   [this] {
                                     return dialogs_.AskYesNo(mainFrame_.get(), SystemResetQuestion.In(EnglishMode()),
@@ -129,6 +136,7 @@ void Program::BuildWorkingWindows() {
                    [this] { session_->Disconnect(); });
   // A pick by the user; the port check selects items itself and calls the handler directly.
   QObject::connect(parameterWindow_->PortBox(), &QComboBox::activated, parameterWindow_, [this] {
+    LocalLinkAction();
     session_->ChoosePort(parameterWindow_->PortBox()->currentText().toStdString(),
                         parameterWindow_->BaudBox()->currentText().toStdString());
     mainFrame_->RefreshStatusBar();
@@ -159,6 +167,12 @@ void Program::BuildWorkingWindows() {
   presenter_->WatchGestures(*parameterWindow_);
   mainFrame_->RefreshEditCommands();
   if (linkWindow_) mainFrame_->SettleLateWindows(active);
+}
+
+void Program::LocalLinkAction() {
+#ifdef AEC_HAVE_WEB_PANEL
+  if (remotePanel_) remotePanel_->LocalActionStarted();
+#endif
 }
 
 #ifdef AEC_HAVE_WEB_PANEL

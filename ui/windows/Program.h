@@ -132,6 +132,10 @@ class Program {
   SystemWindow* systemWindow() const { return systemWindow_; }
   LinkWindow* linkWindow() const { return linkWindow_; }
 
+  // The window starts a link action itself (a connect, a port check, a pick of a port): the
+  // questions it brings are the window's, also while the remote panel serves pages.
+  void LocalLinkAction();
+
 #ifdef AEC_HAVE_WEB_PANEL
   // The web panel on this program's session (phones, tablets, other PCs), made at its first
   // use; remotePanelIfMade() is nullptr until then.

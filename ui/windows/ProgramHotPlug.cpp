@@ -22,6 +22,7 @@ void Program::WatchHotPlug(HotPlugMonitor& monitor) {
                       portCheckTimer_.IsActive();
     if (again.empty() || busy) return;
     box->setCurrentIndex(box->findText(name));
+    LocalLinkAction();
     session_->Connect();  // the download, and the off-line edits' question, as for any connect
     mainFrame_->RefreshStatusBar();
   });

@@ -52,6 +52,12 @@ void RemotePanel::Stop() {
   Refresh();
 }
 
+void RemotePanel::LocalActionStarted() {
+  if (server_) server_->LocalActionStarted();
+}
+
+bool RemotePanel::PageAsks() const { return server_ && server_->PageStartedTheAction(); }
+
 QString RemotePanel::Url() const { return server_ ? server_->Url() : QString(); }
 
 RemotePanelState RemotePanel::State() const {

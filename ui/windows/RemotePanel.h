@@ -33,6 +33,11 @@ class RemotePanel : public QObject {
   QString Start(bool network, quint16 port);
   void Stop();
   bool Serving() const { return server_ != nullptr; }
+  // The window starts a link action itself (a connect, a port check): its questions are the
+  // window's, and the pages show that one waits elsewhere.
+  void LocalActionStarted();
+  // Whether a page started what the link does now: its questions are asked on that page.
+  bool PageAsks() const;
   QString Url() const;
   RemotePanelState State() const;
 

@@ -17,6 +17,9 @@
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/Program.h"
+#ifdef AEC_HAVE_WEB_PANEL
+#include "ui/windows/RemotePanel.h"
+#endif
 #include "ui/windows/SystemWindow.h"
 
 namespace ui {
@@ -87,6 +90,10 @@ void SessionPresenter::TransferEnded(const core::TransferResult& result) {
 void SessionPresenter::QuestionAsked(const core::Question& question) {
   // The window asks only what it started itself; a page's preset or import is asked on the page.
   if (question.kind != core::QuestionKind::SendOfflineEdits) return;
+#ifdef AEC_HAVE_WEB_PANEL
+  // A download a page's Connect started is asked about on that page.
+  if (RemotePanel* panel = program_.remotePanelIfMade(); panel && panel->PageAsks()) return;
+#endif
   const bool yes = program_.dialogs().AskYesNo(program_.mainFrame(), Q(question.text), Q(question.title));
   program_.session()->Answer(question.id, yes);
 }
@@ -128,7 +135,10 @@ void SessionPresenter::ValueShown(std::uint16_t address, std::int32_t value) {
 }
 
 void SessionPresenter::ValueStored(std::uint16_t address, std::int32_t value) {
-  // Shown as a refresh shows a value: the control moves, and its handler sends nothing again.
+  // The control the user moved shows its value already; anything else (a page's edit, a volume
+  // pulled down by its limit) is shown as a refresh shows a value: the control moves, and its
+  // handler sends nothing again.
+  if (ParameterWindow* window = program_.parameterWindow(); window && window->Edits().Storing(address)) return;
   core::Params& params = program_.params();
   const bool refreshing = params.Refreshing;
   params.Refreshing = true;
@@ -217,6 +227,7 @@ void SessionPresenter::ConnectToShownPort() {
     box->setCurrentIndex(index);
     if (auto* ports = qobject_cast<PortComboBox*>(box)) ports->SetProblem(index, {}, {});  // told again if it fails
   }
+  program_.LocalLinkAction();
   program_.session()->Connect();
   program_.mainFrame()->RefreshStatusBar();
 }

@@ -350,6 +350,8 @@ struct WebPanelServer::Processor final : core::ISessionObserver {
     Broadcast({{"type", "notice"}, {"kind", kind}, {"text", Q(notice.text)}, {"title", Q(notice.title)}});
   }
   void QuestionAsked(const core::Question& question) override {
+    // Answered already by a front end told before the panel (the desktop's own box).
+    if (session && !session->Asking(question.id)) return;
     // A newer question about off-line edits replaces the older one in the session.
     if (question.kind == core::QuestionKind::SendOfflineEdits) {
       std::vector<int> replaced;
@@ -472,6 +474,11 @@ void WebPanelServer::LocalActionStarted(int processor) {
 
 void WebPanelServer::QuestionSettled(int questionId, int processor) {
   processors_.at(static_cast<std::size_t>(processor - 1))->Settled(questionId);
+}
+
+bool WebPanelServer::PageStartedTheAction(int processor) const {
+  const Processor& p = *processors_.at(static_cast<std::size_t>(processor - 1));
+  return p.commanding != nullptr || p.actor == Processor::Actor::Page;
 }
 
 bool WebPanelServer::AskedOnAPage(int questionId, int processor) const {

@@ -86,6 +86,9 @@ class WebPanelServer : public QObject, public core::ISessionObserver {
   void LocalActionStarted(int processor = 1);
   // A question of the processor answered outside the panel (or no longer asked).
   void QuestionSettled(int questionId, int processor = 1);
+  // Whether what the processor's link does now was started by a page (its questions are then
+  // that page's, and the host asks nothing itself).
+  bool PageStartedTheAction(int processor = 1) const;
   // Whether the question went to a page (the host then asks nobody itself).
   bool AskedOnAPage(int questionId, int processor = 1) const;
 
