@@ -12,8 +12,10 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
+#include <chrono>
 
 #include "ProgramFixture.h"
+#include "ui/widgets/PortComboBox.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/SystemWindow.h"
@@ -71,6 +73,33 @@ std::string Differences(const QStringList& a, const QStringList& b) {
   return text;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// A fake port that notes when it was opened and written, whether the working windows were
+// there at each opening, and refuses the ports named in `denied`.
+class TimedPort : public testing_support::FakeSerialPort {
+ public:
+  core::OpenResult OpenPort() override {
+    if (std::find(denied.begin(), denied.end(), CommName()) != denied.end())
+      return core::OpenResult::Failure(CommName() + ": permission denied", core::OpenFailure::PermissionDenied);
+    const core::OpenResult result = FakeSerialPort::OpenPort();
+    if (result) {
+      openedAt = Clock::now();
+      openedWithWindows = openedWithWindows || (windowsBuilt && windowsBuilt());
+    }
+    return result;
+  }
+  bool WriteBytes(const std::uint8_t* bytes, std::size_t count) override {
+    if (written.empty() && IsOpen()) firstWriteAfterOpen = Clock::now() - openedAt;
+    return FakeSerialPort::WriteBytes(bytes, count);
+  }
+  std::vector<std::string> denied;
+  std::function<bool()> windowsBuilt;
+  bool openedWithWindows = false;
+  Clock::time_point openedAt;
+  Clock::duration firstWriteAfterOpen{};
+};
+
 class LateWindowsTest : public testing_support::ProgramFixture {
  protected:
   ui::ProgramOptions Options(bool later) { return ProgramFixture::Options({"COM1", "COM3"}, later); }
@@ -113,6 +142,57 @@ TEST_F(LateWindowsTest, BuiltAfterTheFirstPaintTheyAreWhatBuildingThemAtOnceGive
     EXPECT_TRUE(frame().IsShown(ChildWindow::Link));
     program.reset();
   }
+}
+
+// The port check starts right after the first paint: its port opens before the working windows
+// are built, they are built while it has its wait, and its request comes after the whole wait.
+TEST_F(LateWindowsTest, ThePortCheckOpensItsPortBeforeTheWindowsAreBuiltAndWaitsItsWholeWait) {
+  TimedPort timed;
+  ui::ProgramOptions options = Options(true);
+  options.inlineLinkWaits = false;  // the program's own one-shot timer, as in the program
+  auto started = std::make_unique<ui::Program>(timed, dialogs, options);
+  timed.windowsBuilt = [&] { return started->parameterWindow() != nullptr; };
+  started->mainFrame()->show();
+  EXPECT_EQ(timed.openCount, 0) << "a port opened before the first paint";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started->parameterWindow() != nullptr; }, 5000));
+  EXPECT_TRUE(timed.IsOpen()) << "the port check's port";
+  EXPECT_FALSE(timed.openedWithWindows) << "the working windows were built before the port opened";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !timed.written.empty(); }, 5000));
+  EXPECT_EQ(timed.written.front(), (testing_support::FakeSerialPort::Bytes{0xFC, 0xA1, 0x00, 0x02, 0x00, 0x01, 0xA0}));
+  EXPECT_GE(timed.firstWriteAfterOpen, std::chrono::milliseconds(100)) << "the request before the whole wait";
+  EXPECT_EQ(started->PortBox()->currentText(), "COM1");
+  started.reset();
+}
+
+// The port list of a check that ran before the windows were built reaches the port box as it
+// would have had the box been there: the names, the one chosen, the reasons of a refused port.
+TEST_F(LateWindowsTest, ThePortListOfACheckBeforeTheBuildReachesThePortBox) {
+  struct Shown {
+    QStringList names;
+    QString current, problem;
+  };
+  const auto startAndRead = [&](bool later) {
+    TimedPort timed;
+    timed.denied = {"COM3"};
+    auto started = std::make_unique<ui::Program>(timed, dialogs, Options(later));
+    started->mainFrame()->show();
+    EXPECT_EQ(started->parameterWindow() == nullptr, later);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return started->parameterWindow() != nullptr; }, 5000));
+    auto* box = qobject_cast<ui::PortComboBox*>(started->PortBox());
+    Shown shown;
+    for (int i = 0; box && i < box->count(); ++i) shown.names << box->itemText(i);
+    if (box) shown.current = box->currentText(), shown.problem = box->Problem(1);
+    started.reset();
+    return shown;
+  };
+  const Shown atOnce = startAndRead(false);
+  const Shown late = startAndRead(true);
+  EXPECT_EQ(atOnce.names, (QStringList{"COM1", "COM3"}));
+  EXPECT_EQ(late.names, atOnce.names);
+  EXPECT_EQ(late.current, "COM1");
+  EXPECT_EQ(late.current, atOnce.current);
+  EXPECT_FALSE(atOnce.problem.isEmpty());
+  EXPECT_EQ(late.problem, atOnce.problem);
 }
 
 // Uses that come before the first paint, each on a fresh program.

@@ -34,6 +34,7 @@ class QtPause final : public core::IPauseTimer {
   explicit QtPause(const QString& name) {
     timer_.setObjectName(name);
     timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);  // never sooner than asked: the processor needs the whole wait
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       if (onTick_) onTick_();
     });

@@ -297,11 +297,13 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == childArea->viewport() && event->type() == QEvent::Paint && startAfterPaint_) {
     startAfterPaint_ = false;
     QTimer::singleShot(0, this, [this] {  // after this paint
-      StartupMark("late windows");
-      program_.BuildWorkingWindows();
-      StartupMark("late windows built");
+      // The port check first: its first port's wait after the opening passes while the
+      // windows are built.
       program_.LocalLinkAction();
       program_.session()->CheckPorts();
+      StartupMark("port check started");
+      program_.BuildWorkingWindows();
+      StartupMark("late windows built");
     });
   }
   // A child window's close request only hides it; the system window's also re-enables the

@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <QComboBox>
 #include <QTimer>
 
@@ -43,6 +45,19 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
       image_(session_->WindowImage()),
       link_(session_->link()),
       params_(session_->WindowParams()) {
+  // The system's port list takes a while to read (udev, some 15 ms): it is read on a thread of
+  // its own from here on, so that the first port check has it when it starts. Later checks
+  // read it anew.
+  if (options_.systemPorts) {
+    auto read = options_.systemPorts;
+    auto early = std::make_shared<std::future<std::vector<std::string>>>(std::async(std::launch::async, read));
+    options_.systemPorts = [read, early]() mutable {
+      if (!early) return read();
+      std::vector<std::string> names = early->get();
+      early.reset();
+      return names;
+    };
+  }
   // The port that reached the processor last time is tried first, at its baud rate, after the
   // ports named on the command line.
   dialogs_.UseSettings(settings_.get());
@@ -51,7 +66,10 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   if (!lastPort.empty() && std::find(first.begin(), first.end(), lastPort) == first.end())
     first.push_back(lastPort);
   const int lastBaud = settings_->Baud();
-  if (lastBaud > 0) serialPort_.SetBaudRate(lastBaud);
+  if (lastBaud > 0) {
+    serialPort_.SetBaudRate(lastBaud);
+    session_->SetBaudText(std::to_string(lastBaud));  // what the baud list will show
+  }
 
   StartupMark("settings");
   // The frame first: its creation sets the program-wide start values held above.
@@ -111,6 +129,7 @@ void Program::BuildWorkingWindows() {
   parameterWindow_ = new ParameterWindow(params_);
   // Its edits are the session's, recorded and heard like a page's.
   parameterWindow_->EditThrough(*session_);
+  presenter_->ShowKeptPortList();  // of a port check that started before
   // The session's values reach it through the presenter, as they reach every observer; its
   // mode selectors select the modes.
   session_->ShowValuesToObservers();

@@ -170,12 +170,20 @@ void SessionPresenter::ProgressText(const std::string& text) {
 void SessionPresenter::Progress(int percent) { program_.linkWindow()->progressBar->setValue(percent); }
 
 void SessionPresenter::PortsListed(const std::vector<std::string>& names) {
+  if (!program_.parameterWindow()) {
+    keptPorts_ = KeptPortList{names, {}, {}};
+    return;
+  }
   QComboBox* box = program_.PortBox();
   box->clear();
   for (const auto& n : names) box->addItem(Q(n));
 }
 
 void SessionPresenter::PortSelected(const std::string& name) {
+  if (!program_.parameterWindow() && keptPorts_) {
+    keptPorts_->selected = name;
+    return;
+  }
   QComboBox* box = program_.PortBox();
   if (const int index = box->findText(Q(name), Qt::MatchExactly); index >= 0) box->setCurrentIndex(index);
 }
@@ -203,6 +211,10 @@ bool SessionPresenter::IsNamedPort(const std::string& name) const {
 }
 
 void SessionPresenter::PortProblemShown(const std::string& port, core::PortProblem problem) {
+  if (!program_.parameterWindow() && keptPorts_) {
+    keptPorts_->problems.emplace_back(port, problem);
+    return;
+  }
   auto* box = qobject_cast<PortComboBox*>(program_.PortBox());
   if (!box) return;
   for (int i = 0; i < box->count(); ++i) {
@@ -210,6 +222,15 @@ void SessionPresenter::PortProblemShown(const std::string& port, core::PortProbl
     box->SetProblem(i, Q(core::PortProblemText(problem, false)), Q(core::PortProblemText(problem, true)));
     return;
   }
+}
+
+void SessionPresenter::ShowKeptPortList() {
+  if (!keptPorts_) return;
+  const KeptPortList kept = std::move(*keptPorts_);
+  keptPorts_.reset();
+  PortsListed(kept.names);
+  if (!kept.selected.empty()) PortSelected(kept.selected);
+  for (const auto& [port, problem] : kept.problems) PortProblemShown(port, problem);
 }
 
 void SessionPresenter::ConnectToShownPort() {

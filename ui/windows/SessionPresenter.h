@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/session/SessionObserver.h"
@@ -65,6 +67,10 @@ class SessionPresenter final : public core::ISessionObserver {
   // "保存预设": the image as it is when asked, into the file the user then chooses; the session
   // writes it and tells how it went. No window has to be built for it.
   void SavePreset(QWidget* owner);
+  // The port list of a port check that ran before the parameter window was built, shown in its
+  // port box now that it is: the check starts first, so that its first port has its wait while
+  // the window is being built.
+  void ShowKeptPortList();
 
  private:
   Program& program_;
@@ -74,6 +80,13 @@ class SessionPresenter final : public core::ISessionObserver {
   int activityTotal_ = core::BlockTotal;
   core::TransferResult lastResult_;
   std::vector<std::string> typedPorts_;  // names typed into the port box, listed like --port
+  // What the port box is to show once there is one.
+  struct KeptPortList {
+    std::vector<std::string> names;
+    std::string selected;
+    std::vector<std::pair<std::string, core::PortProblem>> problems;
+  };
+  std::optional<KeptPortList> keptPorts_;
 };
 
 }  // namespace ui
