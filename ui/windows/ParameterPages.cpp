@@ -276,8 +276,6 @@ void ParameterPages::BuildEqualiser(QWidget* box, int eq, int firstBand, int ban
   for (int i = 0; i < bandCount; ++i) {
     const core::EqBand& band = bands[static_cast<std::size_t>(firstBand - 1 + i)];
     const int x = EqFirstColumn + i * EqColumnWidth;
-    const auto slot = static_cast<std::size_t>(band.band - 1);
-    const auto e = static_cast<std::size_t>(eq);
 
     HintEdit* gain = AddEdit(box, IdsOf(band).gainEdit, "0.0dB", QRect(x, EqGainEditY, EqEditWidth, 20), false);
     bindings_.SetEditKind(gain, core::EqValue::Gain);

@@ -218,7 +218,7 @@ void SystemWindow::ShowCopyDialog() {
   QComboBox* part = combo("CopyPart");
   channel->addItems(CopyChannels.In(en));
   part->addItems(CopyParts.In(en));
-  const auto fillModes = [=](int index) {
+  const auto fillModes = [=, this](int index) {
     const int group = index + 1;
     for (QComboBox* box : {from, to}) {
       box->clear();
