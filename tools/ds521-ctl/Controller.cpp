@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <filesystem>
@@ -41,12 +40,8 @@ Controller::Controller(Arguments arguments, const Plan& plan, Output& output, st
   options.baudText = args_.baud;
   options.english = true;
   session_ = std::make_unique<core::Session>(
-      port_, core::SessionTimers{download_, upload_, portCheck_, presenceProbe_, reconnect_}, *this, options);
-  download_.SetOnTick([this] { session_->DownloadTick(); });
-  upload_.SetOnTick([this] { session_->UploadTick(); });
-  portCheck_.SetOnTick([this] { session_->PortCheckTick(); });
-  presenceProbe_.SetOnTick([this] { session_->PresenceProbeTick(); });
-  reconnect_.SetOnTick([this] { session_->ReconnectTick(); });
+      port_, clock_.Timers(), *this, options);
+  clock_.Drive(*session_);
 }
 
 Controller::~Controller() {
@@ -123,12 +118,6 @@ void Controller::NoticeShown(const core::Notice& notice) {
       break;
     default: break;
   }
-}
-
-void Controller::PauseAsked(int ms) {
-  // The short waits the window makes around opening a port (a processor or an adapter may need
-  // them after DTR comes up); here nothing else waits on the thread, so the tool waits too.
-  QThread::msleep(static_cast<unsigned long>(ms));
 }
 
 void Controller::QuestionAsked(const core::Question& question) {

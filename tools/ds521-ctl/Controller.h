@@ -15,7 +15,7 @@
 #include "Plan.h"
 #include "core/session/Session.h"
 #include "ui/platform/AnyPort.h"
-#include "ui/platform/QtTimer.h"
+#include "ui/platform/SessionClock.h"
 
 namespace ctl {
 
@@ -39,7 +39,6 @@ class Controller : public QObject, public core::ISessionObserver {
   void DownloadFinished() override;
   void NoticeShown(const core::Notice& notice) override;
   void QuestionAsked(const core::Question& question) override;
-  void PauseAsked(int ms) override;
 
  private:
   void OnOnline();
@@ -58,11 +57,7 @@ class Controller : public QObject, public core::ISessionObserver {
   Output& output_;
   std::function<void(int)> finished_;
   ui::AnyPort port_;
-  ui::QtTimer download_{"Timer1", 100};
-  ui::QtTimer upload_{"Timer2", 300};
-  ui::QtTimer portCheck_{"Timer1", 1000};
-  ui::QtTimer presenceProbe_{"Timer2", 5000};
-  ui::QtTimer reconnect_{"reconnect", 1000};
+  ui::SessionClock clock_;  // before the session, which holds its timers
   std::unique_ptr<core::Session> session_;
 
   std::string changeText_;                    // copy, eq-import: what was done, as printed

@@ -10,7 +10,7 @@
 
 #include "core/session/Session.h"
 #include "ui/platform/AnyPort.h"
-#include "ui/platform/QtTimer.h"
+#include "ui/platform/SessionClock.h"
 #include "web/server/QrCode.h"
 
 namespace daemon_tool {
@@ -36,12 +36,8 @@ class Daemon::Processor final : public core::ISessionObserver {
     session.baudText = options.baud;
     session.english = true;
     session_ = std::make_unique<core::Session>(
-        port_, core::SessionTimers{download_, upload_, portCheck_, presenceProbe_, reconnect_}, *this, session);
-    download_.SetOnTick([this] { session_->DownloadTick(); });
-    upload_.SetOnTick([this] { session_->UploadTick(); });
-    portCheck_.SetOnTick([this] { session_->PortCheckTick(); });
-    presenceProbe_.SetOnTick([this] { session_->PresenceProbeTick(); });
-    reconnect_.SetOnTick([this] { session_->ReconnectTick(); });
+        port_, clock_.Timers(), *this, session);
+    clock_.Drive(*session_);
   }
   ~Processor() override {
     session_.reset();
@@ -77,11 +73,7 @@ class Daemon::Processor final : public core::ISessionObserver {
   core::ISessionObserver& panel_;
   std::string prefix_;
   ui::AnyPort port_;
-  ui::QtTimer download_{"Timer1", 100};
-  ui::QtTimer upload_{"Timer2", 300};
-  ui::QtTimer portCheck_{"Timer1", 1000};
-  ui::QtTimer presenceProbe_{"Timer2", 5000};
-  ui::QtTimer reconnect_{"reconnect", 1000};
+  ui::SessionClock clock_;  // before the session, which holds its timers
   std::unique_ptr<core::Session> session_;
 };
 
