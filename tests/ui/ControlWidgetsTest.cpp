@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "PaintChecks.h"
 #include "ui/widgets/CachedPanelStyle.h"
 #include "ui/widgets/ControlWidgets.h"
 #include "ui/widgets/KeyScale.h"
@@ -20,19 +21,8 @@
 
 namespace {
 
-// The largest difference of one colour channel between two images of one size (256 if the sizes
-// differ).
-int LargestChannelDifference(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return 256;
-  int largest = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-    }
-  return largest;
-}
+using testing_support::LargestChannelDifference;
+using testing_support::PaintedWidgets;
 
 // A titled group (its frame is drawn under a clip that leaves the title out) holding an edit, a
 // box, a button and two sliders, in their normal and focused looks: copied from the cache they come out as the
@@ -143,18 +133,6 @@ TEST(Stepper, MousePressClicksTheArrowUnderItAndReportsPressAndRelease) {
   EXPECT_EQ(down.count(), 2);
   EXPECT_EQ(up.count(), 2);
 }
-
-// The widgets that get a paint event while it is installed.
-class PaintedWidgets : public QObject {
- public:
-  PaintedWidgets() { qApp->installEventFilter(this); }
-  ~PaintedWidgets() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && watched->isWidgetType()) painted.insert(static_cast<QWidget*>(watched));
-    return false;
-  }
-  QSet<QWidget*> painted;
-};
 
 // A new title repaints the title's band, not the controls below it, and the window then shows
 // what a whole repaint shows: longer and shorter titles, in both languages' scripts.

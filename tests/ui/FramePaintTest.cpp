@@ -7,23 +7,14 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "PaintChecks.h"
 #include "ProgramFixture.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
 
 namespace {
 
-// The widgets that get a paint event while it is installed.
-class PaintedWidgets : public QObject {
- public:
-  PaintedWidgets() { qApp->installEventFilter(this); }
-  ~PaintedWidgets() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && watched->isWidgetType()) painted.insert(static_cast<QWidget*>(watched));
-    return false;
-  }
-  QSet<QWidget*> painted;
-};
+using testing_support::PaintedWidgets;
 
 class FramePaintTest : public testing_support::ProgramFixture {};
 

@@ -11,25 +11,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "PaintChecks.h"
 #include "ProgramFixture.h"
 #include "ui/widgets/DeferredIcons.h"
 #include "ui/widgets/ProgramStyle.h"
 
 namespace {
 
-// The largest difference of one colour channel between two images of one size (256 if the sizes
-// differ).
-int LargestChannelDifference(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return 256;
-  int largest = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-    }
-  return largest;
-}
+using testing_support::LargestChannelDifference;
 
 // Everything a widget or a window system asks of an icon, as images and sizes.
 struct IconLook {
