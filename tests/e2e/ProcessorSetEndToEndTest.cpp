@@ -16,6 +16,7 @@
 #include "sim/Factory.h"
 #include "sim/StateFile.h"
 #include "ui/platform/AnyPort.h"
+#include "ui/platform/HotPlug.h"
 #include "ui/widgets/ControlWidgets.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
@@ -104,6 +105,55 @@ TEST(ProcessorSetEndToEnd, TheDesktopSwitchesBetweenFourSimulatorsEachShowingIts
   running.reset();
   for (auto& sim : sims) EXPECT_EQ(sim->Stop(), 0);
   std::filesystem::remove_all(dir);
+}
+
+// A uevent in the kernel's form, with what udev adds when it runs.
+std::string Uevent(const char* action, const std::string& device, const std::string& serial, const std::string& link) {
+  std::string m = std::string(action) + "@/devices/virtual/tty/" + device.substr(device.rfind('/') + 1) + '\0';
+  for (const std::string& f : {std::string("ACTION=") + action, std::string("SUBSYSTEM=tty"), "DEVNAME=" + device,
+                               "ID_SERIAL=" + serial, "DEVLINKS=" + link})
+    m += f + '\0';
+  return m;
+}
+
+TEST(ProcessorSetEndToEnd, OneMonitorForTheSetBringsBackOnlyTheProcessorWhoseAdapterCameBack) {
+  const std::string byId = (std::filesystem::temp_directory_path() /
+                            ("usb-DS521_Room_" + std::to_string(::getpid()) + "-if00")).string();
+  auto pulled = std::make_unique<e2e::SimProcess>(std::vector<std::string>{"--link", byId, "--unplug-after", "3"});
+  e2e::SimProcess stays;
+  ASSERT_TRUE(pulled->Started()) << pulled->Error();
+  ASSERT_TRUE(stays.Started()) << stays.Error();
+  const std::string pulledDevice = pulled->DevicePath();
+
+  ui::HotPlugMonitor monitor;  // hears only what the test injects
+  ui::ProcessorSetOptions options;
+  options.program.languageFolder = QDir::tempPath() + "/aec-e2e-no-language";
+  options.program.hotPlug = &monitor;
+  options.named = {{QStringLiteral("Room 1"), byId}, {QStringLiteral("Room 2"), stays.LinkPath()}};
+  options.makePort = [] { return std::make_unique<ui::AnyPort>(); };
+  options.makeDialogs = [] { return std::make_unique<testing_support::ScriptedDialogs>(); };
+  ui::ProcessorSet set(std::move(options));
+  set.Show();
+  const auto online = [&](int i) { return set.At(i).mainFrame()->windowTitle().endsWith("[On-line]"); };
+  const auto told = [&](int i) { return static_cast<testing_support::ScriptedDialogs&>(set.DialogsOf(i)).MessageTexts(); };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return online(0) && online(1); }, 30000));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pulled->Running() && !online(0); }, 30000));
+  const std::string removed = Uevent("remove", pulledDevice, "DS521_ROOM_1", byId);
+  monitor.Inject(removed.data(), removed.size());
+  pulled = std::make_unique<e2e::SimProcess>(std::vector<std::string>{"--link", byId});
+  ASSERT_TRUE(pulled->Started()) << pulled->Error();
+  const std::string added = Uevent("add", pulled->DevicePath(), "DS521_ROOM_1", byId);
+  monitor.Inject(added.data(), added.size());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return online(0); }, 30000)) << told(0).join(" | ").toStdString();
+  EXPECT_EQ(set.PortOf(0).CommName(), byId);
+  // The other room heard the same events and stayed as it was: on-line, on its own port, with
+  // one connect told.
+  EXPECT_TRUE(online(1));
+  EXPECT_EQ(set.PortOf(1).CommName(), stays.LinkPath());
+  EXPECT_EQ(told(1), QStringList{"Connection is successful!"});
+  ASSERT_EQ(told(0).size(), 3) << told(0).join(" | ").toStdString();
+  EXPECT_EQ(told(0)[2], "Connection is successful!");
 }
 
 }  // namespace
