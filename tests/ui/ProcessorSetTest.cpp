@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -157,6 +158,7 @@ TEST_F(ProcessorSetTest, KeysPickTheFirstNine) {
     QTest::keyClick(&shown, static_cast<Qt::Key>(Qt::Key_1 + to), Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return set->ShownIndex() == to; }, 5000)) << "Ctrl+" << to + 1;
     EXPECT_EQ(Visible(), 1);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Frame(to))) << "the focus follows";
     EXPECT_TRUE(Frame(to).windowTitle().startsWith(to == 0 ? QStringLiteral("处理器 1 - ")
                                                            : QStringLiteral("Room %1 - ").arg(to + 1)));
   }
@@ -248,7 +250,7 @@ TEST_F(ProcessorSetTest, OneLanguageForTheSet) {
   }
   EXPECT_TRUE(Frame(0).windowTitle().startsWith(QStringLiteral("Processor 1 - "))) << Frame(0).windowTitle().toStdString();
   EXPECT_TRUE(PortStatus(0).startsWith(QStringLiteral("Processor 1: Port "))) << PortStatus(0).toStdString();
-  // One frame remembers it, once.
+  // The frame it was switched in remembers it.
   set->At(0).WaitForLanguageFile();
   set->At(1).WaitForLanguageFile();
   EXPECT_EQ(set->At(0).ReadLanguageFile(), core::LanguageChoice::English);

@@ -308,6 +308,7 @@ void ProcessorSet::BuildMenu(Entry& entry) {
 void ProcessorSet::FillMenu(Entry& entry) {
   QMenu* menu = entry.menu;
   menu->clear();
+  qDeleteAll(menu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
   const bool english = entry.program->EnglishMode();
   menu->setAccessibleName(WithoutAccessKey(menu->title()));
   auto* group = new QActionGroup(menu);
