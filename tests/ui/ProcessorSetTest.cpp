@@ -219,14 +219,17 @@ TEST_F(ProcessorSetTest, ProcessorsNamedOnTheCommandLineAreThisRunsOnly) {
   set.reset();
 
   ui::ProcessorSetOptions options = Options();
-  options.named = {{QStringLiteral("Stage"), "ttyS7"}, {QStringLiteral("Room 2"), "ttyUSB4"}};
+  options.named = {{QStringLiteral("Stage"), "ttyS7"}, {QStringLiteral("Room 2"), "ttyUSB4"}, {QStringLiteral("Room 2"), ""}};
   Start(options);
-  ASSERT_EQ(set->Count(), 2);
+  ASSERT_EQ(set->Count(), 3);
   EXPECT_EQ(set->Name(0), QStringLiteral("Stage"));
   EXPECT_EQ(set->At(0).options().firstPorts, std::vector<std::string>{"ttyS7"});
   EXPECT_EQ(set->At(0).options().settingsFile, QString()) << "no remembered one of that name";
   // The remembered "Room 2" keeps its settings: its port is tried after the one named.
   EXPECT_EQ(set->At(1).options().firstPorts, (std::vector<std::string>{"ttyUSB4", "ttyROOM2"}));
+  EXPECT_EQ(set->At(1).options().settingsFile, ConfigFolder() + "/settings-2.ini");
+  // Named twice, the second has settings of none: two programs never share a file.
+  EXPECT_EQ(set->At(2).options().settingsFile, QString());
   set->Add(QStringLiteral("Extra"));
   set.reset();
 

@@ -94,7 +94,9 @@ void ProcessorSet::ReadSet() {
       const auto& named = options_.named[i];
       const QString name = PlainName(named.name);
       const auto same = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.name == name; });
-      Make(same != kept.end() ? same->id : 0, name, {named.port}, i == 0, same != kept.end());
+      const bool known = same != kept.end();
+      Make(known ? same->id : 0, name, {named.port}, i == 0, known);
+      if (known) kept.erase(same);  // a name given twice: one settings file has one program
     }
     shown_ = 0;
   }
