@@ -13,6 +13,7 @@
 #include "ui/platform/HotPlug.h"
 #include "ui/platform/StartupTrace.h"
 #include "ui/widgets/ProgramStyle.h"
+#include "ui/windows/ProcessorSet.h"
 #include "ui/windows/Program.h"
 #ifdef AEC_HAVE_WEB_PANEL
 #include "ui/windows/RemotePanel.h"
@@ -76,7 +77,15 @@ int main(int argc, char** argv) {
       QStringLiteral("Start a simulated processor inside the program and connect to it, to try the program "
                      "without the hardware. It remembers its settings between runs. Linux and macOS only: "
                      "it speaks on a pseudo-terminal."));
+  const QCommandLineOption processorOption(
+      QStringLiteral("processor"),
+      QStringLiteral("A processor of several, one room each: its name, and the port to try first for it (\"Room "
+                     "3=/dev/ttyUSB2\", or \"Room 3=\" to let its port check find it). May be given more than "
+                     "once; the processor menu picks the one shown. The run then has exactly these, and the set "
+                     "remembered for runs without this option stays as it is. --port and --demo go to the first."),
+      QStringLiteral("NAME=PORT"));
   parser.addOption(portOption);
+  parser.addOption(processorOption);
   parser.addOption(demoOption);
 #ifdef AEC_HAVE_WEB_PANEL
   const QCommandLineOption serveOption(
@@ -129,14 +138,23 @@ int main(int argc, char** argv) {
   ui::HotPlugMonitor hotPlug;  // adapters plugged in and out: a lost one comes back by itself
   hotPlug.Start();
   options.hotPlug = &hotPlug;
-  ui::AnyPort serialPort;  // a local serial port, or tcp:/rfc2217: on the network
-  ui::QtDialogs dialogs;
+  ui::ProcessorSetOptions setOptions;
+  setOptions.program = options;
+  if (!options.settingsFile.isEmpty()) setOptions.setFile = options.configFolder + QStringLiteral("/processors.ini");
+  for (const QString& p : parser.values(processorOption)) {
+    const qsizetype equals = p.indexOf(QLatin1Char('='));
+    setOptions.named.push_back({equals < 0 ? p : p.left(equals), equals < 0 ? std::string() : p.mid(equals + 1).toStdString()});
+  }
+  // Each processor's own port: a local serial port, or tcp:/rfc2217: on the network.
+  setOptions.makePort = [] { return std::make_unique<ui::AnyPort>(); };
+  setOptions.makeDialogs = [] { return std::make_unique<ui::QtDialogs>(); };
   ui::StartupMark("dialogs");
-  ui::Program program(serialPort, dialogs, options);
+  ui::ProcessorSet processors(std::move(setOptions));
+  ui::Program& program = processors.At(0);  // the web panel's and the simulated processor's
   ui::StartupMark("program");
   ShownReporter shownReporter;
   if (qEnvironmentVariableIsSet("AEC_REPORT_SHOWN")) app->installEventFilter(&shownReporter);
-  program.Show();
+  processors.Show();
   ui::StartupMark("show");
 #ifdef AEC_HAVE_WEB_PANEL
   if (parser.isSet(serveOption)) {

@@ -17,6 +17,13 @@ ProgramSettings::ProgramSettings(const QString& fileName) {
   if (settings_->status() != QSettings::NoError) settings_->clear();  // a damaged file: start afresh
 }
 
+QString ProgramSettings::ProcessorFile(const QString& first, int id) {
+  if (first.isEmpty() || id <= 1) return first;
+  const QFileInfo info(first);
+  const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+  return info.dir().filePath(info.completeBaseName() + QStringLiteral("-%1").arg(id) + suffix);
+}
+
 QVariant ProgramSettings::Value(const char* key) const {
   if (!settings_ || settings_->status() != QSettings::NoError) return {};
   return settings_->value(QString::fromLatin1(key));

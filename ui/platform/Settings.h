@@ -17,6 +17,10 @@ class ProgramSettings {
  public:
   explicit ProgramSettings(const QString& fileName);
 
+  // The file of the processor numbered `id` of a set whose first is `first` ("settings.ini"):
+  // the first keeps it, the others have theirs beside it ("settings-2.ini"). "" stays "".
+  static QString ProcessorFile(const QString& first, int id);
+
   QString Port() const;  // "" when none
   int Baud() const;      // 0 when none
   void SetLink(const QString& port, int baud);

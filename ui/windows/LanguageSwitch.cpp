@@ -109,7 +109,7 @@ void MainFrame::SwitchLanguage(QAction* item) {
 #endif
 
   program_.SetAppTitle(Title.In(english));
-  setWindowTitle(program_.AppTitle() + QString::fromStdString(program_.presenter()->CaptionStatus()));
+  setWindowTitle(program_.CaptionTitle() + QString::fromStdString(program_.presenter()->CaptionStatus()));
   program_.dialogs().SetEnglish(english);
   // Qt's own texts are only in the dialogs, made anew at each use: the language change that a
   // new translator announces to every widget would only repaint the whole program.
@@ -118,7 +118,15 @@ void MainFrame::SwitchLanguage(QAction* item) {
   SetWaitText(english);
   program_.linkWindow()->titleLabel->setText(program_.AppTitle());
 
-  program_.RememberLanguage(english);  // beside the window thread: the switch never waits for the disk
+  // Beside the window thread: the switch never waits for the disk. A frame that follows
+  // another's switch leaves the remembering to that one.
+  if (!followingLanguage_) program_.RememberLanguage(english);
+}
+
+void MainFrame::FollowLanguage(bool english) {
+  followingLanguage_ = true;
+  SwitchLanguage(english ? englishItem : chineseItem);
+  followingLanguage_ = false;
 }
 
 // The parameter and system windows' part of a switch to `english`.

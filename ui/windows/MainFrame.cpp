@@ -356,7 +356,28 @@ void MainFrame::showEvent(QShowEvent* event) {
   }
 }
 
+void MainFrame::StartUnshown() {
+  if (shownOnce_ || startedUnshown_) return;
+  startedUnshown_ = true;
+  program_.BuildWorkingWindows();
+  // As a first showing leaves them, then what the link shows.
+  HideWindow(core::ChildWindow::System);
+  HideWindow(core::ChildWindow::Parameter);
+  program_.parameterWindow()->ClearBandLabels();
+  program_.LocalLinkAction();
+  program_.session()->CheckPorts();
+}
+
 void MainFrame::OnFirstShow() {
+  if (startedUnshown_) {
+    // The windows the link showed while the frame was hidden are centred in its real area.
+    QTimer::singleShot(0, this, [this] {
+      placed_.clear();
+      for (const auto window : {core::ChildWindow::Link, core::ChildWindow::System, core::ChildWindow::Parameter})
+        if (IsShown(window)) CenterOnce(SubWindowOf(window));
+    });
+    return;
+  }
   // The link window shown by the port check below is placed once the frame has its final size.
   QTimer::singleShot(0, this, [this] {
     if (QMdiSubWindow* link = SubWindowOf(core::ChildWindow::Link)) {
@@ -434,7 +455,8 @@ void MainFrame::closeEvent(QCloseEvent* event) {
 QString MainFrame::StatusPortText() const {
   const QString port = Q(program_.serialPort().CommName());
   const QString baud = QString::number(program_.serialPort().BaudRate());
-  return Texts{"端口 %1，%2 波特", "Port %1, %2 baud"}.In(program_.EnglishMode()).arg(port, baud);
+  const QString text = Texts{"端口 %1，%2 波特", "Port %1, %2 baud"}.In(program_.EnglishMode()).arg(port, baud);
+  return program_.ProcessorName().isEmpty() ? text : program_.ProcessorName() + QStringLiteral(": ") + text;
 }
 
 QString MainFrame::StatusLinkText() const {

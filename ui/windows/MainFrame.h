@@ -45,6 +45,11 @@ class MainFrame : public QMainWindow {
   void ShowAbout();                        // "关于"
   // Both language items: switches when the item's language differs from the current one.
   void SwitchLanguage(QAction* item);
+  // The switch another frame of the processor set made, which that frame remembers.
+  void FollowLanguage(bool english);
+  // Starts the session (its windows, its port check) while the frame stays hidden behind
+  // another processor's; the first showing then leaves the link and the windows as they are.
+  void StartUnshown();
 
   // Showing makes a child window visible on top of the others, centred the first time and
   // never moved after; hiding keeps its place.
@@ -125,6 +130,8 @@ class MainFrame : public QMainWindow {
   QLabel* resultStatus_ = nullptr;
   bool shownOnce_ = false;
   bool startAfterPaint_ = false;  // the working windows and the port check wait for the area's first paint
+  bool followingLanguage_ = false;
+  bool startedUnshown_ = false;
   QSet<QMdiSubWindow*> placed_;
 };
 

@@ -122,6 +122,17 @@ void Program::SetEnglishMode(bool english) {
   session_->SetEnglish(english);
 }
 
+void Program::SetProcessorName(const QString& name) {
+  if (name == processorName_) return;
+  processorName_ = name;
+  mainFrame_->setWindowTitle(CaptionTitle() + QString::fromStdString(presenter_->CaptionStatus()));
+  mainFrame_->RefreshStatusBar();
+}
+
+QString Program::CaptionTitle() const {
+  return processorName_.isEmpty() ? appTitle_ : processorName_ + QStringLiteral(" - ") + appTitle_;
+}
+
 void Program::BuildWorkingWindows() {
   if (parameterWindow_) return;
   QMdiSubWindow* active = mainFrame_->childArea->activeSubWindow();

@@ -60,6 +60,9 @@ struct ProgramOptions {
   // The link's waits through IDialogs::Pause while they are asked, and the link goes on at
   // once: for window tests on a fake port that check what is written right after a command.
   bool inlineLinkWaits = false;
+  // The ports other processors of the set hold or were named for: this one's port check
+  // leaves them alone. nullptr for none.
+  std::function<std::vector<std::string>()> portsHeldElsewhere;
 };
 
 class Program {
@@ -125,6 +128,12 @@ class Program {
   // The program's name in the caption and the boxes, in the language shown.
   const QString& AppTitle() const { return appTitle_; }
   void SetAppTitle(const QString& title) { appTitle_ = title; }
+  // The processor this program reaches ("Room 3"), named in the caption and the status bar;
+  // "" when it is the only one and has no name.
+  const QString& ProcessorName() const { return processorName_; }
+  void SetProcessorName(const QString& name);
+  // The caption without the link's status: the processor's name, if any, then the title.
+  QString CaptionTitle() const;
 
   MainFrame* mainFrame() const { return mainFrame_.get(); }
   // The child windows belong to the frame; the first two are nullptr until BuildWorkingWindows.
@@ -170,6 +179,7 @@ class Program {
 
   bool english_ = false;
   QString appTitle_ = QStringLiteral("数字音频效果控制器");
+  QString processorName_;
 
   std::unique_ptr<MainFrame> mainFrame_;
   ParameterWindow* parameterWindow_ = nullptr;

@@ -66,7 +66,7 @@ void SessionPresenter::NoticeShown(const core::Notice& notice) {
 
 void SessionPresenter::CaptionChanged(const std::string& status) {
   captionStatus_ = status;
-  program_.mainFrame()->setWindowTitle(program_.AppTitle() + Q(status));
+  program_.mainFrame()->setWindowTitle(program_.CaptionTitle() + Q(status));
 }
 
 void SessionPresenter::StatusEntered(core::LinkActivity activity, int blocks, int total) {
@@ -199,6 +199,13 @@ std::vector<std::string> SessionPresenter::PortCandidates() const {
   for (const auto& n : typedPorts_) add(n);
   if (program_.options().systemPorts) {
     for (const auto& n : program_.options().systemPorts()) add(n);
+  }
+  // Another processor's port is not this one's to try.
+  if (program_.options().portsHeldElsewhere) {
+    const std::vector<std::string> held = program_.options().portsHeldElsewhere();
+    std::erase_if(names, [&held](const std::string& n) {
+      return std::any_of(held.begin(), held.end(), [&n](const std::string& h) { return SamePort(h, n); });
+    });
   }
   return names;
 }
