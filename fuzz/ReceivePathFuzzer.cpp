@@ -4,13 +4,14 @@
 // in any order, checked after each step against a small model of the link's rules.
 // Invariants: every frame written is well formed, and what a delivery, a tick or a link command
 // writes is exactly the frame the rules call for in the state it finds; an edit writes exactly
-// its values while on-line and nothing otherwise, and an undo, redo, A/B switch or answer only
-// values the image holds; the image changes only through the first whole copy of one of the
-// 21 blocks since the counts were cleared (exactly its data cells) or through an edit, and a
-// restore (undo, redo, A/B, the end of a download) only puts back values a block or an edit put
-// there; BlockCount grows only by one per such block and never passes its target; the timers,
-// the link state and the pending wait stay a legal combination; every question is asked once,
-// waits until answered, and a second answer does nothing.
+// its values while on-line and nothing otherwise, and an undo, redo, A/B switch or answer sends
+// only values the image holds (and at most its upload's first block); the image changes only
+// through the first whole copy of one of the 21 blocks since the counts were cleared (exactly
+// its data cells) or through an edit, and a restore (undo, redo, A/B, the end of a download)
+// only puts back values a block or an edit put there; BlockCount grows only by one per such
+// block and never passes its target; the timers, the link state and the pending wait stay a
+// legal combination; every question is asked once, waits until answered, and a second answer
+// does nothing.
 #include <algorithm>
 #include <array>
 #include <cstddef>
