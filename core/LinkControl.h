@@ -164,6 +164,7 @@ class LinkControl {
   void StartUpload(const std::string& name, std::vector<int> blocks);
   static std::vector<int> AllBlocks();
   int UploadBlockCount() const { return static_cast<int>(uploadBlocks_.size()); }
+  const std::vector<int>& UploadBlocks() const { return uploadBlocks_; }  // the running upload's, in order
   // Upload supervision tick (the upload timer).
   void UploadTick();
 

@@ -1,5 +1,5 @@
 // Fuzz target of whole downloads on a noisy line: a processor that answers every request of
-// the link machine, its frames put on the line whole, and the script's junk at any point
+// the session's link, its frames put on the line whole, and the script's junk at any point
 // between them; the line is cut into deliveries as the serial port cuts it, and answered on
 // delivery as the program does. Invariants: no group's count passes its target; every frame of
 // the processor reaches the link whole; a download that completes holds exactly the
@@ -15,7 +15,7 @@
 
 #include "DownloadScript.h"
 #include "FuzzCheck.h"
-#include "LinkRig.h"
+#include "SessionRig.h"
 #include "core/Frames.h"
 #include "core/Link.h"
 #include "core/LinkControl.h"
@@ -61,14 +61,12 @@ constexpr int MaxScriptPauses = 15;
 
 class Run {
  public:
-  Run() {
-    for (int i = 0; i < core::CellCount; ++i) image.cells()[static_cast<std::size_t>(i)] = -1;
-    port.SetOnReceiveData([this](const std::uint8_t* b, std::uint16_t n) { control.ReceiveData(b, n); });
-  }
+  // Every cell -1, so that a cell the download did not write shows.
+  Run() { image.cells().fill(-1); }
 
   // False when the script forged a frame: junk that itself checks out as a frame is no noise.
   bool Play(const std::uint8_t* data, std::size_t size) {
-    control.ConnectAction();
+    session.Connect();  // the request goes out at once: the short waits pass at once here
     Hear();
     int pauses = 0;
     for (std::size_t at = 0; at < size;) {
@@ -98,7 +96,7 @@ class Run {
     }
     if (!Pause(false)) return false;  // what is left on the line goes on
     FUZZ_CHECK(!download.IsActive(), "the download never ended");
-    FUZZ_CHECK(view.messages == std::vector<std::string>{"Connection is successful!"},
+    FUZZ_CHECK(rig.observer.notices == std::vector<std::string>{"Connection is successful!"},
                "a download on a noisy line did not complete");
     FUZZ_CHECK(onLine.empty(), "a frame of the processor never reached the link whole");
     FUZZ_CHECK(link.BlockCount == core::FullDownload, "a completed download without every block");
@@ -139,7 +137,7 @@ class Run {
     while (line.Rest(chunk))
       if (!Deliver(chunk)) return false;
     if (tick) {
-      control.DownloadTick();
+      session.DownloadTick();
       Hear();
     }
     return true;
@@ -164,15 +162,14 @@ class Run {
     while (heard < port.written.size()) device.Hear(port.written[heard++]);
   }
 
-  void Check() const { rig.CheckCountsWithinTargets(); }
+  void Check() { rig.CheckCountsWithinTargets(); }
 
-  fuzz::LinkRig rig;
-  core::ParamImage& image = rig.image;
-  testing_support::FakeSerialPort& port = rig.port;
+  fuzz::SessionRig rig{false};
+  core::Session& session = rig.session;
+  core::ParamImage& image = session.WindowImage();
+  fuzz::RigPort& port = rig.port;
   core::ManualTimer& download = rig.download;
-  core::Link& link = rig.link;
-  fuzz::QuietLinkView& view = rig.view;
-  core::LinkControl& control = rig.control;
+  core::Link& link = rig.link();
   Processor device;
   core::ReceiveSplitter line;
   std::deque<Bytes> onLine;  // the processor's frames on the line, not yet handed on

@@ -52,28 +52,49 @@ core::BlockFrame DeviceBlock(const core::ParamImage& image, int number) {
 
 core::CommandFrame Reply(int code) { return core::MakeCommandFrame(core::CmdWriteValue, core::FlowAddress, code); }
 
-void Download(ReceiveScriptWriter& w, const core::ParamImage& image) {
+// Connect on the chosen port: the request goes out once the port's short wait has passed.
+void Connect(ReceiveScriptWriter& w) {
   w.Op(ReceiveOp::Connect);
+  w.Op(ReceiveOp::PauseTick);
+}
+
+void Download(ReceiveScriptWriter& w, const core::ParamImage& image) {
+  Connect(w);
   for (int b = 0; b < core::BlockTotal; ++b) {
     w.Deliver(DeviceBlock(image, b));
     w.Op(ReceiveOp::DownloadTick);
   }
 }
 
+// The processor answers each frame in turn, `times` times.
+void Answers(ReceiveScriptWriter& w, int times) {
+  for (int i = 0; i < times; ++i) w.Op(ReceiveOp::Processor);
+}
+
+// An edit of the catalogue's parameter at `address` (the script names it by its place there).
+void Edit(ReceiveScriptWriter& w, std::uint16_t address, std::int16_t value) {
+  const auto all = core::Catalogue();
+  std::size_t index = 0;
+  while (index + 1 < all.size() && all[index].address != address) ++index;
+  const auto v = static_cast<std::uint16_t>(value);
+  w.Op(ReceiveOp::SetParam, {static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(v >> 8),
+                             static_cast<std::uint8_t>(v & 0xFF)});
+}
+
 void ReceiveSeeds(const fs::path& dir) {
   const core::ParamImage image = DeviceImage();
-  {  // a whole download, then a whole upload with one rejected block, then probes
+  {  // a whole download, then an A/B switch written block by block with one rejected block, then probes
     ReceiveScriptWriter w;
     Download(w, image);
-    w.Op(ReceiveOp::StartUpload);
-    for (int b = 0; b < core::BlockTotal; ++b) {
-      if (b == 7) {
-        w.Deliver(Reply(2));
-        w.Op(ReceiveOp::UploadTick);
-      }
-      w.Deliver(Reply(1));
-      w.Op(ReceiveOp::UploadTick);
-    }
+    w.Op(ReceiveOp::CopyLiveToOther);
+    Edit(w, 0x0100, 3);  // Music mode 0's first value and the effect's: two blocks differ
+    Edit(w, 0x0300, 7);
+    w.Op(ReceiveOp::SwitchSlots);
+    w.Deliver(Reply(2));
+    w.Op(ReceiveOp::UploadTick);
+    w.Deliver(Reply(1));
+    w.Deliver(Reply(1));
+    w.Op(ReceiveOp::UploadTick);
     w.Deliver(Reply(3));
     w.Op(ReceiveOp::ProbeTick);
     w.Op(ReceiveOp::ProbeTick);
@@ -81,7 +102,7 @@ void ReceiveSeeds(const fs::path& dir) {
   }
   {  // a corrupted block answered by a resend, a block split over two deliveries
     ReceiveScriptWriter w;
-    w.Op(ReceiveOp::Connect);
+    Connect(w);
     auto bad = DeviceBlock(image, 0);
     bad[20] ^= 0x40;
     w.Deliver(bad);
@@ -98,7 +119,7 @@ void ReceiveSeeds(const fs::path& dir) {
   }
   {  // a lost acknowledgement: the same block twice, then silence until the download gives up
     ReceiveScriptWriter w;
-    w.Op(ReceiveOp::Connect);
+    Connect(w);
     w.Deliver(DeviceBlock(image, 3));
     w.Deliver(DeviceBlock(image, 3));
     for (int t = 0; t < 22; ++t) w.Op(ReceiveOp::DownloadTick);
@@ -106,7 +127,7 @@ void ReceiveSeeds(const fs::path& dir) {
   }
   {  // blocks at the edges of the header checks, two replies in one delivery, a long delivery
     ReceiveScriptWriter w;
-    w.Op(ReceiveOp::Connect);
+    Connect(w);
     core::ParamImage wide = image;
     auto g4 = core::MakeBlockFrame(core::BlockFromDevice, wide, 0, 0);
     g4[3] = 4;
@@ -130,6 +151,76 @@ void ReceiveSeeds(const fs::path& dir) {
     w.Deliver(longOne.data(), longOne.size());
     w.Op(ReceiveOp::DownloadTick);
     Write(dir / "edges", w.bytes());
+  }
+  {  // the port check past a silent and a busy port, on-line edits, undo, redo, A/B, the probe
+    ReceiveScriptWriter w;
+    w.Op(ReceiveOp::CheckPorts);
+    w.Op(ReceiveOp::PauseTick);      // COM3 hears the request and stays silent
+    w.Op(ReceiveOp::PortCheckTick);  // COM5 does not open, COM1 does
+    w.Op(ReceiveOp::PauseTick);
+    Answers(w, core::BlockTotal + 1);
+    Edit(w, 0x0105, 40);
+    w.Op(ReceiveOp::Gesture);
+    Edit(w, 0x0106, 41);
+    Edit(w, 0x0106, 42);
+    w.Op(ReceiveOp::Gesture);
+    w.Op(ReceiveOp::SelectMode, {3});  // music mode 1
+    w.Op(ReceiveOp::Undo);
+    w.Op(ReceiveOp::Undo);
+    w.Op(ReceiveOp::Redo);
+    w.Op(ReceiveOp::CopyLiveToOther);
+    Edit(w, 0x0205, 12);
+    w.Op(ReceiveOp::SwitchSlots);
+    Answers(w, 3);
+    w.Op(ReceiveOp::UploadTick);
+    w.Op(ReceiveOp::ProbeTick);
+    Answers(w, 1);
+    w.Op(ReceiveOp::ProbeTick);
+    w.Op(ReceiveOp::ChoosePort, {1});  // COM3 while on-line: the old port hears the notice
+    w.Op(ReceiveOp::ChoosePort, {0});
+    Connect(w);
+    Answers(w, core::BlockTotal + 1);
+    w.Op(ReceiveOp::Close);
+    Write(dir / "session", w.bytes());
+  }
+  {  // edits off-line, asked about after the download and sent; then "System Reset" reconnects
+    ReceiveScriptWriter w;
+    Edit(w, 0x0105, 40);
+    Edit(w, 0x0300, 9);
+    Connect(w);
+    Answers(w, core::BlockTotal + 1);
+    w.Op(ReceiveOp::Answer, {1});  // yes to the first question
+    Answers(w, 4);
+    w.Op(ReceiveOp::Answer, {1});  // once more: nothing
+    w.Op(ReceiveOp::UploadTick);
+    Edit(w, 0x0008, 1);
+    w.Op(ReceiveOp::ReconnectTick);
+    w.Op(ReceiveOp::PauseTick);
+    Answers(w, core::BlockTotal + 1);
+    w.Op(ReceiveOp::Undo);
+    Answers(w, 4);
+    Write(dir / "offline-edits-then-reset", w.bytes());
+  }
+  {  // the menu's disconnect and its waits, an edit meanwhile, a port that goes away mid-download
+    ReceiveScriptWriter w;
+    Connect(w);
+    Answers(w, core::BlockTotal + 1);
+    w.Op(ReceiveOp::Disconnect);
+    Edit(w, 0x0105, 30);
+    w.Op(ReceiveOp::PauseTick);
+    w.Op(ReceiveOp::PauseTick);
+    w.Op(ReceiveOp::PauseTick);
+    Edit(w, 0x0105, 31);
+    Connect(w);
+    Answers(w, 5);
+    w.Op(ReceiveOp::PortFailed);
+    w.Op(ReceiveOp::Answer, {0});
+    w.Op(ReceiveOp::Connect);
+    w.Op(ReceiveOp::Disconnect);  // before the connect's wait has passed
+    w.Op(ReceiveOp::PauseTick);
+    w.Op(ReceiveOp::ChoosePort, {2 + 4 * 2});  // COM5 with a baud text that is no number
+    w.Op(ReceiveOp::Connect);
+    Write(dir / "disconnect-and-lost-port", w.bytes());
   }
 }
 
