@@ -122,7 +122,7 @@ void SessionHistory::Redo(Step& step) {
   switch (step.kind) {
     case StepKind::Cells: Apply(step.diff, DiffSide::After); break;
     case StepKind::Switch: ShowAndSend(slots_.Switch(params_.image()), DiffSide::After, UnsentKind::CutSwitch); break;
-    case StepKind::Copy: step.saved = slots_.CopyLive(params_.image()); break;
+    case StepKind::Copy: step.saved = std::make_unique<AbSlots::Saved>(slots_.CopyLive(params_.image())); break;
   }
 }
 
@@ -130,7 +130,9 @@ void SessionHistory::Undo(Step& step) {
   switch (step.kind) {
     case StepKind::Cells: Apply(step.diff, DiffSide::Before); break;
     case StepKind::Switch: Redo(step); break;  // its own inverse
-    case StepKind::Copy: slots_.Restore(step.saved); break;
+    case StepKind::Copy:
+      if (step.saved) slots_.Restore(*step.saved);
+      break;
   }
 }
 

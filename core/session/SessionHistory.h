@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,7 +136,9 @@ class SessionHistory {
     StepKind kind = StepKind::Cells;
     StepName name;
     CellDiff diff;         // Cells
-    AbSlots::Saved saved;  // Copy: what the other slot held before
+    // Copy: what the other slot held before. Only copies hold one (a whole image each), so
+    // that a plain edit's step costs its diff alone.
+    std::unique_ptr<AbSlots::Saved> saved;
     // Whether undoing or redoing it would go over some of `cells`.
     bool Touches(const std::set<int>& cells) const;
   };
