@@ -235,6 +235,9 @@ void Session::Store(std::uint16_t address, std::int32_t value) {
 }
 
 void Session::SetParam(std::uint16_t address, std::int32_t value) {
+  // The link's own command cells: a value written there would be a connect, disconnect or
+  // flow command, not an edit.
+  if (address == ConnectAddress || address == FlowAddress) return;
   const ParamDef* def = FindParam(address);
   if (def && def->kind == Kind::ModeSelector) {
     SelectMode(def->selects, std::clamp(value, def->min, def->max));

@@ -101,6 +101,22 @@ TEST_F(SessionTest, SystemResetOnReconnectsOnTheNextTickAndIsNoStep) {
   EXPECT_TRUE(download.IsActive());
 }
 
+TEST_F(SessionTest, AnEditOfTheLinksCommandCellsIsRefusedAndSendsNoCommand) {
+  // The same frame as an edit would connect, disconnect or drive a transfer.
+  GoOnline();
+  const core::ParamImage before = S().image();
+  const std::size_t mark = port.written.size();
+  for (const auto& [address, value] : std::vector<std::pair<std::uint16_t, std::int32_t>>{
+           {core::ConnectAddress, 1}, {core::ConnectAddress, 2}, {core::FlowAddress, 1},
+           {core::FlowAddress, 2}, {core::FlowAddress, 3}}) {
+    S().SetParam(address, value);
+  }
+  EXPECT_EQ(WrittenSince(mark), std::vector<Bytes>{});
+  EXPECT_TRUE(S().image() == before);
+  EXPECT_EQ(S().history().StepCount(), 0u);
+  EXPECT_TRUE(S().Online());
+}
+
 TEST_F(SessionTest, ABSwitchRestoresTheOtherSlotOnTheProcessor) {
   GoOnline();
   const std::int32_t before = S().Value(LrBass);
