@@ -134,9 +134,11 @@ class Session {
   SessionHistory& history() { return history_; }
 
   // --- presets -------------------------------------------------------------------------------
-  // Reads, checks and asks (QuestionKind::LoadPreset); once answered Yes the file's values are
-  // stored as one step, then uploaded while on-line or shown while off-line. Returns false
-  // when the file was refused before the question (a notice says why).
+  // Reads and checks the whole file, then asks (QuestionKind::LoadPreset); once answered Yes the
+  // file's values are stored as one step, then uploaded while on-line or shown while off-line.
+  // A file that changes nothing is said so instead of asked about. Returns false when the file
+  // was refused (a notice says why, the reader's finding as its detail); PresetLoaded tells
+  // when the file was taken.
   bool LoadPreset(const std::string& path);
   // The whole image to a file, replaced only once the new one is complete.
   PresetSaveOutcome SavePreset(const std::string& path) { return SavePreset(path, image_); }
@@ -209,11 +211,12 @@ class Session {
   class HistoryHost;
 
   int Ask(QuestionKind kind, std::string text, std::string title, std::function<void(bool)> action);
-  void ApplyLoadedPreset(const std::string& path, const DecodedPreset& decoded);
+  void RefusePreset(const std::string& path, const PresetReadResult& read);
+  void ApplyLoadedPreset(const std::string& path, const std::vector<PresetEntry>& entries);
   // A change made here, not by SendParam: written, kept as one step, shown and sent.
   void ApplyStep(const StepName& name, CellDiff diff);
   void Notify(NoticeKind kind, NoticeSubject subject, std::string text, std::string title,
-              PresetStatus preset = PresetStatus::Ok);
+              PresetStatus preset = PresetStatus::Ok, std::string detail = {});
   void StoreWithLimits(const ParamDef* def, std::uint16_t address, std::int32_t value);
   void Store(std::uint16_t address, std::int32_t value);  // SendParam, then ValueStored
 

@@ -1,6 +1,7 @@
 // Saving and importing presets through the system window, with scripted file dialogs.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -266,6 +267,41 @@ TEST_F(PresetCommandsTest, TheMenusSaveNeedsNoWorkingWindow) {
   core::ParamImage back;
   ASSERT_TRUE(core::ReadPresetFile(core::PathFromUtf8((path + ".dat").toStdString()), back).ok());
   EXPECT_EQ(core::BuildPresetLines(back), core::BuildPresetLines(program->image()));
+}
+
+TEST_F(PresetCommandsTest, TheMenusLoadNeedsNoWorkingWindowAndFillsTheRecentList) {
+  program = std::make_unique<ui::Program>(port, dialogs, Options({"COM1"}, /*workingWindowsLater=*/true));
+  core::ParamImage file = program->session()->image();
+  file[core::CellIndex(1, 2, 40)] += 1;
+  file[core::CellIndex(1, 2, 0)] = core::GainDefault + 25;  // an equaliser gain: +2.5 dB
+  const QString path = Folder() + QStringLiteral("/菜单.dat");
+  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), file).ok);
+  dialogs.files = {path};
+  dialogs.answers = {true};
+  program->mainFrame()->loadPresetItem->trigger();
+  EXPECT_EQ(program->systemWindow(), nullptr);
+  EXPECT_EQ(program->parameterWindow(), nullptr);
+  ASSERT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_EQ(program->session()->image(), file);
+  EXPECT_EQ(program->settings()->RecentPresets(), QStringList{QFileInfo(path).absoluteFilePath()});
+  EXPECT_EQ(program->session()->history().UndoText(false), QStringLiteral("撤销 预设“菜单.dat”").toStdString());
+
+  // Built afterwards, the windows show the file: the equaliser defaults of their creation do
+  // not overwrite it.
+  program->BuildWorkingWindows();
+  EXPECT_EQ(program->session()->image(), file);
+
+  // From the recent list, answered No: nothing more, the list as it was.
+  dialogs.answers = {false};
+  file[core::CellIndex(1, 2, 40)] += 1;
+  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), file).ok);
+  program->mainFrame()->RefreshRecentMenu();
+  QAction* recent = program->mainFrame()->findChild<QAction*>("RecentPreset1");
+  ASSERT_NE(recent, nullptr);
+  recent->trigger();
+  EXPECT_EQ(dialogs.questions.size(), 2u);
+  EXPECT_NE(program->session()->image(), file);
+  EXPECT_EQ(program->settings()->RecentPresets().size(), 1);
 }
 
 TEST_F(PresetCommandsTest, SavingOverAFileAndFailingToSave) {

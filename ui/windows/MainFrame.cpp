@@ -241,10 +241,7 @@ void MainFrame::BuildMenu() {
     connect(item, &QAction::triggered, this, [this, item] { OnDeviceMenuItem(item); });
   connect(controllerItem, &QAction::triggered, this, &MainFrame::ShowController);
   connect(aboutItem, &QAction::triggered, this, &MainFrame::ShowAbout);
-  connect(loadPresetItem, &QAction::triggered, this, thenBack([this] {
-            program_.BuildWorkingWindows();
-            program_.systemWindow()->LoadPreset();
-          }));
+  connect(loadPresetItem, &QAction::triggered, this, thenBack([this] { program_.presenter()->LoadPreset(this); }));
   connect(savePresetItem, &QAction::triggered, this, thenBack([this] { program_.presenter()->SavePreset(this); }));
   connect(chineseItem, &QAction::triggered, this, [this] { SwitchLanguage(chineseItem); });
   connect(englishItem, &QAction::triggered, this, [this] { SwitchLanguage(englishItem); });
@@ -567,8 +564,7 @@ void MainFrame::RefreshRecentMenu() {
     item->setStatusTip(path);
     item->setData(path);
     connect(item, &QAction::triggered, this, [this, path] {
-      program_.BuildWorkingWindows();
-      program_.systemWindow()->LoadPresetFile(path);
+      program_.presenter()->LoadPresetFile(path);
       RefreshRecentMenu();
     });
   }

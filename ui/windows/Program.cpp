@@ -125,8 +125,11 @@ void Program::SetEnglishMode(bool english) {
 void Program::BuildWorkingWindows() {
   if (parameterWindow_) return;
   QMdiSubWindow* active = mainFrame_->childArea->activeSubWindow();
-  // The parameter window; its creation writes the equaliser defaults into every mode block.
+  // The parameter window. Its creation writes the equaliser defaults into every mode block, as
+  // the session did at its own: what came since (a file loaded from the menu) is kept.
+  const core::ParamImage kept = image_;
   parameterWindow_ = new ParameterWindow(params_);
+  image_ = kept;
   // Its edits are the session's, recorded and heard like a page's.
   parameterWindow_->EditThrough(*session_);
   presenter_->ShowKeptPortList();  // of a port check that started before

@@ -29,10 +29,10 @@ class SystemWindow : public QWidget {
 
   // "保存": the whole image to a preset file.
   void SavePreset();
-  // "导入": a preset file into the image, then uploaded (on-line) or shown (off-line).
+  // "导入": a preset file loaded by the session (see SessionPresenter::LoadPreset), and the
+  // same for a file already named. PresetAborted: the last one stored nothing (cancelled,
+  // refused, answered No, or the processor held the file's values already).
   void LoadPreset();
-  // The same for a file already named (the recent list); a file that is gone says so and
-  // leaves the list.
   void LoadPresetFile(const QString& path);
   bool PresetAborted = false;
 
@@ -53,24 +53,17 @@ class SystemWindow : public QWidget {
   // The latest delivery as the diagnostics show it: its length, and a 7-byte one's bytes.
   void ShowDelivery(const std::uint8_t* bytes, std::uint16_t length);
 
- signals:
-  void RecentPresetsChanged();
-
  public:
   QGroupBox* computerBox;         // "电脑": the preset buttons
   QPushButton* savePresetButton;  // "保存"
   QPushButton* loadPresetButton;  // "导入"
   QPushButton* connectButton;     // connect and disconnect of the chosen port; never visible here
   QPushButton* disconnectButton;
-  QPlainTextEdit* presetLines;    // the ordered line list of the preset commands; hidden
+  QPlainTextEdit* presetLines;    // the lines of the last preset saved; hidden
   QLineEdit* deliveryBytesEdit;   // bytes of the latest 7-byte delivery, below the visible area
   QLineEdit* deliveryLengthEdit;  // length of the latest delivery
 
  private:
-  // False when the load was refused or answered No; `diff` is what it changes.
-  bool ReadPresetIntoImage(const QString& path, core::CellDiff& diff);
-  void Remember(const QString& path);
-  QString chosenPresetPath_;   // the file the last load asked for
   void ShowPresetMessage(const QString& text);
   Program& program_;
 };
