@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/Catalogue.h"
 #include "core/Bilingual.h"
+#include "core/Catalogue.h"
 #include "core/CellDiff.h"
 #include "core/PresetDiff.h"
 #include "core/SafeFile.h"
@@ -269,7 +269,8 @@ void Session::ReconnectAfterReset() {
 
 void Session::Notify(NoticeKind kind, NoticeSubject subject, std::string text, std::string title, PresetStatus preset,
                      std::string detail) {
-  observer_.NoticeShown({kind, subject, std::move(text), std::move(title), MessageOwner::Frame, preset, std::move(detail)});
+  observer_.NoticeShown(
+      {kind, subject, std::move(text), std::move(title), MessageOwner::Frame, preset, std::move(detail)});
 }
 
 int Session::Ask(QuestionKind kind, std::string text, std::string title, std::function<void(bool)> action) {
@@ -295,7 +296,8 @@ void Session::Answer(int questionId, bool yes) {
 namespace {
 const char* const PresetCaption = "information";
 const Bilingual<> Damaged{"数据文件损坏!", "Data file is corrupted!"};
-const Bilingual<> NotAPreset{"“%1”不是本处理器的预设，或已损坏", "“%1” is not a preset of this processor, or is damaged"};
+const Bilingual<> NotAPreset{"“%1”不是本处理器的预设，或已损坏",
+                             "“%1” is not a preset of this processor, or is damaged"};
 
 std::string FileName(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");

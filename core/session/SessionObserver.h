@@ -36,7 +36,7 @@ struct Notice {
   std::string title;
   MessageOwner owner = MessageOwner::Frame;
   PresetStatus preset = PresetStatus::Ok;  // for PresetRefused: why
-  std::string detail;  // the reader's own finding, for whoever asks for it ("" for none)
+  std::string detail = {};                 // the reader's own finding, shown on request ("" for none)
 };
 
 enum class QuestionKind {

@@ -398,7 +398,7 @@ void MainFrame::OnDeviceMenuItem(QAction* sender) {
 }
 
 void MainFrame::ShowController() {
-  if (!program_.linkControl()->ControlWindowAllowed) return;
+  if (!program_.session()->ControlWindowAllowed()) return;
   program_.BuildWorkingWindows();
   program_.parameterWindow()->setEnabled(true);
   HideWindow(core::ChildWindow::System);
@@ -429,8 +429,8 @@ void MainFrame::closeEvent(QCloseEvent* event) {
 }
 
 QString MainFrame::StatusPortText() const {
-  const QString port = Q(program_.serialPort().CommName());
-  const QString baud = QString::number(program_.serialPort().BaudRate());
+  const QString port = Q(program_.session()->PortName());
+  const QString baud = QString::number(program_.session()->BaudRate());
   return Texts{"端口 %1，%2 波特", "Port %1, %2 baud"}.In(program_.EnglishMode()).arg(port, baud);
 }
 
@@ -439,7 +439,7 @@ QString MainFrame::StatusLinkText() const {
   const QString text =
       Q(core::LinkActivityText(link.Activity(), link.ActivityBlocks(), program_.EnglishMode(), link.ActivityTotal()));
   // After "Time out!" the port stays open but edits wait for the next connect.
-  if (program_.params().EditsHeld && program_.link().LinkState == core::LinkOnline)
+  if (program_.session()->EditsHeld())
     return text + Texts{"（修改保留到下次连接）", " (edits kept until the next connect)"}.In(program_.EnglishMode());
   return text;
 }

@@ -1,4 +1,4 @@
-// The preset commands of the system window: saving the image and importing a file, copies
+// The commands of the system window: its preset buttons (the presenter's save and load), copies
 // between modes, the equaliser's filter text, and the report.
 #include <QComboBox>
 #include <QDialog>
@@ -12,7 +12,6 @@
 #include "core/CellDiff.h"
 #include "core/EqExchange.h"
 #include "core/PresetDiff.h"
-#include "core/Preset.h"
 #include "core/SafeFile.h"
 #include "core/session/Session.h"
 #include "ui/windows/ParameterWindow.h"
@@ -71,12 +70,9 @@ struct StepName {
   QString english;
   QString chinese;
 };
-// One step made here, not by SendParam: written, kept, shown and sent.
+// One step worked out here: the session writes, keeps, shows and sends it.
 void ApplyStep(Program& program, const StepName& name, const core::CellDiff& diff) {
-  diff.WriteInto(program.image(), core::DiffSide::After);
-  core::SessionHistory& history = program.session()->history();
-  history.PushDone({name.english.toStdString(), name.chinese.toStdString()}, diff);
-  history.ShowAndSend(diff, core::DiffSide::After, core::UnsentKind::CutRestore);
+  program.session()->ApplyStep({name.english.toStdString(), name.chinese.toStdString()}, diff);
 }
 }  // namespace
 
@@ -89,7 +85,7 @@ bool SystemWindow::CopyMode(const core::ModePart& from, const core::ModePart& to
                              PresetCaption, MessageKind::Information);
     return false;
   }
-  const core::CellDiff diff = core::CopyDiff(program_.image(), from, to);
+  const core::CellDiff diff = core::CopyDiff(program_.session()->image(), from, to);
   if (diff.empty()) {
     program_.dialogs().Message(this, what + SameValues.In(en),
                              PresetCaption, MessageKind::Information);
@@ -126,7 +122,7 @@ void SystemWindow::ShowCopyDialog() {
         box->addItem(Q(core::PlaceName(group, m, true)).remove(QStringLiteral("Effect ")));
     }
     // From the shown mode to the next one, as a start.
-    const int current = program_.params().CurrentMode[static_cast<std::size_t>(group)];
+    const int current = program_.session()->CurrentMode()[static_cast<std::size_t>(group)];
     from->setCurrentIndex(current);
     to->setCurrentIndex((current + 1) % from->count());
   };
@@ -155,7 +151,7 @@ const QString FilterFilter = QStringLiteral("*.txt (*.txt);;* (*)");
 // The equaliser the chart shows and its channel's current mode.
 std::pair<int, int> ShownEqualiser(const Program& program) {
   const int eq = std::clamp(program.parameterWindow() ? program.parameterWindow()->ShownEqualiser() : 0, 0, 2);
-  return {eq + 1, program.params().CurrentMode[static_cast<std::size_t>(eq + 1)]};
+  return {eq + 1, program.session()->CurrentMode()[static_cast<std::size_t>(eq + 1)]};
 }
 }  // namespace
 
@@ -180,7 +176,7 @@ bool SystemWindow::ImportEqFile(const QString& path, int group, int mode) {
     program_.dialogs().Message(this, path + QStringLiteral("\n") + Q(read.error), PresetCaption, MessageKind::Error);
     return false;
   }
-  const core::EqImportPlan plan = core::PlanEqImport(program_.image(), group, mode, text);
+  const core::EqImportPlan plan = core::PlanEqImport(program_.session()->image(), group, mode, text);
   const core::ModePart part{plan.group, plan.mode, true};
   const QString where = Q(core::ModePartName(part, en));
   if (plan.filtersUsed == 0) {
@@ -210,7 +206,8 @@ bool SystemWindow::ImportEqFile(const QString& path, int group, int mode) {
 }
 
 bool SystemWindow::ExportEqFile(const QString& path, int group, int mode) {
-  const core::FileOutcome written = core::ReplaceFile(ToPath(path), core::ExportEqText(program_.image(), group, mode));
+  const core::FileOutcome written =
+      core::ReplaceFile(ToPath(path), core::ExportEqText(program_.session()->image(), group, mode));
   if (!written.ok()) {
     program_.dialogs().Message(this, path + QStringLiteral("\n") + Q(written.error), PresetCaption, MessageKind::Error);
     return false;
@@ -226,7 +223,7 @@ void SystemWindow::WriteReport() {
   if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
   report::ReportOptions options;
   options.english = program_.EnglishMode();
-  const QString error = report::WriteReport(program_.image(), path, options);
+  const QString error = report::WriteReport(program_.session()->image(), path, options);
   if (!error.isEmpty()) {
     program_.dialogs().Message(this, error, PresetCaption, MessageKind::Error);
     return;

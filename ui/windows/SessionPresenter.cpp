@@ -62,8 +62,7 @@ void SessionPresenter::NoticeShown(const core::Notice& notice) {
   }
   QWidget* parent = notice.owner == core::MessageOwner::LinkWindow ? static_cast<QWidget*>(program_.linkWindow()) : frame;
   const MessageKind kind = notice.kind == core::NoticeKind::Error ? MessageKind::Error : MessageKind::Information;
-  if (notice.detail.empty())
-    program_.dialogs().Message(parent, Q(notice.text), Q(notice.title), kind);
+  if (notice.detail.empty()) program_.dialogs().Message(parent, Q(notice.text), Q(notice.title), kind);
   else  // behind "Show Details"
     program_.dialogs().MessageWithDetail(parent, Q(notice.text), Q(notice.title), kind, Q(notice.detail));
 }
@@ -82,12 +81,12 @@ void SessionPresenter::StatusEntered(core::LinkActivity activity, int blocks, in
 
 void SessionPresenter::TransferEnded(const core::TransferResult& result) {
   lastResult_ = result;
-  program_.replug().OnTransferResult(result);
+  program_.NoteTransferResult(result);
   // The port and rate that reached the processor are the ones to try first next time.
   const auto& transient = program_.options().transientPorts;
   if (result.outcome == core::TransferOutcome::DownloadDone &&
       std::find(transient.begin(), transient.end(), result.port) == transient.end())
-    program_.settings()->SetLink(Q(result.port), program_.serialPort().BaudRate());
+    program_.settings()->SetLink(Q(result.port), program_.session()->BaudRate());
   program_.mainFrame()->RefreshStatusBar();
 }
 
@@ -147,12 +146,9 @@ void SessionPresenter::ValueStored(std::uint16_t address, std::int32_t value) {
   // The control the user moved shows its value already; anything else (a page's edit, a volume
   // pulled down by its limit) is shown as a refresh shows a value: the control moves, and its
   // handler sends nothing again.
-  if (ParameterWindow* window = program_.parameterWindow(); window && window->Edits().Storing(address)) return;
-  core::Params& params = program_.params();
-  const bool refreshing = params.Refreshing;
-  params.Refreshing = true;
-  ValueShown(address, value);
-  params.Refreshing = refreshing;
+  ParameterWindow* window = program_.parameterWindow();
+  if (!window || window->Edits().Storing(address)) return;
+  window->Edits().ShowAsRefresh([&] { window->ShowParam(address, value); });
 }
 
 void SessionPresenter::BypassesShown() {

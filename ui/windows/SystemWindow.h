@@ -1,6 +1,7 @@
-// The system window "系统": owner of the serial port, the preset line list and the file
-// dialogs. It is hidden after start-up; the parameter window's system page reaches its
-// handlers.
+// The system window "系统": the preset buttons, the commands for copies between modes, the
+// equaliser's filter text and the report, and the delivery diagnostics. It is hidden after
+// start-up; the parameter window's system page reaches its handlers. Presets are loaded and
+// saved by the session, through the presenter.
 #pragma once
 
 #include <QGroupBox>
@@ -20,8 +21,8 @@ class Program;
 // one gets it appended (preset -> preset.dat, preset.DAT -> preset.dat, a.b.txt -> a.b.dat).
 QString PresetPathWithExtension(const QString& path);
 
-// Saving and loading presets for the user, with their file dialogs and messages; the window
-// itself stays hidden, its commands run from the parameter window's system page.
+// The commands for the user, with their file dialogs and messages; the window itself stays
+// hidden, its commands run from the parameter window's system page and the menus.
 class SystemWindow : public QWidget {
   Q_OBJECT
  public:
