@@ -17,12 +17,15 @@
 #include "core/Frames.h"
 #include "sim/Factory.h"
 #include "sim/Serve.h"
+#include "tests/ui/ProgramInternals.h"
 #include "ui/platform/Dialogs.h"
 #include "ui/platform/QtSerialPort.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/Program.h"
 
 namespace {
+
+using testing_support::Inside;
 
 using bench::RunUntil;
 
@@ -69,8 +72,8 @@ LinkRun RunOnce() {
   run.online = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
 
   clock.restart();
-  program->linkControl()->StartUpload();
-  if (!RunUntil([&] { return !program->uploadTimer().IsActive(); }, 30000, 5)) return run;
+  Inside(*program).linkControl()->StartUpload();
+  if (!RunUntil([&] { return !Inside(*program).uploadTimer().IsActive(); }, 30000, 5)) return run;
   run.upload = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
   run.ok = dialogs.messages.size() == 1;  // no "Time out!" or other trouble on the way
   return run;

@@ -16,6 +16,7 @@
 #include "core/Preset.h"
 #include "sim/Factory.h"
 #include "sim/Serve.h"
+#include "tests/ui/ProgramInternals.h"
 #include "ui/platform/Dialogs.h"
 #include "ui/platform/QtSerialPort.h"
 #include "ui/windows/MainFrame.h"
@@ -23,6 +24,8 @@
 #include "ui/windows/SystemWindow.h"
 
 namespace {
+
+using testing_support::Inside;
 
 // Says Yes to the load question; counts the boxes; no pause is asked on this path.
 class YesDialogs final : public ui::IDialogs {
@@ -59,7 +62,7 @@ double UploadOneBlock() {
 
   // The processor's settings with one value of one mode changed: one block differs.
   QTemporaryDir folder;
-  core::ParamImage room = program->image();
+  core::ParamImage room = Inside(*program).image();
   room[core::CellIndex(core::EffectGroup, 6, 33)] ^= 1;
   const QString path = folder.filePath("room.dat");
   if (!core::SavePresetFile(core::PathFromUtf8(path.toStdString()), room).ok) return -1;
@@ -67,9 +70,9 @@ double UploadOneBlock() {
   QElapsedTimer clock;
   clock.start();
   program->systemWindow()->LoadPresetFile(path);
-  if (!Wait([&] { return !program->uploadTimer().IsActive(); }, 30000)) return -1;
+  if (!Wait([&] { return !Inside(*program).uploadTimer().IsActive(); }, 30000)) return -1;
   const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
-  const bool ok = dialogs.questions == 1 && dialogs.messages.size() == 1 && program->image() == room;
+  const bool ok = dialogs.questions == 1 && dialogs.messages.size() == 1 && Inside(*program).image() == room;
   return ok ? seconds : -1;
 }
 

@@ -22,6 +22,7 @@
 #include "Figures.h"
 #include "QtApplication.h"
 #include "core/Link.h"
+#include "tests/ui/ProgramInternals.h"
 #include "ui/platform/Dialogs.h"
 #include "ui/widgets/ControlWidgets.h"
 #include "ui/windows/ControlIds.h"
@@ -31,6 +32,8 @@
 #include "ui/windows/RemotePanel.h"
 
 namespace {
+
+using testing_support::Inside;
 
 using bench::RunUntil;
 
@@ -56,7 +59,7 @@ void BM_DesktopToPage(benchmark::State& state) {
   QDir().mkpath(options.languageFolder);
   auto program = std::make_unique<ui::Program>(port, dialogs, options);
   program->mainFrame()->show();
-  program->link().LinkState = core::LinkOnline;
+  Inside(*program).link().LinkState = core::LinkOnline;
   if (!program->remotePanel().Start(false, 0).isEmpty()) return state.SkipWithError("cannot listen");
   const QString url = program->remotePanel().Url();  // http://127.0.0.1:N/
   QWebSocket page(url.chopped(1));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/Bilingual.h"
 #include "core/Catalogue.h"
 #include "core/CellDiff.h"
 #include "core/PresetDiff.h"
@@ -269,8 +270,10 @@ void Session::ReconnectAfterReset() {
   Connect();
 }
 
-void Session::Notify(NoticeKind kind, NoticeSubject subject, std::string text, std::string title, PresetStatus preset) {
-  observer_.NoticeShown({kind, subject, std::move(text), std::move(title), MessageOwner::Frame, preset});
+void Session::Notify(NoticeKind kind, NoticeSubject subject, std::string text, std::string title, PresetStatus preset,
+                     std::string detail) {
+  observer_.NoticeShown(
+      {kind, subject, std::move(text), std::move(title), MessageOwner::Frame, preset, std::move(detail)});
 }
 
 int Session::Ask(QuestionKind kind, std::string text, std::string title, std::function<void(bool)> action) {
@@ -295,6 +298,9 @@ void Session::Answer(int questionId, bool yes) {
 
 namespace {
 const char* const PresetCaption = "information";
+const Bilingual<> Damaged{"数据文件损坏!", "Data file is corrupted!"};
+const Bilingual<> NotAPreset{"“%1”不是本处理器的预设，或已损坏",
+                             "“%1” is not a preset of this processor, or is damaged"};
 
 std::string FileName(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
@@ -311,55 +317,63 @@ PresetReadResult Session::CheckPresetFile(const std::string& path) {
 }
 
 bool Session::LoadPreset(const std::string& path) {
+  // Read and checked whole before anything is asked; a refusal says so in the user's words,
+  // with the reader's own finding as the notice's detail.
   DecodedPreset decoded;
-  if (const PresetReadResult read = DecodePresetFile(PathFromUtf8(path), decoded); !read.ok()) {
+  PresetReadResult read = DecodePresetFile(PathFromUtf8(path), decoded);
+  if (read.status == PresetStatus::IoError) {
     Notify(NoticeKind::Error, NoticeSubject::PresetRefused, path + "\n" + read.message, PresetCaption, read.status);
     return false;
   }
-  const PresetReadResult header = CheckPresetHeader(decoded.lines);
-  if (header.status == PresetStatus::WrongFormat) {
-    Notify(NoticeKind::Information, NoticeSubject::PresetRefused, " 文件格式错误", PresetCaption, header.status);
-    return false;
-  }
-  if (!header.ok()) {
-    Notify(NoticeKind::Error, NoticeSubject::PresetRefused, path + "\n" + header.message, PresetCaption, header.status);
+  std::vector<PresetEntry> entries;
+  if (read.ok()) read = CheckPresetHeader(decoded.lines);
+  if (read.ok()) read = ParsePresetData(decoded.lines, entries);
+  if (!read.ok()) {
+    RefusePreset(path, read);
     return false;
   }
   // The question names what would change; a file that changes nothing is not asked about.
-  std::vector<PresetEntry> entries;
   ParamImage after = image_;
-  const bool sound = ParsePresetData(decoded.lines, entries).ok();  // else refused once answered
-  if (sound) StorePresetEntries(entries, after);
+  StorePresetEntries(entries, after);
   const CellDiff diff = CellDiff::Between(image_, after);
-  if (sound && diff.empty()) {
+  if (diff.empty()) {
     image_ = after;  // the spare cells a file may hold beside its blocks
-    Notify(NoticeKind::Information, NoticeSubject::NothingChanged, NothingChangesText(path, Online(), english_),
-           PresetCaption);
+    Notify(NoticeKind::Information, NoticeSubject::NothingChanged,
+           NothingChangesText(path, params_.SendsEdits(), english_), PresetCaption);
+    observer_.PresetLoaded(path, false);
     return true;
   }
   Ask(QuestionKind::LoadPreset, LoadQuestionText(path, diff, english_), PresetCaption,
-      [this, path, decoded = std::move(decoded)](bool yes) {
-        if (yes) ApplyLoadedPreset(path, decoded);
+      [this, path, entries = std::move(entries)](bool yes) {
+        if (yes) ApplyLoadedPreset(path, entries);
       });
   return true;
 }
 
-void Session::ApplyLoadedPreset(const std::string& path, const DecodedPreset& decoded) {
+void Session::RefusePreset(const std::string& path, const PresetReadResult& read) {
+  switch (read.status) {
+    case PresetStatus::WrongFormat:
+      Notify(NoticeKind::Information, NoticeSubject::PresetRefused, " 文件格式错误", PresetCaption, read.status,
+             read.message);
+      return;
+    case PresetStatus::Damaged:
+      Notify(NoticeKind::Information, NoticeSubject::PresetRefused, Damaged.In(english_), "Audio Effect", read.status,
+             read.message);
+      return;
+    default: {
+      std::string text = NotAPreset.In(english_);
+      text.replace(text.find("%1"), 2, FileName(path));
+      Notify(NoticeKind::Error, NoticeSubject::PresetRefused, text, PresetCaption, read.status, read.message);
+    }
+  }
+}
+
+void Session::ApplyLoadedPreset(const std::string& path, const std::vector<PresetEntry>& entries) {
+  // Stored into the image as it is now (it may have moved on since the question): one step, so
+  // that undo puts the room's settings back; only the blocks it changes are written.
   const ParamImage before = image_;
-  const PresetReadResult applied = ApplyPresetLines(decoded.lines, image_);
-  if (applied.status == PresetStatus::Damaged) {
-    Notify(NoticeKind::Information, NoticeSubject::PresetRefused, english_ ? "Data file is corrupted!" : "数据文件损坏!",
-           "Audio Effect", applied.status);
-    return;
-  }
-  if (!applied.ok()) {
-    // A line that is no number: nothing has been stored.
-    Notify(NoticeKind::Error, NoticeSubject::PresetRefused, path + "\n" + applied.message, PresetCaption,
-           applied.status);
-    return;
-  }
-  // One step, so that undo puts the room's settings back; only the blocks it changed are
-  // written (the image may have moved on since the question).
+  StorePresetEntries(entries, image_);
+  observer_.PresetLoaded(path, true);
   const std::string name = FileName(path);
   const CellDiff diff = CellDiff::Between(before, image_);
   history_.PushDone({"preset '" + name + "'", "预设“" + name + "”"}, diff);

@@ -130,13 +130,15 @@ class Session {
   // Without it each SetParam and SelectMode ends its step itself.
   void SetStepCloser(std::function<void()> schedule) { stepCloser_ = std::move(schedule); }
   const SessionHistory& history() const { return history_; }
-  // For the window's code that still stores through the parameters itself (presets, copies).
+  // For tests that set a history up or drive it step by step; front ends use the commands above.
   SessionHistory& history() { return history_; }
 
   // --- presets -------------------------------------------------------------------------------
-  // Reads, checks and asks (QuestionKind::LoadPreset); once answered Yes the file's values are
-  // stored as one step, then uploaded while on-line or shown while off-line. Returns false
-  // when the file was refused before the question (a notice says why).
+  // Reads and checks the whole file, then asks (QuestionKind::LoadPreset); once answered Yes the
+  // file's values are stored as one step, then uploaded while on-line or shown while off-line.
+  // A file that changes nothing is said so instead of asked about. Returns false when the file
+  // was refused (a notice says why, the reader's finding as its detail); PresetLoaded tells
+  // when the file was taken.
   bool LoadPreset(const std::string& path);
   // The whole image to a file, replaced only once the new one is complete.
   PresetSaveOutcome SavePreset(const std::string& path) { return SavePreset(path, image_); }
@@ -145,6 +147,11 @@ class Session {
   PresetSaveOutcome SavePreset(const std::string& path, const ParamImage& asked);
   // Whether the file would be taken by LoadPreset, without asking or storing: the same checks.
   static PresetReadResult CheckPresetFile(const std::string& path);
+
+  // --- whole-image changes --------------------------------------------------------------------
+  // A change a front end worked out on the image (a copy between modes, an equaliser import in
+  // its own words): written, kept as one step named `name`, shown, and sent while on-line.
+  void ApplyStep(const StepName& name, CellDiff diff);
 
   // --- copies and equaliser exchange -----------------------------------------------------------
   // One mode (or its equaliser) onto another mode of the channel, as one step; on-line the
@@ -185,6 +192,13 @@ class Session {
   void ShowValuesToObservers();
   bool English() const { return english_; }
   bool Online() const { return link_.LinkState == LinkOnline; }
+  // On-line, but an upload timed out: the port stays open and edits wait for the next connect.
+  bool EditsHeld() const { return Online() && params_.EditsHeld; }
+  // The link allows the parameter window to be opened.
+  bool ControlWindowAllowed() const { return control_.ControlWindowAllowed; }
+  // The port the link uses now, and its rate.
+  std::string PortName() const { return port_ref_->CommName(); }
+  int BaudRate() const { return port_ref_->BaudRate(); }
   // A download or upload runs: the history waits.
   bool Busy() const;
   const ParamImage& image() const { return image_; }
@@ -198,9 +212,8 @@ class Session {
   // For tests and for front ends that still drive the link directly.
   LinkControl& linkControl() { return control_; }
   Link& link() { return link_; }
-  // For the window's code that still writes the image and the parameters itself (its
-  // controls' refreshes, the system window's presets); their events then bypass the observers.
-  ParamImage& WindowImage() { return image_; }
+  // The parameters as a window that is their view holds them (the desktop's parameter window,
+  // built by the program's composition root): the values it shows and their refreshes.
   Params& WindowParams() { return params_; }
 
  private:
@@ -209,11 +222,10 @@ class Session {
   class HistoryHost;
 
   int Ask(QuestionKind kind, std::string text, std::string title, std::function<void(bool)> action);
-  void ApplyLoadedPreset(const std::string& path, const DecodedPreset& decoded);
-  // A change made here, not by SendParam: written, kept as one step, shown and sent.
-  void ApplyStep(const StepName& name, CellDiff diff);
+  void RefusePreset(const std::string& path, const PresetReadResult& read);
+  void ApplyLoadedPreset(const std::string& path, const std::vector<PresetEntry>& entries);
   void Notify(NoticeKind kind, NoticeSubject subject, std::string text, std::string title,
-              PresetStatus preset = PresetStatus::Ok);
+              PresetStatus preset = PresetStatus::Ok, std::string detail = {});
   void StoreWithLimits(const ParamDef* def, std::uint16_t address, std::int32_t value);
   void Store(std::uint16_t address, std::int32_t value);  // SendParam, then ValueStored
 

@@ -36,10 +36,11 @@ struct Notice {
   std::string title;
   MessageOwner owner = MessageOwner::Frame;
   PresetStatus preset = PresetStatus::Ok;  // for PresetRefused: why
+  std::string detail = {};                 // the reader's own finding, shown on request ("" for none)
 };
 
 enum class QuestionKind {
-  LoadPreset,        // "是否下载这个文件：" and the path; Yes stores the file
+  LoadPreset,        // "是否下载这个文件：" and the path, and what would change; Yes stores the file
   SendOfflineEdits,  // a download found values that had not reached the processor; Yes sends them
   ImportEq,          // an equaliser import whose values were kept to range or lines left out
 };
@@ -97,6 +98,12 @@ class ISessionObserver {
   // The curves of the shown equaliser are to be redrawn; `refreshing` while a refresh runs
   // (the window draws only once, after it).
   virtual void CurvesChanged(bool /*refreshing*/) {}
+
+  // --- presets -------------------------------------------------------------------------------
+  // A preset file was taken, so that a front end keeps it among the recent files: `changed`,
+  // its values were stored as one step; otherwise they were held already. Not raised for a
+  // refused file or a No.
+  virtual void PresetLoaded(const std::string& /*path*/, bool /*changed*/) {}
 
   // --- the edit history ------------------------------------------------------------------------
   // The undo and redo texts, what can be done, or the A/B slots may have changed.

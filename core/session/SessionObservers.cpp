@@ -70,6 +70,9 @@ void SessionObservers::DownloadFinished() {
 void SessionObservers::NoticeShown(const Notice& notice) {
   Each([&](ISessionObserver& o) { o.NoticeShown(notice); });
 }
+void SessionObservers::PresetLoaded(const std::string& path, bool changed) {
+  Each([&](ISessionObserver& o) { o.PresetLoaded(path, changed); });
+}
 void SessionObservers::QuestionAsked(const Question& question) {
   Each([&](ISessionObserver& o) { o.QuestionAsked(question); });
 }

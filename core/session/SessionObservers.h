@@ -34,6 +34,7 @@ class SessionObservers final : public ISessionObserver {
   void ValueStored(std::uint16_t address, std::int32_t value) override;
   void BypassesShown() override;
   void CurvesChanged(bool refreshing) override;
+  void PresetLoaded(const std::string& path, bool changed) override;
   void HistoryChanged() override;
 
  private:

@@ -9,15 +9,18 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "../ui/ProgramInternals.h"
 #include "FaultHarness.h"
 #include "core/Catalogue.h"
 #include "core/CellDiff.h"
 #include "core/Preset.h"
-#include "ui/widgets/ControlWidgets.h"
 #include "core/session/Session.h"
+#include "ui/widgets/ControlWidgets.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace {
+
+using testing_support::Inside;
 
 using namespace e2e;
 
@@ -33,7 +36,7 @@ bool WindowShowsImage(ui::Program& p) {
     return all;
   };
   const QStringList before = shown();
-  p.params().RefreshView(0);
+  Inside(p).params().RefreshView(0);
   return shown() == before;
 }
 
@@ -64,16 +67,16 @@ TEST_P(CutTransfer, TheUnsentPartIsAskedAboutAtTheNextConnect) {
     frame.copySlotButton->click();
     for (int group : {core::MusicGroup, core::MicGroup}) {
       for (int mode = 0; mode <= core::HighestMode[static_cast<std::size_t>(group)]; ++mode) {
-        p.params().SelectMode(group, mode);
-        p.params().SendParam(static_cast<std::uint16_t>(group * 256 + 0x20), 40 + mode);
+        Inside(p).params().SelectMode(group, mode);
+        Inside(p).params().SendParam(static_cast<std::uint16_t>(group * 256 + 0x20), 40 + mode);
       }
-      p.params().SelectMode(group, 0);
+      Inside(p).params().SelectMode(group, 0);
     }
     p.session()->CloseStep();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CellsWrong(p.image(), s.Memory()) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CellsWrong(Inside(p).image(), s.Memory()) == 0; }, 5000));
     frame.switchSlotItem->trigger();
   } else {
-    core::ParamImage preset = p.image();
+    core::ParamImage preset = Inside(p).image();
     for (int number = 0; number < core::BlockTotal; ++number) {
       const core::BlockId id = core::UploadBlockId(number);
       preset[core::CellIndex(id.group, id.mode, number == 0 ? 0x0C : 0x20)] = 30 + number;
@@ -84,16 +87,17 @@ TEST_P(CutTransfer, TheUnsentPartIsAskedAboutAtTheNextConnect) {
     s.pc->dialogs.script.answers = {true};
     p.systemWindow()->LoadPreset();
   }
-  ASSERT_TRUE(p.uploadTimer().IsActive());
+  ASSERT_TRUE(Inside(p).uploadTimer().IsActive());
 
   // The processor accepts eight blocks and falls silent; the upload's remaining ticks are
   // driven here instead of waited out.
   ASSERT_TRUE(QTest::qWaitFor([&] { return Blocks(s.sim.Log(), "rx").size() == Accepted + 1; }, 20000));
   QTest::qWait(300);
-  p.uploadTimer().Stop();
-  for (int tick = p.linkControl()->UploadTicks; tick <= core::UploadTickLimit; ++tick) p.linkControl()->UploadTick();
+  Inside(p).uploadTimer().Stop();
+  for (int tick = Inside(p).linkControl()->UploadTicks; tick <= core::UploadTickLimit; ++tick)
+    Inside(p).linkControl()->UploadTick();
   ASSERT_EQ(s.pc->Messages().back(), "Time out!");
-  const core::ParamImage wanted = p.image();
+  const core::ParamImage wanted = Inside(p).image();
   EXPECT_GT(CellsWrong(wanted, s.Memory()), 0) << "the processor holds a mix";
   EXPECT_TRUE(WindowShowsImage(p)) << "the window shows what the image holds";
 
@@ -105,10 +109,11 @@ TEST_P(CutTransfer, TheUnsentPartIsAskedAboutAtTheNextConnect) {
   EXPECT_TRUE(s.pc->dialogs.script.questions[0].text.contains(
       c.switchSlots ? QStringLiteral("A/B 切换写入中断") : QStringLiteral("预设“cut.dat”写入中断")))
       << s.pc->dialogs.script.questions[0].text.toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.uploadTimer().IsActive() && !p.downloadTimer().IsActive(); }, 30000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return CellsWrong(p.image(), s.Memory()) == 0; }, 5000))
-      << CellsWrong(p.image(), s.Memory()) << " cells wrong";
-  if (c.send) ExpectSameBlocks(p.image(), wanted, "every unsent value written");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !Inside(p).uploadTimer().IsActive() && !Inside(p).downloadTimer().IsActive(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CellsWrong(Inside(p).image(), s.Memory()) == 0; }, 5000))
+      << CellsWrong(Inside(p).image(), s.Memory()) << " cells wrong";
+  if (c.send) ExpectSameBlocks(Inside(p).image(), wanted, "every unsent value written");
   EXPECT_TRUE(WindowShowsImage(p));
   EXPECT_TRUE(s.pc->Caption().endsWith("[On-line]"));
   ExpectResponsive(s.beat, c.what);
@@ -124,25 +129,27 @@ TEST(UnsentValues, EditsDuringADownloadAreAskedAboutAtItsEnd) {
     ASSERT_TRUE(s.Start());
     ui::Program& p = s.P();
     s.pc->dialogs.script.answers = {send};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.link().BlockCount[core::MusicGroup] >= 1; }, 20000));
-    ASSERT_TRUE(p.downloadTimer().IsActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Inside(p).link().BlockCount[core::MusicGroup] >= 1; }, 20000));
+    ASSERT_TRUE(Inside(p).downloadTimer().IsActive());
     auto* level = p.parameterWindow()->Control<ui::Stepper>("UpDown7");  // music mode 0, read
     auto* repeat = p.parameterWindow()->Control<ui::Stepper>(ui::IdsOf(0x031E).controls[0]);  // effect, to come
     ASSERT_TRUE(level && repeat);
     level->ArrowClick(level->Position() < 240 ? ui::StepDirection::Up : ui::StepDirection::Down);
     repeat->ArrowClick(repeat->Position() < 1 ? ui::StepDirection::Up : ui::StepDirection::Down);
-    const int levelCell = p.params().CellOf(p.parameterWindow()->Bindings().AddressOf(level));
-    const int repeatCell = p.params().CellOf(0x031E);
-    const std::int32_t levelValue = p.image()[levelCell], repeatValue = p.image()[repeatCell];
+    const int levelCell = Inside(p).params().CellOf(p.parameterWindow()->Bindings().AddressOf(level));
+    const int repeatCell = Inside(p).params().CellOf(0x031E);
+    const std::int32_t levelValue = Inside(p).image()[levelCell], repeatValue = Inside(p).image()[repeatCell];
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.pc->dialogs.script.questions.empty(); }, 30000));
     EXPECT_TRUE(s.pc->dialogs.script.questions[0].text.startsWith(
         QStringLiteral("2 个值没有到达处理器：读取处理器设置时修改 2 个")))
         << s.pc->dialogs.script.questions[0].text.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.uploadTimer().IsActive() && !p.downloadTimer().IsActive(); }, 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CellsWrong(p.image(), s.Memory()) == 0; }, 5000))
-        << CellsWrong(p.image(), s.Memory()) << " cells wrong";
-    EXPECT_EQ(CellsWrong(p.image(), s.factory), send ? 2 : 0);
-    EXPECT_EQ(p.image()[levelCell] == levelValue && p.image()[repeatCell] == repeatValue, send) << "both edits written";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !Inside(p).uploadTimer().IsActive() && !Inside(p).downloadTimer().IsActive(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CellsWrong(Inside(p).image(), s.Memory()) == 0; }, 5000))
+        << CellsWrong(Inside(p).image(), s.Memory()) << " cells wrong";
+    EXPECT_EQ(CellsWrong(Inside(p).image(), s.factory), send ? 2 : 0);
+    EXPECT_EQ(Inside(p).image()[levelCell] == levelValue && Inside(p).image()[repeatCell] == repeatValue, send)
+        << "both edits written";
     EXPECT_TRUE(WindowShowsImage(p));
   }
 }

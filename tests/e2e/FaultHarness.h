@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "../ui/ProgramInternals.h"
 #include "../ui/ScriptedDialogs.h"
 #include "SimProcess.h"
 #include "core/Frames.h"
@@ -119,7 +120,7 @@ struct ProgramOnPort {
     options.firstPorts = std::move(ports);
     options.languageFolder = QDir::tempPath() + "/aec-e2e-no-language";
     program = std::make_unique<ui::Program>(comm, dialogs, options);
-    startImage = program->image();
+    startImage = testing_support::Inside(*program).image();
     program->mainFrame()->show();
   }
   // The user picks `port` on the system page and presses "连接", without waiting for a check.
@@ -127,7 +128,7 @@ struct ProgramOnPort {
     QComboBox* box = program->PortBox();
     box->addItem(QString::fromStdString(port));
     box->setCurrentIndex(box->count() - 1);
-    program->linkControl()->OnPortChosen();
+    testing_support::Inside(*program).linkControl()->OnPortChosen();
     program->parameterWindow()->ConnectButton()->click();
   }
   QString Caption() const { return program->mainFrame()->windowTitle(); }
@@ -217,7 +218,7 @@ struct Session {
   }
   // Every cell of rows 0..3 is one the program started with or one the processor holds.
   void ExpectOnlyProcessorValues(const core::ParamImage* also = nullptr) {
-    const core::ParamImage& image = pc->program->image();
+    const core::ParamImage& image = testing_support::Inside(*pc->program).image();
     const int cell = also ? CellFromNowhere(image, {&pc->startImage, &factory, also})
                           : CellFromNowhere(image, {&pc->startImage, &factory});
     EXPECT_EQ(cell, -1) << "cell " << cell << " holds " << (cell >= 0 ? image[cell] : 0);

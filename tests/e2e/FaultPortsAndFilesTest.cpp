@@ -14,12 +14,15 @@
 #include <sstream>
 
 #include "../core/ScratchFolder.h"
+#include "../ui/ProgramInternals.h"
 #include "FaultHarness.h"
 #include "app/DemoProcessor.h"
 #include "core/Preset.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace {
+
+using testing_support::Inside;
 
 using namespace e2e;
 
@@ -53,8 +56,8 @@ TEST(FaultPorts, PortHeldByAnotherProgramIsListedWithItsReasonAndRefusedByConnec
   ASSERT_EQ(p.PortBox()->count(), 1) << "the held port stays listed";
   EXPECT_EQ(p.PortBox()->itemText(0), held);
   EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
-  EXPECT_EQ(p.link().LinkState, core::LinkOffline);
-  EXPECT_FALSE(p.portCheckTimer().IsActive());
+  EXPECT_EQ(Inside(p).link().LinkState, core::LinkOffline);
+  EXPECT_FALSE(Inside(p).portCheckTimer().IsActive());
   EXPECT_FALSE(p.mainFrame()->IsShown(core::ChildWindow::Link));
   EXPECT_FALSE(pc.comm.IsOpen());
 
@@ -62,9 +65,10 @@ TEST(FaultPorts, PortHeldByAnotherProgramIsListedWithItsReasonAndRefusedByConnec
   pc.ConnectTo(sim.LinkPath());
   ASSERT_EQ(pc.Messages().size(), 2);
   EXPECT_EQ(pc.Messages()[1], "无法打开 " + held + "：被其他程序占用");
-  EXPECT_NE(p.linkControl()->LastOpenFailure.find("in use"), std::string::npos) << p.linkControl()->LastOpenFailure;
+  EXPECT_NE(Inside(p).linkControl()->LastOpenFailure.find("in use"), std::string::npos)
+      << Inside(p).linkControl()->LastOpenFailure;
   EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
-  EXPECT_FALSE(p.downloadTimer().IsActive());
+  EXPECT_FALSE(Inside(p).downloadTimer().IsActive());
   EXPECT_TRUE(p.mainFrame()->IsShown(core::ChildWindow::Parameter)) << "the settings stay in view off-line";
   QTest::qWait(200);
   EXPECT_TRUE(sim.Log().empty()) << "nothing reached the processor";
@@ -110,21 +114,21 @@ TEST(FaultPorts, PortNamesThatAreNoSerialDeviceNeverHoldTheWindowThread) {
     took.start();
     pc.ConnectTo(name);
     std::printf("connect to %s: %lld ms, %s\n", name.c_str(), static_cast<long long>(took.elapsed()),
-                p.linkControl()->LastOpenFailure.c_str());
+                Inside(p).linkControl()->LastOpenFailure.c_str());
     EXPECT_LT(took.elapsed(), LongestAllowedHoldMs) << name;
-    EXPECT_NE(p.linkControl()->LastOpenFailure, "") << name;
+    EXPECT_NE(Inside(p).linkControl()->LastOpenFailure, "") << name;
     EXPECT_FALSE(pc.comm.IsOpen()) << name;
     EXPECT_EQ(pc.Messages().size(), 2) << name << ": a failed open is told with its reason";
     EXPECT_TRUE(pc.Messages().back().startsWith(QString::fromStdString("无法打开 " + name + "："))) << name;
     pc.dialogs.script.messages.pop_back();
     EXPECT_TRUE(pc.Caption().endsWith("[Off-line]")) << name;
-    EXPECT_FALSE(p.downloadTimer().IsActive()) << name;
+    EXPECT_FALSE(Inside(p).downloadTimer().IsActive()) << name;
   }
   QTest::qWait(100);
   ExpectResponsive(beat, "FIFO, folder, plain file and missing device as ports");
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
   EXPECT_EQ(ReadBytes(file), "not a device") << "nothing written into a port that failed to open";
-  EXPECT_TRUE(p.image() == pc.startImage);
+  EXPECT_TRUE(Inside(p).image() == pc.startImage);
   std::filesystem::remove_all(folder);
 }
 
@@ -190,7 +194,7 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
       {"a FIFO", "", QStringLiteral("FIFO"), true},
       {"100 MB", "", QStringLiteral("104857600 bytes"), false, 100u << 20},
   };
-  const core::ParamImage before = s.P().image();
+  const core::ParamImage before = Inside(s.P()).image();
   for (std::size_t i = 0; i < files.size(); ++i) {
     const BadFile& bad = files[i];
     const QString path = folder + QStringLiteral("/bad %1.dat").arg(i);
@@ -218,10 +222,10 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
       EXPECT_TRUE(dialogs.messages.back().detail.contains(bad.message)) << bad.what;
     }
     EXPECT_EQ(dialogs.questions.size(), asked) << bad.what << ": refused before the question";
-    EXPECT_TRUE(s.P().image() == before) << bad.what << ": image touched";
-    EXPECT_FALSE(s.P().uploadTimer().IsActive()) << bad.what;
+    EXPECT_TRUE(Inside(s.P()).image() == before) << bad.what << ": image touched";
+    EXPECT_FALSE(Inside(s.P()).uploadTimer().IsActive()) << bad.what;
     EXPECT_FALSE(s.P().mainFrame()->IsShown(core::ChildWindow::Link)) << bad.what;
-    EXPECT_EQ(s.P().link().LinkState, core::LinkOnline) << bad.what;
+    EXPECT_EQ(Inside(s.P()).link().LinkState, core::LinkOnline) << bad.what;
   }
   QTest::qWait(400);
   // The processor heard only the download's exchange and presence probes: no block, no value.
@@ -241,7 +245,7 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
   ASSERT_TRUE(std::filesystem::create_directory(ontoFolder.toStdString()));
   WriteBytes(readOnly.toStdString(), "kept");
   ASSERT_EQ(::chmod(readOnly.toStdString().c_str(), 0444), 0);
-  s.P().image()[core::CellIndex(core::MusicGroup, 0, 0)] += 1;  // what a save now writes differs
+  Inside(s.P()).image()[core::CellIndex(core::MusicGroup, 0, 0)] += 1;  // what a save now writes differs
   const auto filesBefore = std::distance(std::filesystem::directory_iterator(folder.toStdString()), {});
   for (const QString& target : {missingFolder, ontoFolder, readOnly}) {
     const std::size_t shown = dialogs.messages.size();
@@ -261,7 +265,7 @@ TEST(FaultFiles, BadPresetFilesAreRefusedOnlineWithNothingSentAndFailedSavesKeep
   core::ParamImage reread;
   ASSERT_TRUE(core::ReadPresetFile(core::PathFromUtf8(goodPath), reread).ok());
   ExpectSameBlocks(reread, before, "the saved preset read back");
-  s.P().image()[core::CellIndex(core::MusicGroup, 0, 0)] -= 1;
+  Inside(s.P()).image()[core::CellIndex(core::MusicGroup, 0, 0)] -= 1;
   s.ExpectOnlyProcessorValues();
   ExpectResponsive(s.beat, "bad preset files and failed saves");
 }
@@ -326,15 +330,16 @@ TEST(FaultFiles, TheDemoProcessorAsksBeforeReplacingAStateFileItCannotReadAndTel
       EXPECT_TRUE(dialogs.script.questions.empty());
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return program.mainFrame()->windowTitle().endsWith("[On-line]"); }, 30000));
-    EXPECT_EQ(program.image().Cell(core::MusicGroup, 1, 32), sim::FactorySettings().Cell(core::MusicGroup, 1, 32))
+    EXPECT_EQ(Inside(program).image().Cell(core::MusicGroup, 1, 32),
+              sim::FactorySettings().Cell(core::MusicGroup, 1, 32))
         << "the processor started with the factory settings";
 
     // An edit, and a new download that shows it reached the processor.
-    const std::int32_t edited = program.image().Cell(core::MusicGroup, 1, 32) + 7;
-    program.params().SendParam(Attack, edited);
-    program.linkControl()->ConnectAction();
+    const std::int32_t edited = Inside(program).image().Cell(core::MusicGroup, 1, 32) + 7;
+    Inside(program).params().SendParam(Attack, edited);
+    Inside(program).linkControl()->ConnectAction();
     ASSERT_TRUE(QTest::qWaitFor([&] { return program.mainFrame()->windowTitle().endsWith("[On-line]"); }, 30000));
-    ASSERT_EQ(program.image().Cell(core::MusicGroup, 1, 32), edited);
+    ASSERT_EQ(Inside(program).image().Cell(core::MusicGroup, 1, 32), edited);
 
     if (c.readOnly) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.script.notices.empty(); }, 10000)) << "the failed write is told";

@@ -7,12 +7,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "../ui/ProgramInternals.h"
 #include "FaultHarness.h"
 #include "core/Catalogue.h"
 #include "core/Preset.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace {
+
+using testing_support::Inside;
 
 using namespace e2e;
 
@@ -23,10 +26,10 @@ TEST(FaultScenarios, CorruptedBlockIsAskedForAgainAndTheDownloadCompletes) {
   ASSERT_TRUE(s.Start()) << s.sim.Error();
   ASSERT_TRUE(s.WaitOnline()) << s.pc->Caption().toStdString();
   EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"});
-  EXPECT_EQ(s.P().link().LinkState, core::LinkOnline);
+  EXPECT_EQ(Inside(s.P()).link().LinkState, core::LinkOnline);
   EXPECT_TRUE(s.P().mainFrame()->IsShown(core::ChildWindow::Parameter));
   EXPECT_FALSE(s.P().mainFrame()->IsShown(core::ChildWindow::Link));
-  ExpectSameBlocks(s.P().image(), s.factory, "image");
+  ExpectSameBlocks(Inside(s.P()).image(), s.factory, "image");
   s.ExpectOnlyProcessorValues();
 
   // Block 4 came twice, the bad copy answered by the one resend request, the good one acknowledged.
@@ -62,8 +65,8 @@ TEST(FaultScenarios, NoiseAroundBlocksNeverFailsTheDownload) {
     ASSERT_TRUE(s.Start()) << s.sim.Error();
     ASSERT_TRUE(s.WaitOnline()) << s.pc->Caption().toStdString();
     EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"});
-    EXPECT_EQ(s.P().link().BlockCount, core::FullDownload);
-    ExpectSameBlocks(s.P().image(), s.factory, "image");
+    EXPECT_EQ(Inside(s.P()).link().BlockCount, core::FullDownload);
+    ExpectSameBlocks(Inside(s.P()).image(), s.factory, "image");
     s.ExpectOnlyProcessorValues();
     // The noise was never answered: each block went out once and was acknowledged once.
     const auto log = LogWithAcknowledgements(s.sim, core::BlockTotal);
@@ -93,8 +96,8 @@ TEST(FaultScenarios, ConnectWhileTheStartUpCheckAwaitsItsAnswerDownloadsEveryBlo
     ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Caption().endsWith("[On-line]"); }, 30000)) << pc.Caption().toStdString();
     EXPECT_EQ(pc.Messages(), QStringList{"Connection is successful!"});
     ui::Program& p = *pc.program;
-    EXPECT_EQ(p.link().BlockCount, core::FullDownload) << "every block counted once";
-    ExpectSameBlocks(p.image(), sim::FactorySettings(), "image");
+    EXPECT_EQ(Inside(p).link().BlockCount, core::FullDownload) << "every block counted once";
+    ExpectSameBlocks(Inside(p).image(), sim::FactorySettings(), "image");
     // Every block the processor sent for either request is in its log before it is read.
     const auto log = LogWithAcknowledgements(sim, core::BlockTotal);
     EXPECT_EQ(Count(log, "rx", connectRequest), 2);
@@ -109,14 +112,14 @@ TEST(FaultScenarios, LostAcknowledgementIsAnsweredAgainAndTheDownloadCompletes) 
   ASSERT_TRUE(s.Start()) << s.sim.Error();
   ASSERT_TRUE(s.WaitOnline()) << s.pc->Caption().toStdString();
   EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"});
-  EXPECT_EQ(s.P().link().BlockCount, core::FullDownload) << "block 3 stored and counted once";
+  EXPECT_EQ(Inside(s.P()).link().BlockCount, core::FullDownload) << "block 3 stored and counted once";
   // Block 3 came twice; its second copy was acknowledged again, so the processor went on.
   const auto log = LogWithAcknowledgements(s.sim, core::BlockTotal + 1);
   const auto sent = Blocks(log, "tx");
   ASSERT_EQ(sent.size(), 22u);
   EXPECT_EQ(sent[3].bytes, sent[4].bytes);
   EXPECT_EQ(Count(log, "rx", ResendRequest), 0);
-  ExpectSameBlocks(s.P().image(), s.factory, "image");
+  ExpectSameBlocks(Inside(s.P()).image(), s.factory, "image");
   s.ExpectOnlyProcessorValues();
   ExpectResponsive(s.beat, "lost acknowledgement");
 }
@@ -126,7 +129,7 @@ TEST(FaultScenarios, BlockSplitOverTwoDeliveriesIsAskedForAgainAndTheDownloadCom
   ASSERT_TRUE(s.Start()) << s.sim.Error();
   ASSERT_TRUE(s.WaitOnline()) << s.pc->Caption().toStdString();
   EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"});
-  ExpectSameBlocks(s.P().image(), s.factory, "image");
+  ExpectSameBlocks(Inside(s.P()).image(), s.factory, "image");
   s.ExpectOnlyProcessorValues();
   const auto log = LogWithAcknowledgements(s.sim, core::BlockTotal);
   EXPECT_EQ(Count(log, "rx", ResendRequest), 1) << "the first part is refused, the second ignored";
@@ -162,22 +165,22 @@ void StartImport(Session& s, const core::ParamImage& preset) {
   s.pc->dialogs.script.answers = {true};
   s.P().systemWindow()->LoadPreset();
   ASSERT_FALSE(s.P().systemWindow()->PresetAborted);
-  ASSERT_TRUE(s.P().uploadTimer().IsActive());
+  ASSERT_TRUE(Inside(s.P()).uploadTimer().IsActive());
 }
 
 TEST(FaultScenarios, RejectedUploadBlockIsSentAgainAndTheUploadCompletes) {
   Session s({"--reject-upload", "7"}, true);
   ASSERT_TRUE(s.Start()) << s.sim.Error();
   ASSERT_TRUE(s.WaitOnline());
-  const core::ParamImage preset = PresetFor(s.P().image());
+  const core::ParamImage preset = PresetFor(Inside(s.P()).image());
   StartImport(s, preset);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.P().uploadTimer().IsActive(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Inside(s.P()).uploadTimer().IsActive(); }, 30000));
 
   EXPECT_EQ(s.pc->Messages(), QStringList{"Connection is successful!"}) << "no time-out";
   EXPECT_FALSE(s.P().mainFrame()->IsShown(core::ChildWindow::Link));
-  EXPECT_TRUE(s.P().presenceTimer().IsActive()) << "the presence probe runs again";
+  EXPECT_TRUE(Inside(s.P()).presenceTimer().IsActive()) << "the presence probe runs again";
   EXPECT_TRUE(s.pc->Caption().endsWith("[On-line]"));
-  EXPECT_EQ(s.P().link().LinkState, core::LinkOnline);
+  EXPECT_EQ(Inside(s.P()).link().LinkState, core::LinkOnline);
 
   // Blocks 0..20 in upload order, block 7 twice in a row.
   const auto uploaded = Blocks(s.sim.Log(), "rx");
@@ -190,7 +193,7 @@ TEST(FaultScenarios, RejectedUploadBlockIsSentAgainAndTheUploadCompletes) {
   }
   QTest::qWait(300);  // the state file follows the last accepted block
   ExpectSameBlocks(s.Memory(), preset, "processor memory");
-  ExpectSameBlocks(s.P().image(), preset, "image");
+  ExpectSameBlocks(Inside(s.P()).image(), preset, "image");
   s.ExpectOnlyProcessorValues(&preset);
   ExpectResponsive(s.beat, "rejected upload block");
 }
@@ -200,33 +203,33 @@ TEST(FaultScenarios, ProcessorFallingSilentMidUploadGivesTimeOutOnTheFiftyFirstT
   Session s({"--silent-after-upload", std::to_string(AcceptedBlocks)}, true);
   ASSERT_TRUE(s.Start()) << s.sim.Error();
   ASSERT_TRUE(s.WaitOnline());
-  const core::ParamImage preset = PresetFor(s.P().image());
+  const core::ParamImage preset = PresetFor(Inside(s.P()).image());
   StartImport(s, preset);
 
   // Block 5 reaches the processor and gets no answer; the upload timer keeps ticking meanwhile.
   ASSERT_TRUE(QTest::qWaitFor([&] { return Blocks(s.sim.Log(), "rx").size() == AcceptedBlocks + 1; }, 20000));
   QTest::qWait(700);
-  ASSERT_EQ(s.P().linkControl()->UploadBlockIndex, AcceptedBlocks);
-  ASSERT_TRUE(s.P().uploadTimer().IsActive());
+  ASSERT_EQ(Inside(s.P()).linkControl()->UploadBlockIndex, AcceptedBlocks);
+  ASSERT_TRUE(Inside(s.P()).uploadTimer().IsActive());
 
   // The remaining ticks of the 300 ms timer are driven here instead of waited out. Counted from
   // the tick that handled the last reply, the 51st gives up.
-  s.P().uploadTimer().Stop();
-  const int ticked = s.P().linkControl()->UploadTicks;
+  Inside(s.P()).uploadTimer().Stop();
+  const int ticked = Inside(s.P()).linkControl()->UploadTicks;
   ASSERT_GE(ticked, 1);
   ASSERT_LT(ticked, core::UploadTickLimit);
   for (int tick = ticked + 1; tick <= core::UploadTickLimit; ++tick) {
-    s.P().linkControl()->UploadTick();
+    Inside(s.P()).linkControl()->UploadTick();
     QCoreApplication::processEvents();
   }
   EXPECT_EQ(s.pc->dialogs.script.messages.size(), 1u) << "no time-out after 50 ticks";
-  s.P().linkControl()->UploadTick();
+  Inside(s.P()).linkControl()->UploadTick();
   EXPECT_EQ(s.pc->Messages(), (QStringList{"Connection is successful!", "Time out!"}));
   EXPECT_EQ(s.pc->dialogs.script.messages.back().title, "Information");
   EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
-  EXPECT_EQ(s.P().link().LinkState, core::LinkOnline) << "the port stays open";
-  EXPECT_FALSE(s.P().uploadTimer().IsActive());
-  EXPECT_FALSE(s.P().presenceTimer().IsActive());
+  EXPECT_EQ(Inside(s.P()).link().LinkState, core::LinkOnline) << "the port stays open";
+  EXPECT_FALSE(Inside(s.P()).uploadTimer().IsActive());
+  EXPECT_FALSE(Inside(s.P()).presenceTimer().IsActive());
   EXPECT_FALSE(s.P().mainFrame()->IsShown(core::ChildWindow::Link));
 
   // The processor holds the five accepted blocks of the preset and its own values elsewhere.
@@ -242,7 +245,7 @@ TEST(FaultScenarios, ProcessorFallingSilentMidUploadGivesTimeOutOnTheFiftyFirstT
   s.ExpectOnlyProcessorValues(&preset);
 
   // An edit after the time-out is kept for the next connect, although LinkState is on-line.
-  s.P().params().SendParam(0x0010, 77);
+  Inside(s.P()).params().SendParam(0x0010, 77);
   QTest::qWait(300);
   EXPECT_EQ(Count(s.sim.Log(), "rx", Frame(0x0010, 77)), 0);
   ExpectResponsive(s.beat, "silent upload");
@@ -254,22 +257,22 @@ TEST(FaultScenarios, SilentProcessorIsToldWithin45SecondsWhileTheUserEdits) {
   Session s({"--no-probe-replies"});
   ASSERT_TRUE(s.Start()) << s.sim.Error();
   ASSERT_TRUE(s.WaitOnline());
-  s.P().presenceTimer().Stop();  // its 5 s ticks are driven here
+  Inside(s.P()).presenceTimer().Stop();  // its 5 s ticks are driven here
   int seconds = 0;
   while (s.pc->Messages().size() == 1 && seconds < 120) {
-    s.P().linkControl()->PresenceProbeTick();
+    Inside(s.P()).linkControl()->PresenceProbeTick();
     seconds += core::ProbeIntervalSeconds;
     QCoreApplication::processEvents();
     // The status bar counts the silence from the first probe that went unanswered.
     if (s.pc->Messages().size() == 1 && seconds > core::ProbeIntervalSeconds)
       EXPECT_EQ(s.P().mainFrame()->StatusLinkText(),
                 QString::fromStdString(std::to_string(seconds - core::ProbeIntervalSeconds) + " 秒无应答"));
-    if (seconds % 10 == 0) s.P().params().SendParam(0x0010, 60 + seconds);  // an edit every 10 s
+    if (seconds % 10 == 0) Inside(s.P()).params().SendParam(0x0010, 60 + seconds);  // an edit every 10 s
   }
   EXPECT_LE(seconds, 45);
   EXPECT_EQ(s.pc->Messages(), (QStringList{"Connection is successful!", "Device Off-line!"}));
   EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
-  EXPECT_EQ(s.P().link().LinkState, core::LinkOffline);
+  EXPECT_EQ(Inside(s.P()).link().LinkState, core::LinkOffline);
   // The edits reached the processor all along: it is only deaf to the probe.
   ASSERT_TRUE(QTest::qWaitFor([&] { return Count(s.sim.Log(), "rx", Frame(0x0010, 60 + 30)) == 1; }, 5000));
   ExpectResponsive(s.beat, "silent processor");
@@ -288,7 +291,7 @@ TEST(FaultScenarios, UnpluggedProcessorGoesOfflineAtOnceWithOneMessageAndWithout
   std::printf("on-line %lld ms after the simulator started (it unplugs at 9000 ms)\n",
               static_cast<long long>(sinceStart.elapsed()));
   ASSERT_TRUE(s.sim.Running()) << "on-line before the unplug";
-  ASSERT_TRUE(s.P().presenceTimer().IsActive());
+  ASSERT_TRUE(Inside(s.P()).presenceTimer().IsActive());
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return !s.pc->comm.IsOpen(); }, 20000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !s.sim.Running(); }, 5000));
@@ -313,13 +316,13 @@ TEST(FaultScenarios, UnpluggedProcessorGoesOfflineAtOnceWithOneMessageAndWithout
   EXPECT_TRUE(told[1].startsWith(QString::fromStdString("连接中断：" + s.sim.LinkPath() + ": "))) << told[1].toStdString();
   EXPECT_GT(told[1].size(), QString::fromStdString("连接中断：" + s.sim.LinkPath() + ": ").size());
   EXPECT_EQ(s.pc->dialogs.script.messages.back().title, "Error");
-  core::Link& link = s.P().link();
+  core::Link& link = Inside(s.P()).link();
   EXPECT_TRUE(s.pc->Caption().endsWith("[Off-line]"));
   EXPECT_EQ(link.LinkState, core::LinkOffline);
-  EXPECT_FALSE(s.P().presenceTimer().IsActive());
+  EXPECT_FALSE(Inside(s.P()).presenceTimer().IsActive());
   EXPECT_EQ(link.BlockCount, (core::BlockCounts{0, 0, 0, 0}));
   const int probeMisses = link.ProbeMisses;
-  s.P().params().SendParam(0x0010, s.P().params().Value(0x0010));  // an edit that keeps the value
+  Inside(s.P()).params().SendParam(0x0010, Inside(s.P()).params().Value(0x0010));  // an edit that keeps the value
   EXPECT_EQ(link.ProbeMisses, probeMisses) << "nothing sent while off-line";
   EXPECT_EQ(failed.count(), 1);
 
@@ -327,10 +330,10 @@ TEST(FaultScenarios, UnpluggedProcessorGoesOfflineAtOnceWithOneMessageAndWithout
   s.P().parameterWindow()->ConnectButton()->click();
   ASSERT_EQ(s.pc->Messages().size(), 3);
   EXPECT_EQ(s.pc->Messages()[2], QString::fromStdString("无法打开 " + s.sim.LinkPath() + "：端口不存在"));
-  EXPECT_FALSE(s.P().downloadTimer().IsActive());
-  EXPECT_NE(s.P().linkControl()->LastOpenFailure, "");
+  EXPECT_FALSE(Inside(s.P()).downloadTimer().IsActive());
+  EXPECT_NE(Inside(s.P()).linkControl()->LastOpenFailure, "");
   QTest::qWait(100);
-  ExpectSameBlocks(s.P().image(), s.factory, "image");
+  ExpectSameBlocks(Inside(s.P()).image(), s.factory, "image");
   s.ExpectOnlyProcessorValues();
   ExpectResponsive(s.beat, "unplugged");
 }

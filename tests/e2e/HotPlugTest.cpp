@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../ui/ProgramInternals.h"
 #include "../ui/ScriptedDialogs.h"
 #include "SimProcess.h"
 #include "ui/platform/HotPlug.h"
@@ -21,6 +22,8 @@
 #include "ui/windows/Program.h"
 
 namespace {
+
+using testing_support::Inside;
 
 // A uevent in the kernel's form, with what udev adds when it runs.
 std::string Uevent(const char* action, const std::string& device, const std::string& serial,
@@ -95,7 +98,7 @@ TEST(HotPlug, TheLostAdapterPluggedBackIsOnlineAgainWithoutAClick) {
     pc.Inject(Uevent("add", second.DevicePath(), c.serialAgain, byId));
     EXPECT_TRUE(pc.Ports().contains(QString::fromStdString(expected))) << pc.Ports().join(", ").toStdString();
     if (!c.reconnects) {
-      EXPECT_FALSE(pc.program->downloadTimer().IsActive());
+      EXPECT_FALSE(Inside(*pc.program).downloadTimer().IsActive());
       EXPECT_EQ(pc.dialogs.MessageTexts().size(), 2);
       EXPECT_FALSE(pc.Online());
       continue;

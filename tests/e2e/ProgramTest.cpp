@@ -6,6 +6,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "../ui/ProgramInternals.h"
 #include "../ui/ScriptedDialogs.h"
 #include "SimProcess.h"
 #include "core/Frames.h"
@@ -17,6 +18,8 @@
 #include "ui/windows/SystemWindow.h"
 
 namespace {
+
+using testing_support::Inside;
 
 std::vector<std::uint8_t> Frame(std::uint16_t address, std::int32_t value) {
   const auto f = core::MakeCommandFrame(core::CmdWriteValue, address, value);
@@ -56,7 +59,7 @@ TEST(ProgramEndToEnd, FindsTheProcessorGoesOnlineAndProbes) {
   for (int number = 0; number < core::BlockTotal; ++number) {
     const auto id = core::UploadBlockId(number);
     for (int j = 0; j < core::ModeBlockSize; ++j)
-      ASSERT_EQ(pc.program->image()[core::CellIndex(id.group, id.mode, j)],
+      ASSERT_EQ(Inside(*pc.program).image()[core::CellIndex(id.group, id.mode, j)],
                 factory[core::CellIndex(id.group, id.mode, j)])
           << "block " << number << " cell " << j;
   }
@@ -75,7 +78,7 @@ TEST(ProgramEndToEnd, FindsTheProcessorGoesOnlineAndProbes) {
   EXPECT_TRUE(std::any_of(log.begin(), log.end(),
                           [&](const e2e::LoggedFrame& f) { return f.kind == "rx" && f.bytes == probe; }));
   QTest::qWait(300);
-  EXPECT_TRUE(pc.program->link().PresenceAnswer || pc.program->link().ProbeMisses == 0);
+  EXPECT_TRUE(Inside(*pc.program).link().PresenceAnswer || Inside(*pc.program).link().ProbeMisses == 0);
   EXPECT_TRUE(pc.Caption().endsWith("[On-line]"));
 }
 
@@ -86,7 +89,7 @@ TEST(ProgramEndToEnd, PresetLoadedOnlineReachesTheProcessorBlockByBlock) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Caption().endsWith("[On-line]"); }, 20000));
 
   // A preset that differs from the processor in every block.
-  core::ParamImage preset = pc.program->image();
+  core::ParamImage preset = Inside(*pc.program).image();
   for (int number = 0; number < core::BlockTotal; ++number) {
     const auto id = core::UploadBlockId(number);
     preset[core::CellIndex(id.group, id.mode, 40)] = 1000 + number;
@@ -97,8 +100,8 @@ TEST(ProgramEndToEnd, PresetLoadedOnlineReachesTheProcessorBlockByBlock) {
   pc.dialogs.files = {file};
   pc.dialogs.answers = {true};
   pc.program->systemWindow()->LoadPreset();
-  ASSERT_TRUE(pc.program->uploadTimer().IsActive());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.program->uploadTimer().IsActive(); }, 30000));
+  ASSERT_TRUE(Inside(*pc.program).uploadTimer().IsActive());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Inside(*pc.program).uploadTimer().IsActive(); }, 30000));
   EXPECT_EQ(pc.dialogs.MessageTexts(), QStringList{"Connection is successful!"}) << "no time-out";
   EXPECT_FALSE(pc.program->mainFrame()->IsShown(core::ChildWindow::Link));
 
@@ -121,7 +124,7 @@ TEST(ProgramEndToEnd, ProcessorFallingSilentMidDownloadGivesConnectError) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !pc.dialogs.messages.empty(); }, 20000));
   EXPECT_EQ(pc.dialogs.MessageTexts(), QStringList{"Connect Error!"});
   EXPECT_TRUE(pc.Caption().endsWith("[Off-line]"));
-  EXPECT_EQ(pc.program->link().LinkState, core::LinkOffline);
+  EXPECT_EQ(Inside(*pc.program).link().LinkState, core::LinkOffline);
   EXPECT_FALSE(pc.program->mainFrame()->IsShown(core::ChildWindow::Link));
 }
 

@@ -141,6 +141,7 @@ class Recorder : public core::ISessionObserver {
     if (!refreshing) Add("curves");
   }
   void HistoryChanged() override { ++historyChanges; }
+  void PresetLoaded(const std::string& path, bool changed) override { loaded.emplace_back(path, changed); }
 
   void Add(std::string line) { events.push_back(std::move(line)); }
 
@@ -150,6 +151,7 @@ class Recorder : public core::ISessionObserver {
   std::vector<core::TransferResult> results;
   std::map<std::uint16_t, std::int32_t> shown;
   std::vector<std::pair<std::uint16_t, std::int32_t>> stored;  // ValueStored, in order
+  std::vector<std::pair<std::string, bool>> loaded;            // PresetLoaded, in order
   bool listValues = false;
   int historyChanges = 0;
   std::function<void(const core::Question&)> answer;  // answers at once when set

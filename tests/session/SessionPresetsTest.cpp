@@ -91,29 +91,37 @@ TEST_F(SessionPresets, RefusedFilesChangeNothingAndSayWhy) {
   shortened.erase(shortened.begin() + 5);
   std::vector<std::string> wrongKind = lines;
   wrongKind[0] = core::EncodePresetLine("DS521 7");
+  // Each is refused before the question, in the window's words; the reader's finding is the
+  // notice's detail.
   struct Case {
     std::string file;
-    bool asked;
-    std::string text;  // the notice, "" for a text that names the file's fault
+    std::string text;  // the notice, "" for the system's reason after the path
     core::PresetStatus status;
+    std::string detail;
   };
   const std::vector<Case> cases{
-      {Write("short.dat", shortened), true, "数据文件损坏!", core::PresetStatus::Damaged},
-      {Write("kind.dat", wrongKind), false, " 文件格式错误", core::PresetStatus::WrongFormat},
-      {Write("hex.dat", {"ZZ"}), false, "", core::PresetStatus::ParseError},
-      {core::PathToUtf8(dir / "missing.dat"), false, "", core::PresetStatus::IoError},
+      {Write("short.dat", shortened), "数据文件损坏!", core::PresetStatus::Damaged, "the last line counts"},
+      {Write("kind.dat", wrongKind), " 文件格式错误", core::PresetStatus::WrongFormat, "header numbers"},
+      {Write("hex.dat", {"ZZ"}), "“hex.dat”不是本处理器的预设，或已损坏", core::PresetStatus::ParseError, "line 1"},
+      {core::PathToUtf8(dir / "missing.dat"), "", core::PresetStatus::IoError, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     recorder.questions.clear();
     recorder.notices.clear();
-    EXPECT_EQ(S().LoadPreset(c.file), c.asked);
-    EXPECT_EQ(recorder.questions.size(), c.asked ? 1u : 0u);
+    EXPECT_FALSE(S().LoadPreset(c.file));
+    EXPECT_TRUE(recorder.questions.empty());
     ASSERT_EQ(recorder.notices.size(), 1u);
     EXPECT_EQ(recorder.notices[0].subject, core::NoticeSubject::PresetRefused);
     EXPECT_EQ(recorder.notices[0].preset, c.status);
     if (!c.text.empty()) EXPECT_EQ(recorder.notices[0].text, c.text);
     else EXPECT_EQ(recorder.notices[0].text.rfind(c.file + "\n", 0), 0u);
+    if (c.detail.empty()) {
+      EXPECT_EQ(recorder.notices[0].detail, "");
+    } else {
+      EXPECT_NE(recorder.notices[0].detail.find(c.detail), std::string::npos) << recorder.notices[0].detail;
+      EXPECT_EQ(recorder.notices[0].text.find(c.detail), std::string::npos) << "the detail only on request";
+    }
     EXPECT_EQ(core::Session::CheckPresetFile(c.file).status, c.status);
     EXPECT_EQ(S().image(), start);
   }
@@ -121,6 +129,37 @@ TEST_F(SessionPresets, RefusedFilesChangeNothingAndSayWhy) {
   S().LoadPreset(cases[0].file);
   EXPECT_EQ(recorder.notices.back().text, "Data file is corrupted!");
   EXPECT_EQ(recorder.notices.back().title, "Audio Effect");
+  S().LoadPreset(cases[2].file);
+  EXPECT_EQ(recorder.notices.back().text, "“hex.dat” is not a preset of this processor, or is damaged");
+  EXPECT_EQ(recorder.notices.back().kind, core::NoticeKind::Error);
+}
+
+TEST_F(SessionPresets, AFileTakenIsToldAndOneRefusedOrAnsweredNoIsNot) {
+  MakeSession();
+  const std::string room = WriteRoom("room.dat");
+  const std::string broken = Write("broken.dat", {"ZZ"});
+  const struct {
+    const char* what;
+    std::string file;
+    bool yes;
+    std::vector<std::pair<std::string, bool>> loaded;
+  } cases[] = {
+      {"answered No", room, false, {}},
+      {"refused", broken, true, {}},
+      {"answered Yes", room, true, {{room, true}}},
+      {"held already", room, true, {{room, false}}},  // the image is the file's now
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnswerLoads(c.yes);
+    recorder.loaded.clear();
+    recorder.notices.clear();
+    S().LoadPreset(c.file);
+    EXPECT_EQ(recorder.loaded, c.loaded);
+  }
+  ASSERT_EQ(recorder.notices.size(), 1u);
+  EXPECT_EQ(recorder.notices[0].subject, core::NoticeSubject::NothingChanged);
+  EXPECT_EQ(S().history().StepCount(), 1u) << "the file that changed nothing made no step";
 }
 
 TEST_F(SessionPresets, AnsweringNoChangesNothing) {

@@ -4,14 +4,17 @@
 #include <functional>
 
 #include "ProgramFixture.h"
+#include "ProgramInternals.h"
 #include "core/Preset.h"
+#include "core/session/Session.h"
 #include "eq/EqResponse.h"
 #include "ui/widgets/ChartWidget.h"
-#include "core/session/Session.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace {
+
+using testing_support::Inside;
 
 class BandLabel : public testing_support::ProgramFixture {
  public:
@@ -23,7 +26,7 @@ class BandLabel : public testing_support::ProgramFixture {
  protected:
   void SetUp() override {
     Start();
-    program->portCheckTimer().Stop();
+    Inside(*program).portCheckTimer().Stop();
     program->session()->history().Clear();
   }
 
@@ -31,7 +34,9 @@ class BandLabel : public testing_support::ProgramFixture {
 
  public:
   ui::ParameterWindow& window() { return *program->parameterWindow(); }
-  void Set(int mode, int offset, std::int32_t value) { program->image()[core::CellIndex(1, mode, offset)] = value; }
+  void Set(int mode, int offset, std::int32_t value) {
+    Inside(*program).image()[core::CellIndex(1, mode, offset)] = value;
+  }
 
   // Types into a value edit as the user does and leaves it with Enter.
   void Type(const char* edit, const QString& text) {
@@ -70,57 +75,57 @@ TEST_P(BandLabelAfter, ShowsTheSelectedBandAsStored) {
 }
 
 const Change Changes[] = {
-      // The band's Q and frequency, and a microphone band's gain.
-      {"Download",
-       [](BandLabel& t) {
-         t.Set(0, 28, 25);
-         t.Set(0, 29, 8000);
-         t.program->image()[core::CellIndex(2, 0, 6)] = 150;
-         t.program->params().RefreshView(0);  // as the end of every download does
-       },
-       8000, -0.5, "G:-0.5dB Q:2.5"},
-      {"OffLinePresetLoad",
-       [](BandLabel& t) {
-         core::ParamImage file = t.program->image();
-         file[core::CellIndex(1, 0, 27)] = 120;
-         file[core::CellIndex(1, 0, 28)] = 40;
-         const QString path = t.scratch.filePath("room.dat");
-         ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), file).ok);
-         t.dialogs.files = {path};
-         t.dialogs.answers = {true, true};
-         t.program->systemWindow()->LoadPreset();
-         ASSERT_EQ(t.program->params().Value(0x011C), 40);
-       },
-       10000, 0.0, "G:0.0dB Q:4.0"},
-      {"UndoOfAQ",
-       [](BandLabel& t) {
-         t.Type("RzEdit30", "2.0");
-         t.program->session()->Undo();
-       },
-       10000, -0.5, "G:-0.5dB Q:1.0"},
-      {"RedoOfAQ",
-       [](BandLabel& t) {
-         t.Type("RzEdit30", "2.0");
-         t.program->session()->Undo();
-         t.program->session()->Redo();
-       },
-       10000, -0.5, "G:-0.5dB Q:2.0"},
-      {"SwitchToB",
-       [](BandLabel& t) {
-         t.program->mainFrame()->copySlotButton->click();
-         t.Type("RzEdit30", "3.0");
-         t.program->mainFrame()->slotBButton->click();
-       },
-       10000, -0.5, "G:-0.5dB Q:1.0"},
-      // Its band 10 has the gain of mode 1's.
-      {"MusicMode2WithTheSameGain",
-       [](BandLabel& t) {
-         t.Set(1, 27, 115);
-         t.Set(1, 28, 45);
-         t.Set(1, 29, 12000);
-         t.window().Control<ui::Stepper>("UpDown35")->ArrowClick(ui::StepDirection::Up);
-       },
-       12000, -0.5, "G:-0.5dB Q:4.5"},
+    // The band's Q and frequency, and a microphone band's gain.
+    {"Download",
+     [](BandLabel& t) {
+       t.Set(0, 28, 25);
+       t.Set(0, 29, 8000);
+       Inside(*t.program).image()[core::CellIndex(2, 0, 6)] = 150;
+       Inside(*t.program).params().RefreshView(0);  // as the end of every download does
+     },
+     8000, -0.5, "G:-0.5dB Q:2.5"},
+    {"OffLinePresetLoad",
+     [](BandLabel& t) {
+       core::ParamImage file = Inside(*t.program).image();
+       file[core::CellIndex(1, 0, 27)] = 120;
+       file[core::CellIndex(1, 0, 28)] = 40;
+       const QString path = t.scratch.filePath("room.dat");
+       ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), file).ok);
+       t.dialogs.files = {path};
+       t.dialogs.answers = {true, true};
+       t.program->systemWindow()->LoadPreset();
+       ASSERT_EQ(Inside(*t.program).params().Value(0x011C), 40);
+     },
+     10000, 0.0, "G:0.0dB Q:4.0"},
+    {"UndoOfAQ",
+     [](BandLabel& t) {
+       t.Type("RzEdit30", "2.0");
+       t.program->session()->Undo();
+     },
+     10000, -0.5, "G:-0.5dB Q:1.0"},
+    {"RedoOfAQ",
+     [](BandLabel& t) {
+       t.Type("RzEdit30", "2.0");
+       t.program->session()->Undo();
+       t.program->session()->Redo();
+     },
+     10000, -0.5, "G:-0.5dB Q:2.0"},
+    {"SwitchToB",
+     [](BandLabel& t) {
+       t.program->mainFrame()->copySlotButton->click();
+       t.Type("RzEdit30", "3.0");
+       t.program->mainFrame()->slotBButton->click();
+     },
+     10000, -0.5, "G:-0.5dB Q:1.0"},
+    // Its band 10 has the gain of mode 1's.
+    {"MusicMode2WithTheSameGain",
+     [](BandLabel& t) {
+       t.Set(1, 27, 115);
+       t.Set(1, 28, 45);
+       t.Set(1, 29, 12000);
+       t.window().Control<ui::Stepper>("UpDown35")->ArrowClick(ui::StepDirection::Up);
+     },
+     12000, -0.5, "G:-0.5dB Q:4.5"},
 };
 INSTANTIATE_TEST_SUITE_P(Changes, BandLabelAfter, ::testing::ValuesIn(Changes),
                          [](const ::testing::TestParamInfo<Change>& info) {
@@ -134,14 +139,14 @@ TEST_F(BandLabel, KeepsTheHighPassLineAndStaysBlankOnceCleared) {
   window().ShowParam(0x011E, 80);
   window().ShowBandLabel(0x011E);
   Set(0, 28, 30);
-  program->params().RefreshView(0);
+  Inside(*program).params().RefreshView(0);
   EXPECT_EQ(labels().Label(0), "Fre:80.0Hz");
   EXPECT_DOUBLE_EQ(labels().X(0), eq::FreqToX(80));
   EXPECT_EQ(labels().Label(1), "G:-0.5dB Q:3.0");
 
   window().ClearBandLabels();
   Set(0, 28, 50);
-  program->params().RefreshView(0);
+  Inside(*program).params().RefreshView(0);
   EXPECT_EQ(labels().Label(0), " ");
   EXPECT_EQ(labels().Label(1), " ");
 }

@@ -11,15 +11,18 @@
 #include <functional>
 
 #include "ProgramFixture.h"
+#include "ProgramInternals.h"
 #include "core/Catalogue.h"
 #include "core/Preset.h"
-#include "ui/widgets/ChartWidget.h"
 #include "core/session/Session.h"
+#include "ui/widgets/ChartWidget.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/SessionPresenter.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace {
+
+using testing_support::Inside;
 
 using Frame = std::pair<int, int>;
 using Frames = std::vector<Frame>;
@@ -88,19 +91,21 @@ class EditHistoryTest : public testing_support::ProgramFixture {
  protected:
   void SetUp() override {
     Start();
-    program->portCheckTimer().Stop();  // the start-up check is over
+    Inside(*program).portCheckTimer().Stop();  // the start-up check is over
     // A room's settings: two music gains off 0 dB, the high-pass on, a volume under its limit.
     Set(0x0100, 100);
     Set(0x0106, 150);
     Set(0x011E, 50);
     Set(0x000E, 40);
     Set(0x0010, 60);
-    program->params().RefreshView(0);
+    Inside(*program).params().RefreshView(0);
     history().Clear();
   }
 
-  void Set(std::uint16_t address, std::int32_t value) { program->image()[program->params().CellOf(address)] = value; }
-  std::int32_t Stored(std::uint16_t address) const { return program->params().Value(address); }
+  void Set(std::uint16_t address, std::int32_t value) {
+    Inside(*program).image()[Inside(*program).params().CellOf(address)] = value;
+  }
+  std::int32_t Stored(std::uint16_t address) const { return Inside(*program).params().Value(address); }
   core::SessionHistory& history() { return program->session()->history(); }
   ui::ParameterWindow& window() { return *program->parameterWindow(); }
   template <class T>
@@ -115,10 +120,10 @@ class EditHistoryTest : public testing_support::ProgramFixture {
     if (!port.IsOpen()) {
       ASSERT_TRUE(port.OpenPort());
     }
-    program->link().LinkState = core::LinkOnline;
+    Inside(*program).link().LinkState = core::LinkOnline;
     port.written.clear();
   }
-  void GoOffline() { program->link().LinkState = core::LinkOffline; }
+  void GoOffline() { Inside(*program).link().LinkState = core::LinkOffline; }
 
   // Value frames written since the last call; block frames are counted apart.
   Frames Sent() {
@@ -138,9 +143,9 @@ class EditHistoryTest : public testing_support::ProgramFixture {
   }
   // Answers every block written so far "stored", as the processor does, until the upload ends.
   void AcceptUpload() {
-    for (int i = 0; i < core::BlockTotal && program->uploadTimer().IsActive(); ++i) {
+    for (int i = 0; i < core::BlockTotal && Inside(*program).uploadTimer().IsActive(); ++i) {
       port.Deliver({0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1});
-      program->linkControl()->UploadTick();
+      Inside(*program).linkControl()->UploadTick();
     }
   }
 
@@ -174,7 +179,7 @@ class EditHistoryTest : public testing_support::ProgramFixture {
 
   // The block cells where the image and the processor differ.
   int CellsWrong(const core::ParamImage& memory) const {
-    return static_cast<int>(core::CellDiff::Between(program->image(), memory).size());
+    return static_cast<int>(core::CellDiff::Between(Inside(*program).image(), memory).size());
   }
   // Whether every control shows the image: a refresh then changes none of them.
   bool WindowShowsImage() {
@@ -187,14 +192,14 @@ class EditHistoryTest : public testing_support::ProgramFixture {
       return all;
     };
     const QStringList before = shown();
-    program->params().RefreshView(0);
+    Inside(*program).params().RefreshView(0);
     return shown() == before;
   }
   // On-line with the processor's settings read, as after a connect.
   void ConnectTo(FakeProcessor& processor) {
     port.written.clear();
     dialogs.messages.clear();
-    program->linkControl()->ConnectAction();
+    Inside(*program).linkControl()->ConnectAction();
     processor.Serve();
   }
 };
@@ -239,19 +244,19 @@ TEST_F(EditHistoryTest, EveryKindOfEditIsUndoneAndRedoneOnTheProcessor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const core::ParamImage before = program->image();
+    const core::ParamImage before = Inside(*program).image();
     const int steps = static_cast<int>(history().Index());
     c.edit();
     history().CloseStep();
-    const core::ParamImage after = program->image();
+    const core::ParamImage after = Inside(*program).image();
     EXPECT_EQ(static_cast<int>(history().Index()), steps + 1) << "one step";
     Sent();
 
     history().Undo();
-    EXPECT_EQ(program->image(), before);
+    EXPECT_EQ(Inside(*program).image(), before);
     EXPECT_EQ(Sent(), c.undo);
     history().Redo();
-    EXPECT_EQ(program->image(), after);
+    EXPECT_EQ(Inside(*program).image(), after);
     EXPECT_EQ(Sent(), c.redo);
     EXPECT_EQ(static_cast<int>(history().Index()), steps + 1) << "the refreshes added no step";
     EXPECT_EQ(static_cast<int>(history().StepCount()), steps + 1);
@@ -260,7 +265,7 @@ TEST_F(EditHistoryTest, EveryKindOfEditIsUndoneAndRedoneOnTheProcessor) {
     Sent();
   }
   // The controls follow: after the undo of the mode and of the typed gain, mode 1 and +3.0 dB.
-  EXPECT_EQ(program->params().CurrentMode[1], 0);
+  EXPECT_EQ(Inside(*program).params().CurrentMode[1], 0);
   EXPECT_EQ(W<QLineEdit>("RzEdit3")->text(), "3.0dB");
   EXPECT_EQ(W<ui::TrackBar>("RzTrackBar3")->value(), 150);
 }
@@ -405,23 +410,23 @@ TEST_F(EditHistoryTest, UndoOffLineSendsNothingAndTheHistorySurvivesGoingOnLine)
 }
 
 TEST_F(EditHistoryTest, PresetLoadIsOneStepUndoneByTheBlocksThatDiffer) {
-  core::ParamImage file = program->image();
+  core::ParamImage file = Inside(*program).image();
   file[core::CellIndex(1, 0, 0)] = 200;  // music mode 0, the current one
   file[core::CellIndex(3, 6, 5)] = 7;    // effect mode 6
   const QString path = scratch.filePath("room.dat");
   ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), file).ok);
-  const core::ParamImage before = program->image();
+  const core::ParamImage before = Inside(*program).image();
   GoOnline();
   dialogs.files = {path};
   dialogs.answers = {true};
   program->systemWindow()->LoadPreset();
   AcceptUpload();
-  EXPECT_EQ(program->image(), file);
+  EXPECT_EQ(Inside(*program).image(), file);
   Sent();
   blocks.clear();
 
   history().Undo();
-  EXPECT_EQ(program->image(), before);
+  EXPECT_EQ(Inside(*program).image(), before);
   AcceptUpload();
   EXPECT_TRUE(Sent().empty());
   EXPECT_EQ(blocks, (std::vector<int>{core::UploadBlockNumber({1, 0}), core::UploadBlockNumber({3, 6})}));
@@ -430,7 +435,7 @@ TEST_F(EditHistoryTest, PresetLoadIsOneStepUndoneByTheBlocksThatDiffer) {
   history().Redo();
   AcceptUpload();
   Sent();
-  EXPECT_EQ(program->image(), file);
+  EXPECT_EQ(Inside(*program).image(), file);
   EXPECT_EQ(blocks.size(), 2u);
 }
 
@@ -462,10 +467,11 @@ TEST_F(EditHistoryTest, SwitchingSlotsSendsOnlyTheCellsThatDiffer) {
 
   // A whole equaliser apart goes as its block; undo of the switch comes back the same way.
   for (int band = 0; band < 10; ++band)
-    for (int k = 0; k < 3; ++k) program->params().SendParam(static_cast<std::uint16_t>(0x0100 + 3 * band + k), 40 + k);
+    for (int k = 0; k < 3; ++k)
+      Inside(*program).params().SendParam(static_cast<std::uint16_t>(0x0100 + 3 * band + k), 40 + k);
   history().CloseStep();
   Sent();
-  const core::ParamImage a = program->image();
+  const core::ParamImage a = Inside(*program).image();
   history().SwitchSlots();
   EXPECT_TRUE(Sent().empty());
   AcceptUpload();
@@ -474,7 +480,7 @@ TEST_F(EditHistoryTest, SwitchingSlotsSendsOnlyTheCellsThatDiffer) {
   history().Undo();
   AcceptUpload();
   EXPECT_TRUE(Sent().empty());
-  EXPECT_EQ(program->image(), a);
+  EXPECT_EQ(Inside(*program).image(), a);
   EXPECT_EQ(blocks, (std::vector<int>{core::UploadBlockNumber({1, 0})}));
   EXPECT_EQ(history().abSlots().Live(), 0);
 }
@@ -489,7 +495,7 @@ TEST_F(EditHistoryTest, OffLineEditsOverwrittenByADownloadAreAskedAboutBothWays)
     // The download stores the processor's settings and goes on-line.
     Set(0x0106, 130);
     GoOnline();
-    program->params().RefreshView(0);
+    Inside(*program).params().RefreshView(0);
     dialogs.questions.clear();
     dialogs.answers = {send};
     history().OnDownloadFinished();
@@ -522,12 +528,12 @@ TEST_F(EditHistoryTest, EditsDuringADownloadAreAskedAboutAndSentOrDropped) {
   for (const bool send : {true, false}) {
     SCOPED_TRACE(send ? "Yes" : "No");
     FakeProcessor processor(port);
-    processor.memory = program->image();
-    processor.memory[program->params().CellOf(0x0106)] = 130;
+    processor.memory = Inside(*program).image();
+    processor.memory[Inside(*program).params().CellOf(0x0106)] = 130;
     processor.memory[core::CellIndex(3, 0, 0x1E)] = 4;  // ECHO-A Repeat of effect mode 0
     processor.holdBefore = 5;
     ConnectTo(processor);
-    ASSERT_TRUE(program->downloadTimer().IsActive());
+    ASSERT_TRUE(Inside(*program).downloadTimer().IsActive());
     // Band 3's block (music mode 0) is in, ECHO-A's (effect mode 0) not yet.
     Type("RzEdit3", "5");
     history().CloseStep();
@@ -544,7 +550,8 @@ TEST_F(EditHistoryTest, EditsDuringADownloadAreAskedAboutAndSentOrDropped) {
     processor.Serve();
     EXPECT_EQ(CellsWrong(processor.memory), 0);
     EXPECT_EQ(Stored(0x0106), send ? 170 : 130);
-    EXPECT_EQ(program->image().Cell(3, 0, 0x1E), send ? 1 : 4) << "stepped from the 0 shown before its block came";
+    EXPECT_EQ(Inside(*program).image().Cell(3, 0, 0x1E), send ? 1 : 4)
+        << "stepped from the 0 shown before its block came";
     EXPECT_TRUE(WindowShowsImage());
     // Undo puts the other side on the processor.
     history().Undo();
@@ -563,7 +570,7 @@ TEST_F(EditHistoryTest, EditsDuringADownloadAreAskedAboutAndSentOrDropped) {
 // A download keeps the history, but for the steps whose cells it changed.
 TEST_F(EditHistoryTest, TheHistorySurvivesADownloadButForTheStepsItOverwrote) {
   FakeProcessor processor(port);
-  processor.memory = program->image();
+  processor.memory = Inside(*program).image();
   ConnectTo(processor);
   W<ui::Stepper>("UpDown7")->ArrowClick(ui::StepDirection::Up);  // L/R out, Bass: 1
   history().CloseStep();
@@ -577,7 +584,7 @@ TEST_F(EditHistoryTest, TheHistorySurvivesADownloadButForTheStepsItOverwrote) {
   ASSERT_EQ(CellsWrong(processor.memory), 0);
   ASSERT_EQ(static_cast<int>(history().StepCount()), 3);
   // Someone turns band 3 on the processor's own panel; the next connect reads it.
-  processor.memory[program->params().CellOf(0x0106)] = 140;
+  processor.memory[Inside(*program).params().CellOf(0x0106)] = 140;
   dialogs.questions.clear();
   ConnectTo(processor);
   EXPECT_TRUE(dialogs.questions.empty()) << "nothing of ours was unsent";
@@ -619,12 +626,12 @@ TEST_F(EditHistoryTest, ACutUploadIsAskedAboutAtTheNextConnect) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeProcessor processor(port);
-    processor.memory = program->image();
+    processor.memory = Inside(*program).image();
     ConnectTo(processor);
-    ASSERT_EQ(program->link().LinkState, core::LinkOnline);
+    ASSERT_EQ(Inside(*program).link().LinkState, core::LinkOnline);
     ++round;
     // Every mode of every channel different in the file (or in the other slot).
-    core::ParamImage file = program->image();
+    core::ParamImage file = Inside(*program).image();
     for (int number = 1; number < core::BlockTotal; ++number) {
       const core::BlockId id = core::UploadBlockId(number);
       file[core::CellIndex(id.group, id.mode, 0x20)] = 10 * round + number;
@@ -637,7 +644,7 @@ TEST_F(EditHistoryTest, ACutUploadIsAskedAboutAtTheNextConnect) {
       frame().copySlotButton->click();
       program->systemWindow()->LoadPreset();  // A becomes the file, written whole
       processor.Serve();
-      ASSERT_FALSE(program->uploadTimer().IsActive());
+      ASSERT_FALSE(Inside(*program).uploadTimer().IsActive());
       processor.acceptBlocks = 8;
       frame().switchSlotItem->trigger();  // back to the old settings, block by block
     } else {
@@ -645,10 +652,10 @@ TEST_F(EditHistoryTest, ACutUploadIsAskedAboutAtTheNextConnect) {
       program->systemWindow()->LoadPreset();
     }
     processor.Serve();
-    ASSERT_TRUE(program->uploadTimer().IsActive());
-    const core::ParamImage wanted = program->image();
+    ASSERT_TRUE(Inside(*program).uploadTimer().IsActive());
+    const core::ParamImage wanted = Inside(*program).image();
     if (c.timeOut) {
-      for (int tick = 0; tick <= core::UploadTickLimit; ++tick) program->linkControl()->UploadTick();
+      for (int tick = 0; tick <= core::UploadTickLimit; ++tick) Inside(*program).linkControl()->UploadTick();
       ASSERT_EQ(dialogs.MessageTexts().back(), "Time out!");
       // The processor no longer answers: an edit now waits too, and the status bar says so.
       W<ui::Stepper>("UpDown7")->ArrowClick(ui::StepDirection::Up);
@@ -657,12 +664,12 @@ TEST_F(EditHistoryTest, ACutUploadIsAskedAboutAtTheNextConnect) {
       EXPECT_TRUE(frame().StatusLinkText().contains(QStringLiteral("修改保留到下次连接")));
     } else {
       port.ClosePort();
-      program->linkControl()->OnPortFailed("gone");
+      Inside(*program).linkControl()->OnPortFailed("gone");
     }
-    EXPECT_FALSE(program->uploadTimer().IsActive());
+    EXPECT_FALSE(Inside(*program).uploadTimer().IsActive());
     EXPECT_GT(CellsWrong(processor.memory), 0) << "the upload was cut";
     EXPECT_TRUE(WindowShowsImage()) << "the window shows what the image holds";
-    const core::ParamImage left = program->image();
+    const core::ParamImage left = Inside(*program).image();
     EXPECT_EQ(core::CellDiff::Between(wanted, left).size(), c.timeOut ? 1u : 0u);
 
     dialogs.questions.clear();
@@ -676,9 +683,11 @@ TEST_F(EditHistoryTest, ACutUploadIsAskedAboutAtTheNextConnect) {
     EXPECT_TRUE(dialogs.questions[0].text.contains(c.held)) << dialogs.questions[0].text.toStdString();
     program->SetEnglishMode(false);
     processor.Serve();
-    EXPECT_FALSE(program->uploadTimer().IsActive());
+    EXPECT_FALSE(Inside(*program).uploadTimer().IsActive());
     EXPECT_EQ(CellsWrong(processor.memory), 0) << "cells wrong";
-    if (c.send) EXPECT_EQ(program->image(), left) << "every unsent value arrived";
+    if (c.send) {
+      EXPECT_EQ(Inside(*program).image(), left) << "every unsent value arrived";
+    }
     EXPECT_TRUE(WindowShowsImage());
     history().Clear();
   }
@@ -703,8 +712,8 @@ TEST_F(EditHistoryTest, SystemResetAsksFirstAndIsOneUndoableStepOnLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeProcessor processor(port);
-    processor.memory = program->image();
-    processor.factory = program->image();
+    processor.memory = Inside(*program).image();
+    processor.factory = Inside(*program).image();
     for (int number = 0; number < core::BlockTotal; ++number) {
       const core::BlockId id = core::UploadBlockId(number);
       processor.factory[core::CellIndex(id.group, id.mode, number == 0 ? 0x0C : 0x20)] = 3 + number;
@@ -713,7 +722,7 @@ TEST_F(EditHistoryTest, SystemResetAsksFirstAndIsOneUndoableStepOnLine) {
     else GoOffline();
     program->SetEnglishMode(c.english);
     history().Clear();
-    const core::ParamImage before = program->image();
+    const core::ParamImage before = Inside(*program).image();
     const QColor colour = on->Color();
     dialogs.questions.clear();
     dialogs.pauses.clear();
@@ -728,7 +737,7 @@ TEST_F(EditHistoryTest, SystemResetAsksFirstAndIsOneUndoableStepOnLine) {
     history().CloseStep();
     if (!c.answer) {
       EXPECT_TRUE(port.written.empty());
-      EXPECT_EQ(program->image(), before);
+      EXPECT_EQ(Inside(*program).image(), before);
       EXPECT_EQ(on->Color(), colour);
       EXPECT_FALSE(history().CanUndo());
       continue;
@@ -825,7 +834,7 @@ TEST_F(EditHistoryTest, FocusSelectsTheWholeTextAndCtrlASelectsAll) {
 TEST_F(EditHistoryTest, AnOutOfRangeValueIsKeptMarkedAndNotSent) {
   GoOnline();
   Set(0x012F, 0);  // sub high cut, 20..250
-  program->params().RefreshView(0);
+  Inside(*program).params().RefreshView(0);
   EXPECT_EQ(Stored(0x012F), 0);
   EXPECT_TRUE(Sent().empty());
   auto* stepper = W<ui::Stepper>("UpDown13");
@@ -849,7 +858,7 @@ TEST_F(EditHistoryTest, AFreshStartShowsNoRangeMark) {
   // Nothing has been received yet: the start image sits inside every control's range.
   for (const core::ParamDef& def : core::Catalogue())
     EXPECT_FALSE(window().Marks().Marked(def.address)) << def.name;
-  EXPECT_EQ(core::BringStartImageIntoRange(program->image()), 0) << "already inside";
+  EXPECT_EQ(core::BringStartImageIntoRange(Inside(*program).image()), 0) << "already inside";
 }
 
 // Not a check: renders the edit menu and the A/B control for the docs, in English, after an edit

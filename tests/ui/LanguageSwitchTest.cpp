@@ -9,11 +9,14 @@
 #include <map>
 
 #include "ProgramFixture.h"
+#include "ProgramInternals.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace {
+
+using testing_support::Inside;
 
 using testing_support::ProgramFixture;
 
@@ -97,7 +100,7 @@ TEST_F(LanguageSwitchTest, SwitchingToEnglishAndBackRestoresEveryText) {
   program->WaitForLanguageFile();
   EXPECT_EQ(ReadFile(LanguageFile()), "C\r\n");
   // The next link status appends the status to the title again.
-  program->linkControl()->ShowLinkStatus(core::StatusOffline);
+  Inside(*program).linkControl()->ShowLinkStatus(core::StatusOffline);
   EXPECT_EQ(frame().windowTitle(), QStringLiteral("数字音频效果控制器[Off-line]"));
 }
 

@@ -10,16 +10,19 @@
 #include <map>
 
 #include "../core/FakeSerialPort.h"
+#include "ProgramInternals.h"
 #include "ScriptedDialogs.h"
 #include "core/Frames.h"
+#include "core/session/Session.h"
 #include "ui/windows/LinkWindow.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/Program.h"
 #include "ui/windows/SystemWindow.h"
-#include "core/session/Session.h"
 
 namespace {
+
+using testing_support::Inside;
 
 using Bytes = std::vector<std::uint8_t>;
 using core::ChildWindow;
@@ -45,7 +48,7 @@ class MainFrameTest : public ::testing::Test {
     program->mainFrame()->show();  // the first showing runs the start-up actions
   }
   ui::MainFrame& frame() { return *program->mainFrame(); }
-  core::LinkControl& link() { return *program->linkControl(); }
+  core::LinkControl& link() { return *Inside(*program).linkControl(); }
   QString caption() { return frame().windowTitle(); }
 
   // The processor's 21 blocks, each one delivered after the acknowledgement of the one before.
@@ -65,7 +68,7 @@ TEST_F(MainFrameTest, StartUpHidesTheWorkingWindowsAndChecksPorts) {
   EXPECT_FALSE(frame().IsShown(ChildWindow::System));
   EXPECT_TRUE(frame().IsShown(ChildWindow::Link));
   EXPECT_EQ(caption(), QStringLiteral("数字音频效果控制器[Off-line]"));
-  EXPECT_TRUE(program->portCheckTimer().IsActive());
+  EXPECT_TRUE(Inside(*program).portCheckTimer().IsActive());
   // The first port hears the connection request at once, without waiting for a tick.
   EXPECT_EQ(program->linkWindow()->progressLabel->text(), "Port:COM1");
   EXPECT_EQ(port.written, std::vector<Bytes>{ConnectRequest});
@@ -87,8 +90,8 @@ TEST_F(MainFrameTest, PortCheckFindsTheProcessorAndDownloadsEverything) {
   // every block after it, without waiting for a tick.
   port.written.clear();
   DeliverBlock(0);
-  EXPECT_FALSE(program->portCheckTimer().IsActive());
-  EXPECT_TRUE(program->downloadTimer().IsActive());
+  EXPECT_FALSE(Inside(*program).portCheckTimer().IsActive());
+  EXPECT_TRUE(Inside(*program).downloadTimer().IsActive());
   EXPECT_EQ(port.written, std::vector<Bytes>{NextBlock});
   for (int number = 1; number < 21; ++number) {
     DeliverBlock(number);
@@ -100,8 +103,8 @@ TEST_F(MainFrameTest, PortCheckFindsTheProcessorAndDownloadsEverything) {
   EXPECT_EQ(program->linkWindow()->progressBar->value(), 99);
   EXPECT_TRUE(frame().IsShown(ChildWindow::Parameter));
   EXPECT_FALSE(frame().IsShown(ChildWindow::Link));
-  EXPECT_TRUE(program->presenceTimer().IsActive());
-  EXPECT_EQ(program->image()[core::CellIndex(3, 7, 0)], 120);
+  EXPECT_TRUE(Inside(*program).presenceTimer().IsActive());
+  EXPECT_EQ(Inside(*program).image()[core::CellIndex(3, 7, 0)], 120);
 
   // A probe answered, then seven silent ticks send a probe each, and the eighth gives up.
   port.Deliver({0xFC, 0xA1, 0x00, 0x03, 0x00, 0x03, 0xA3});
@@ -126,7 +129,7 @@ TEST_F(MainFrameTest, TheLinksWaitsAreATimerAndTheWindowGoesOnMeanwhile) {
   };
   EXPECT_TRUE(written({ConnectRequest}));
   EXPECT_FALSE(link().Pausing());
-  program->portCheckTimer().Stop();  // however slow the machine, the check does not move on
+  Inside(*program).portCheckTimer().Stop();  // however slow the machine, the check does not move on
 
   // The menu's disconnect: each of its waits passes on the event loop.
   port.written.clear();
@@ -161,7 +164,7 @@ TEST_F(MainFrameTest, ASecondObserverOfTheSessionHearsWhatTheWindowShows) {
   EXPECT_EQ(QString::fromStdString(watcher.notices.front()), dialogs.MessageTexts().front());
 
   // The values the window shows, the other front end hears too.
-  program->image()[core::CellIndex(1, 0, 0x25)] = 7;
+  Inside(*program).image()[core::CellIndex(1, 0, 0x25)] = 7;
   program->session()->ShowAll();
   EXPECT_EQ(watcher.values[0x0125], 7);
   EXPECT_EQ(watcher.values.size(), static_cast<std::size_t>(core::GroupCount * core::ModeBlockSize));
@@ -187,7 +190,7 @@ TEST_F(MainFrameTest, NoPortsMeansNotFindDevice) {
 
 TEST_F(MainFrameTest, ClosingAsksAndSendsOneNoticeWhenOnline) {
   Start();
-  program->link().LinkState = core::LinkOnline;
+  Inside(*program).link().LinkState = core::LinkOnline;
   ASSERT_TRUE(port.IsOpen() || port.OpenPort());
   port.written.clear();
 
@@ -237,7 +240,7 @@ TEST_F(MainFrameTest, BadBaudTextIsReportedWithoutStoppingThePortCheck) {
   ASSERT_EQ(dialogs.notices.size(), 1u);
   EXPECT_TRUE(dialogs.notices[0].text.contains("57k6"));
   EXPECT_TRUE(dialogs.messages.empty()) << "nothing modal";
-  EXPECT_TRUE(program->portCheckTimer().IsActive()) << "the check goes on";
+  EXPECT_TRUE(Inside(*program).portCheckTimer().IsActive()) << "the check goes on";
   link().PortCheckTick();
   EXPECT_EQ(dialogs.notices.size(), 1u) << "told once";
   program->BaudBox()->setCurrentText("115200");

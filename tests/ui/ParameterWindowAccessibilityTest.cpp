@@ -13,8 +13,11 @@
 
 #include "ParameterWindowFixture.h"
 #include "ProgramFixture.h"
+#include "ProgramInternals.h"
 
 namespace {
+
+using testing_support::Inside;
 
 using testing_support::IsEditingControl;
 using testing_support::ParameterWindowTest;
@@ -296,8 +299,8 @@ TEST_F(ProgramFixture, AnOutOfRangeMarkIsHeardAndShownWhileFocused) {
   auto* stepper = window.Control<ui::Stepper>("UpDown13");  // sub high cut, 20..250
   auto* other = window.Control<QWidget>("UpDown14");
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(stepper);
-  program->image()[program->params().CellOf(0x012F)] = 260;
-  program->params().RefreshView(0);
+  Inside(*program).image()[Inside(*program).params().CellOf(0x012F)] = 260;
+  Inside(*program).params().RefreshView(0);
   ASSERT_TRUE(window.Marks().Marked(0x012F));
   EXPECT_EQ(face->text(QAccessible::Description), QStringLiteral("收到 260；范围 20 至 250；未发送；20.0Hz 至 250.0Hz"));
   frame().SwitchLanguage(frame().englishItem);

@@ -11,6 +11,7 @@
 #include "ProgramFixture.h"
 #include "core/LinkControl.h"
 #ifdef AEC_HAVE_SIM
+#include "ProgramInternals.h"
 #include "sim/Factory.h"
 #endif
 
@@ -18,6 +19,9 @@ namespace {
 
 using testing_support::ParameterWindowTest;
 using testing_support::ProgramFixture;
+#ifdef AEC_HAVE_SIM
+using testing_support::Inside;
+#endif
 
 TEST_F(ParameterWindowTest, DISABLED_WritePageScreenshots) {
   const QString dir = qEnvironmentVariable("AEC_SCREENSHOT_DIR");
@@ -43,10 +47,10 @@ TEST_F(ProgramFixture, DISABLED_WriteProgramScreenshots) {
   frame().resize(laptop ? QSize(1093, 558) : QSize(1223, 740));
   // On-line with the simulated processor's factory settings, as after a download.
 #ifdef AEC_HAVE_SIM
-  program->image() = sim::FactorySettings();
+  Inside(*program).image() = sim::FactorySettings();
 #endif
-  program->params().RefreshView(0);
-  program->linkControl()->ShowLinkStatus(core::StatusDownloadDone);
+  Inside(*program).params().RefreshView(0);
+  Inside(*program).linkControl()->ShowLinkStatus(core::StatusDownloadDone);
   QApplication::processEvents();
   if (laptop) {
     frame().SwitchLanguage(frame().englishItem);

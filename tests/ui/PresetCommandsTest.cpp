@@ -1,6 +1,7 @@
 // Saving and importing presets through the system window, with scripted file dialogs.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -15,12 +16,15 @@
 #include <thread>
 
 #include "ProgramFixture.h"
+#include "ProgramInternals.h"
 #include "core/Preset.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/ParameterWindow.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace {
+
+using testing_support::Inside;
 
 using testing_support::ProgramFixture;
 
@@ -51,9 +55,9 @@ class PresetCommandsTest : public ProgramFixture {
     // One value in a cell of every block, different per block, and a negative one.
     for (int number = 0; number < core::BlockTotal; ++number) {
       const auto id = core::UploadBlockId(number);
-      program->image()[core::CellIndex(id.group, id.mode, 37 % core::ModeBlockSize)] = 7 + number;
+      Inside(*program).image()[core::CellIndex(id.group, id.mode, 37 % core::ModeBlockSize)] = 7 + number;
     }
-    program->image()[core::CellIndex(3, 7, 68)] = -5;
+    Inside(*program).image()[core::CellIndex(3, 7, 68)] = -5;
   }
   std::vector<std::uint8_t> Block(int index) { return port.written.at(static_cast<std::size_t>(index)); }
   // A file of the folder that a save is to go over; its path.
@@ -69,7 +73,7 @@ class PresetCommandsTest : public ProgramFixture {
 TEST_F(PresetCommandsTest, SavedFileLoadsBackOfflineAndIsShown) {
   Start();
   MarkImage();
-  const core::ParamImage saved = program->image();
+  const core::ParamImage saved = Inside(*program).image();
   const QString path = Folder() + QStringLiteral("/设置 1");
   dialogs.files = {path};
   program->systemWindow()->SavePreset();
@@ -80,7 +84,7 @@ TEST_F(PresetCommandsTest, SavedFileLoadsBackOfflineAndIsShown) {
   EXPECT_EQ(program->systemWindow()->presetLines->document()->blockCount(), core::PresetLineCount);
 
   // Change everything, then import: every block comes back, and the controls show it.
-  for (int flat = 0; flat < 4 * core::GroupRowSize; ++flat) program->image()[flat] = 1;
+  for (int flat = 0; flat < 4 * core::GroupRowSize; ++flat) Inside(*program).image()[flat] = 1;
   port.written.clear();  // the start-up port check's request
   dialogs.files = {path + ".dat"};
   dialogs.answers = {true};
@@ -93,7 +97,7 @@ TEST_F(PresetCommandsTest, SavedFileLoadsBackOfflineAndIsShown) {
     const auto id = core::UploadBlockId(number);
     for (int j = 0; j < core::ModeBlockSize; ++j) {
       const int flat = core::CellIndex(id.group, id.mode, j);
-      ASSERT_EQ(program->image()[flat], saved[flat]) << "block " << number << " cell " << j;
+      ASSERT_EQ(Inside(*program).image()[flat], saved[flat]) << "block " << number << " cell " << j;
     }
   }
   // Off-line: nothing sent, the view refreshed (the music "L/R out Bass" level of mode 0).
@@ -105,21 +109,21 @@ TEST_F(PresetCommandsTest, OnlineImportUploadsTheBlocksInOrder) {
   Start();
   MarkImage();
   const QString path = Folder() + "/online.dat";
-  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), program->image()).ok);
+  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), Inside(*program).image()).ok);
   // The processor differs from the file in every block: every block is written.
   for (int number = 0; number < core::BlockTotal; ++number) {
     const auto id = core::UploadBlockId(number);
-    program->image()[core::CellIndex(id.group, id.mode, 38)] += 1;
+    Inside(*program).image()[core::CellIndex(id.group, id.mode, 38)] += 1;
   }
   ASSERT_TRUE(port.IsOpen() || port.OpenPort());
-  program->portCheckTimer().Stop();  // on-line as after a download: the start-up check is over
-  program->link().LinkState = core::LinkOnline;
+  Inside(*program).portCheckTimer().Stop();  // on-line as after a download: the start-up check is over
+  Inside(*program).link().LinkState = core::LinkOnline;
   port.written.clear();
 
   dialogs.files = {path};
   dialogs.answers = {true};
   program->systemWindow()->LoadPreset();
-  EXPECT_TRUE(program->uploadTimer().IsActive());
+  EXPECT_TRUE(Inside(*program).uploadTimer().IsActive());
   EXPECT_TRUE(frame().IsShown(core::ChildWindow::Link));
   const auto accept = [this] { port.Deliver({0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1}); };
   for (int number = 0; number < core::BlockTotal; ++number) {
@@ -129,9 +133,9 @@ TEST_F(PresetCommandsTest, OnlineImportUploadsTheBlocksInOrder) {
     EXPECT_EQ(Block(number)[2], id.mode);
     EXPECT_EQ(Block(number)[5 + 2 * 37 + 1], 7 + number) << "the file's value goes out";
     accept();
-    program->linkControl()->UploadTick();
+    Inside(*program).linkControl()->UploadTick();
   }
-  EXPECT_FALSE(program->uploadTimer().IsActive());
+  EXPECT_FALSE(Inside(*program).uploadTimer().IsActive());
   EXPECT_FALSE(frame().IsShown(core::ChildWindow::Link));
   EXPECT_EQ(port.written.size(), 21u) << "the final refresh sends nothing";
 }
@@ -139,13 +143,13 @@ TEST_F(PresetCommandsTest, OnlineImportUploadsTheBlocksInOrder) {
 TEST_F(PresetCommandsTest, OnlineImportOfAFileThatDiffersInOneBlockWritesThatBlock) {
   Start();
   MarkImage();
-  core::ParamImage file = program->image();
+  core::ParamImage file = Inside(*program).image();
   file[core::CellIndex(2, 4, 50)] += 3;  // MIC 5, Noise Gate
   const QString path = Folder() + "/one.dat";
   ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), file).ok);
   ASSERT_TRUE(port.IsOpen() || port.OpenPort());
-  program->portCheckTimer().Stop();
-  program->link().LinkState = core::LinkOnline;
+  Inside(*program).portCheckTimer().Stop();
+  Inside(*program).link().LinkState = core::LinkOnline;
   port.written.clear();
 
   dialogs.files = {path};
@@ -161,18 +165,18 @@ TEST_F(PresetCommandsTest, OnlineImportOfAFileThatDiffersInOneBlockWritesThatBlo
   EXPECT_EQ(Block(0)[3], id.group);
   EXPECT_EQ(Block(0)[2], id.mode);
   port.Deliver({0xFC, 0xA1, 0x00, 0x03, 0x00, 0x01, 0xA1});
-  program->linkControl()->UploadTick();
-  EXPECT_FALSE(program->uploadTimer().IsActive());
+  Inside(*program).linkControl()->UploadTick();
+  EXPECT_FALSE(Inside(*program).uploadTimer().IsActive());
   EXPECT_EQ(port.written.size(), 1u) << "one block, and the end of the upload sends nothing";
-  EXPECT_EQ(program->image(), file);
+  EXPECT_EQ(Inside(*program).image(), file);
 }
 
 TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
   Start();
   MarkImage();
-  const core::ParamImage before = program->image();
+  const core::ParamImage before = Inside(*program).image();
   const QString good = Folder() + "/good.dat";
-  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(good.toStdString()), program->image()).ok);
+  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(good.toStdString()), Inside(*program).image()).ok);
   core::ParamImage changed = before;
   changed[core::CellIndex(1, 2, 40)] += 1;
   const QString other = Folder() + "/other.dat";
@@ -226,7 +230,7 @@ TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
        "line 785: \"17\" is not two numbers"},
   };
   ASSERT_TRUE(port.IsOpen() || port.OpenPort());
-  program->link().LinkState = core::LinkOnline;
+  Inside(*program).link().LinkState = core::LinkOnline;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     dialogs.messages.clear();
@@ -239,9 +243,9 @@ TEST_F(PresetCommandsTest, RefusedOrCancelledLoadsChangeNothing) {
     EXPECT_TRUE(program->systemWindow()->PresetAborted);
     EXPECT_EQ(dialogs.MessageTexts(), c.messages);
     EXPECT_EQ(static_cast<int>(dialogs.questions.size()), c.questions);
-    EXPECT_EQ(program->image(), before);
+    EXPECT_EQ(Inside(*program).image(), before);
     EXPECT_TRUE(port.written.empty());
-    EXPECT_FALSE(program->uploadTimer().IsActive());
+    EXPECT_FALSE(Inside(*program).uploadTimer().IsActive());
     if (c.messages.size() == 1 && c.what[0] == 'd') {
       EXPECT_EQ(dialogs.messages[0].title, "Audio Effect");
     }
@@ -265,7 +269,42 @@ TEST_F(PresetCommandsTest, TheMenusSaveNeedsNoWorkingWindow) {
   ASSERT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("预设成功保存在") + path + ".dat"});
   core::ParamImage back;
   ASSERT_TRUE(core::ReadPresetFile(core::PathFromUtf8((path + ".dat").toStdString()), back).ok());
-  EXPECT_EQ(core::BuildPresetLines(back), core::BuildPresetLines(program->image()));
+  EXPECT_EQ(core::BuildPresetLines(back), core::BuildPresetLines(Inside(*program).image()));
+}
+
+TEST_F(PresetCommandsTest, TheMenusLoadNeedsNoWorkingWindowAndFillsTheRecentList) {
+  program = std::make_unique<ui::Program>(port, dialogs, Options({"COM1"}, /*workingWindowsLater=*/true));
+  core::ParamImage file = program->session()->image();
+  file[core::CellIndex(1, 2, 40)] += 1;
+  file[core::CellIndex(1, 2, 0)] = core::GainDefault + 25;  // an equaliser gain: +2.5 dB
+  const QString path = Folder() + QStringLiteral("/菜单.dat");
+  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), file).ok);
+  dialogs.files = {path};
+  dialogs.answers = {true};
+  program->mainFrame()->loadPresetItem->trigger();
+  EXPECT_EQ(program->systemWindow(), nullptr);
+  EXPECT_EQ(program->parameterWindow(), nullptr);
+  ASSERT_EQ(dialogs.questions.size(), 1u);
+  EXPECT_EQ(program->session()->image(), file);
+  EXPECT_EQ(program->settings()->RecentPresets(), QStringList{QFileInfo(path).absoluteFilePath()});
+  EXPECT_EQ(program->session()->history().UndoText(false), QStringLiteral("撤销 预设“菜单.dat”").toStdString());
+
+  // Built afterwards, the windows show the file: the equaliser defaults of their creation do
+  // not overwrite it.
+  program->BuildWorkingWindows();
+  EXPECT_EQ(program->session()->image(), file);
+
+  // From the recent list, answered No: nothing more, the list as it was.
+  dialogs.answers = {false};
+  file[core::CellIndex(1, 2, 40)] += 1;
+  ASSERT_TRUE(core::SavePresetFile(core::PathFromUtf8(path.toStdString()), file).ok);
+  program->mainFrame()->RefreshRecentMenu();
+  QAction* recent = program->mainFrame()->findChild<QAction*>("RecentPreset1");
+  ASSERT_NE(recent, nullptr);
+  recent->trigger();
+  EXPECT_EQ(dialogs.questions.size(), 2u);
+  EXPECT_NE(program->session()->image(), file);
+  EXPECT_EQ(program->settings()->RecentPresets().size(), 1);
 }
 
 TEST_F(PresetCommandsTest, SavingOverAFileAndFailingToSave) {
@@ -308,7 +347,7 @@ TEST_F(PresetCommandsTest, AReadOnlyPresetIsNotReplaced) {
 TEST_F(PresetCommandsTest, AFifoOrAHugeFileIsRefusedBeforeTheQuestion) {
   Start();
   MarkImage();
-  const core::ParamImage before = program->image();
+  const core::ParamImage before = Inside(*program).image();
   const QString huge = Folder() + "/huge.dat";
 #ifndef Q_OS_WIN
   const QString fifo = Folder() + "/fifo.dat";
@@ -352,7 +391,7 @@ TEST_F(PresetCommandsTest, AFifoOrAHugeFileIsRefusedBeforeTheQuestion) {
     EXPECT_TRUE(dialogs.messages[0].text.startsWith(c.file + "\n"));
     EXPECT_TRUE(dialogs.messages[0].text.contains(c.reason)) << dialogs.messages[0].text.toStdString();
     EXPECT_TRUE(dialogs.questions.empty());
-    EXPECT_EQ(program->image(), before);
+    EXPECT_EQ(Inside(*program).image(), before);
   }
 }
 

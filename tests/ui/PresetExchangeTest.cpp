@@ -13,12 +13,15 @@
 #include <QTimer>
 
 #include "ProgramFixture.h"
+#include "ProgramInternals.h"
 #include "core/Catalogue.h"
 #include "core/Preset.h"
 #include "ui/windows/MainFrame.h"
 #include "ui/windows/SystemWindow.h"
 
 namespace {
+
+using testing_support::Inside;
 
 using testing_support::ProgramFixture;
 
@@ -61,7 +64,7 @@ TEST_F(PresetExchangeTest, TheLastEightPresetsAreRememberedAndAMissingOneSaysSoA
   EXPECT_EQ(RecentTexts(), expected);
 
   // Loading one moves it to the front; a file that has gone says so and leaves the list.
-  program->image()[core::CellIndex(1, 0, 40)] += 1;  // so that p4 changes something
+  Inside(*program).image()[core::CellIndex(1, 0, 40)] += 1;  // so that p4 changes something
   dialogs.answers = {true};
   frame().recentMenu->findChild<QAction*>("RecentPreset6")->trigger();
   EXPECT_EQ(RecentTexts().front(), "&1 p4.dat");
@@ -76,8 +79,8 @@ TEST_F(PresetExchangeTest, TheLastEightPresetsAreRememberedAndAMissingOneSaysSoA
 
 TEST_F(PresetExchangeTest, TheCopyDialogCopiesOneEqualiserAsOneUndoableStep) {
   Start();
-  for (int o = 0; o < core::ModeBlockSize; ++o) program->image()[core::CellIndex(1, 1, o)] = 100 + o;
-  const core::ParamImage before = program->image();
+  for (int o = 0; o < core::ModeBlockSize; ++o) Inside(*program).image()[core::CellIndex(1, 1, o)] = 100 + o;
+  const core::ParamImage before = Inside(*program).image();
   // The dialog as a user fills it: music, from Music 2 to Music 4, the equaliser only.
   QTimer::singleShot(0, [] {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -92,10 +95,10 @@ TEST_F(PresetExchangeTest, TheCopyDialogCopiesOneEqualiserAsOneUndoableStep) {
   frame().copyModeItem->trigger();
   for (int o = 0; o < core::ModeBlockSize; ++o) {
     const bool eq = o <= 30 || (o >= 53 && o <= 63);
-    EXPECT_EQ(program->image()[core::CellIndex(1, 3, o)], eq ? 100 + o : before[core::CellIndex(1, 3, o)]) << o;
+    EXPECT_EQ(Inside(*program).image()[core::CellIndex(1, 3, o)], eq ? 100 + o : before[core::CellIndex(1, 3, o)]) << o;
   }
   frame().undoItem->trigger();
-  EXPECT_EQ(program->image(), before);
+  EXPECT_EQ(Inside(*program).image(), before);
   EXPECT_FALSE(program->systemWindow()->CopyMode({1, 1, false}, {2, 1, false})) << "another channel";
   EXPECT_TRUE(dialogs.MessageTexts().back().contains(QStringLiteral("只能复制到同一通道的另一个模式")));
 }
@@ -177,7 +180,7 @@ TEST_F(PresetExchangeTest, TheCopyAndImportToolsSpeakTheLanguageShown) {
 TEST_F(PresetExchangeTest, AnImportKeptToRangeAsksWithBothReportsAndExportReadsBack) {
   Start();
   program->SetEnglishMode(true);
-  const core::ParamImage before = program->image();
+  const core::ParamImage before = Inside(*program).image();
   const QString rew = Write("rew.txt", "Filter 1: ON PK Fc 100 Hz Gain -13.0 dB Q 1.0\nFilter 2: ON HP Fc 30 Hz\n");
   dialogs.files = {rew};
   dialogs.answers = {false};
@@ -187,24 +190,24 @@ TEST_F(PresetExchangeTest, AnImportKeptToRangeAsksWithBothReportsAndExportReadsB
   EXPECT_TRUE(question.startsWith("Import into Music 1 · Music-PEQ?")) << question.toStdString();
   EXPECT_TRUE(question.contains("\n  band 1: gain -13 dB → -12.0dB")) << question.toStdString();
   EXPECT_TRUE(question.contains("\n  line 2: HP filters are not supported")) << question.toStdString();
-  EXPECT_EQ(program->image(), before) << "nothing applied on No";
+  EXPECT_EQ(Inside(*program).image(), before) << "nothing applied on No";
 
   dialogs.files = {rew};
   dialogs.answers = {true};
   frame().importEqItem->trigger();
-  EXPECT_EQ(program->image()[core::CellIndex(1, 0, 0)], 0);
-  EXPECT_EQ(program->image()[core::CellIndex(1, 0, 2)], 100);
+  EXPECT_EQ(Inside(*program).image()[core::CellIndex(1, 0, 0)], 0);
+  EXPECT_EQ(Inside(*program).image()[core::CellIndex(1, 0, 2)], 100);
 
   // Export, change the bands, import the export: the same cells as before the change.
-  const core::ParamImage imported = program->image();
+  const core::ParamImage imported = Inside(*program).image();
   const QString out = scratch.filePath("out.txt");
   dialogs.files = {out};
   frame().exportEqItem->trigger();
-  for (int o = 0; o < 30; ++o) program->image()[core::CellIndex(1, 0, o)] = 50;
+  for (int o = 0; o < 30; ++o) Inside(*program).image()[core::CellIndex(1, 0, o)] = 50;
   dialogs.questions.clear();
   ASSERT_TRUE(program->systemWindow()->ImportEqFile(out, 1, 0));
   EXPECT_TRUE(dialogs.questions.empty());
-  EXPECT_EQ(program->image(), imported);
+  EXPECT_EQ(Inside(*program).image(), imported);
 }
 
 TEST_F(PresetExchangeTest, TheReportIsAPdfOfEveryModeInTheLanguageShown) {

@@ -13,6 +13,7 @@
 
 #include "../web/Browser.h"
 #include "ProgramFixture.h"
+#include "ProgramInternals.h"
 #include "core/Catalogue.h"
 #include "core/Frames.h"
 #include "core/session/Session.h"
@@ -23,6 +24,8 @@
 #include "ui/windows/SessionPresenter.h"
 
 namespace {
+
+using testing_support::Inside;
 
 using web_test::Browser;
 using web_test::WaitFor;
@@ -49,7 +52,7 @@ class RemotePanelTest : public testing_support::ProgramFixture {
   void StartServing() {
     Start();
     port.OpenPort();
-    program->link().LinkState = core::LinkOnline;
+    Inside(*program).link().LinkState = core::LinkOnline;
     ASSERT_EQ(program->remotePanel().Start(false, 0), "");
     url = program->remotePanel().Url();
     ASSERT_TRUE(url.startsWith("http://127.0.0.1:")) << url.toStdString();
@@ -180,7 +183,7 @@ TEST_F(RemotePanelTest, TheQuestionOfADownloadIsAskedWhereItsConnectWasMade) {
   StartServing();
   // Off-line, so that a page may connect.
   port.ClosePort();
-  program->link().LinkState = core::LinkOffline;
+  Inside(*program).link().LinkState = core::LinkOffline;
   auto page = Page();
   const auto ask = [&](int id) {
     core::Question question;

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "ProgramFixture.h"
+#include "ProgramInternals.h"
 #include "core/LinkControl.h"
 #include "ui/platform/Settings.h"
 #include "ui/windows/LinkWindow.h"
@@ -20,6 +21,8 @@
 #include "ui/windows/SystemWindow.h"
 
 namespace {
+
+using testing_support::Inside;
 
 using core::ChildWindow;
 
@@ -51,14 +54,14 @@ TEST_F(StatusBarTest, FollowsEveryLinkStatusInBothLanguagesWithTheCaption) {
     if (english) frame().SwitchLanguage(frame().englishItem);
     const QString title = english ? "Audio Effect Controller" : QStringLiteral("数字音频效果控制器");
     for (const auto& c : cases) {
-      program->linkControl()->ShowLinkStatus(c.code);
+      Inside(*program).linkControl()->ShowLinkStatus(c.code);
       EXPECT_EQ(Status("LinkStatus"), QString::fromUtf8(english ? c.en : c.zh)) << "status " << c.code;
       EXPECT_EQ(frame().windowTitle(), title + c.caption) << "status " << c.code;
     }
     EXPECT_EQ(Status("PortStatus"), english ? "Port COM1, 57600 baud" : QStringLiteral("端口 COM1，57600 波特"));
   }
   // The last result, told in the language shown, and again in the other after a switch.
-  program->linkControl()->ShowLinkStatus(core::StatusDownloadFailed);
+  Inside(*program).linkControl()->ShowLinkStatus(core::StatusDownloadFailed);
   EXPECT_EQ(Status("ResultStatus"), "Download failed: no answer on COM1");
   frame().SwitchLanguage(frame().chineseItem);
   EXPECT_EQ(Status("ResultStatus"), QStringLiteral("读取失败：COM1 无应答"));
@@ -67,7 +70,7 @@ TEST_F(StatusBarTest, FollowsEveryLinkStatusInBothLanguagesWithTheCaption) {
 
 TEST_F(StatusBarTest, CaptionKeepsTheOnlineStatusAcrossTheLanguageSwitch) {
   Start();
-  program->linkControl()->ShowLinkStatus(core::StatusDownloadDone);
+  Inside(*program).linkControl()->ShowLinkStatus(core::StatusDownloadDone);
   frame().SwitchLanguage(frame().englishItem);
   EXPECT_EQ(frame().windowTitle(), "Audio Effect Controller[On-line]");
   frame().SwitchLanguage(frame().chineseItem);
@@ -78,7 +81,7 @@ TEST_F(StatusBarTest, LinkFailuresLeaveTheSettingsInView) {
   Start();
   for (const int code : {core::StatusNoDevice, core::StatusDownloadFailed, core::StatusOffline}) {
     frame().HideWindow(ChildWindow::Parameter);
-    program->linkControl()->ShowLinkStatus(code);
+    Inside(*program).linkControl()->ShowLinkStatus(code);
     EXPECT_TRUE(frame().IsShown(ChildWindow::Parameter)) << "status " << code;
     EXPECT_FALSE(frame().IsShown(ChildWindow::Link)) << "status " << code;
   }
@@ -198,7 +201,7 @@ TEST_F(RememberedChoicesTest, LastPortAndBaudAreTriedFirstAndTheFrameComesBack) 
 
   // A download that succeeds remembers its port; closing remembers the frame.
   port.SetCommName("COM3");
-  program->linkControl()->ShowLinkStatus(core::StatusDownloadDone);
+  Inside(*program).linkControl()->ShowLinkStatus(core::StatusDownloadDone);
   frame().showNormal();
   frame().setGeometry(40, 50, 1300, 900);
   const QSize size = frame().size();
@@ -220,7 +223,7 @@ TEST_F(RememberedChoicesTest, TheSimulatedProcessorsTerminalIsNotRemembered) {
   options.settingsFile = SettingsFile();
   program = std::make_unique<ui::Program>(port, dialogs, options);
   port.SetCommName("/dev/pts/9");
-  program->linkControl()->ShowLinkStatus(core::StatusDownloadDone);
+  Inside(*program).linkControl()->ShowLinkStatus(core::StatusDownloadDone);
   EXPECT_EQ(ui::ProgramSettings(SettingsFile()).Port(), "");
 }
 
@@ -259,7 +262,8 @@ class PortListTest : public testing_support::ProgramFixture {
   }
   // The check runs to its end: one port a second, then "Not Find Device!".
   void FinishPortCheck() {
-    for (int tick = 0; tick < 30 && program->portCheckTimer().IsActive(); ++tick) program->linkControl()->PortCheckTick();
+    for (int tick = 0; tick < 30 && Inside(*program).portCheckTimer().IsActive(); ++tick)
+      Inside(*program).linkControl()->PortCheckTick();
   }
   // The program goes before the port it holds.
   void TearDown() override { program.reset(); }
@@ -368,7 +372,7 @@ TEST_F(PortListTest, ATypedPortIsTriedLikeACommandLinePort) {
     EXPECT_EQ(Items().count(name), 1) << "listed once";
     if (c.message.isEmpty()) {
       EXPECT_EQ(Requests(), 1) << "the connection request went out on it";
-      EXPECT_TRUE(program->downloadTimer().IsActive());
+      EXPECT_TRUE(Inside(*program).downloadTimer().IsActive());
       EXPECT_TRUE(dialogs.messages.empty());
     } else {
       EXPECT_EQ(Requests(), 0);

@@ -107,6 +107,9 @@ void Controller::NoticeShown(const core::Notice& notice) {
       if (notice.kind == core::NoticeKind::Error) lastLinkError_ = notice.text;
       break;
     case core::NoticeSubject::PresetRefused:
+      // The reader's finding too: no one can ask for it later here.
+      Fail(ExitRefusedFile, notice.detail.empty() ? notice.text : notice.text + "\n" + notice.detail);
+      break;
     case core::NoticeSubject::PresetNotSaved:
     case core::NoticeSubject::EqNotExported:
       Fail(ExitRefusedFile, notice.text);

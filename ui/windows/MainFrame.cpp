@@ -241,10 +241,7 @@ void MainFrame::BuildMenu() {
     connect(item, &QAction::triggered, this, [this, item] { OnDeviceMenuItem(item); });
   connect(controllerItem, &QAction::triggered, this, &MainFrame::ShowController);
   connect(aboutItem, &QAction::triggered, this, &MainFrame::ShowAbout);
-  connect(loadPresetItem, &QAction::triggered, this, thenBack([this] {
-            program_.BuildWorkingWindows();
-            program_.systemWindow()->LoadPreset();
-          }));
+  connect(loadPresetItem, &QAction::triggered, this, thenBack([this] { program_.presenter()->LoadPreset(this); }));
   connect(savePresetItem, &QAction::triggered, this, thenBack([this] { program_.presenter()->SavePreset(this); }));
   connect(chineseItem, &QAction::triggered, this, [this] { SwitchLanguage(chineseItem); });
   connect(englishItem, &QAction::triggered, this, [this] { SwitchLanguage(englishItem); });
@@ -422,7 +419,7 @@ void MainFrame::OnDeviceMenuItem(QAction* sender) {
 }
 
 void MainFrame::ShowController() {
-  if (!program_.linkControl()->ControlWindowAllowed) return;
+  if (!program_.session()->ControlWindowAllowed()) return;
   program_.BuildWorkingWindows();
   program_.parameterWindow()->setEnabled(true);
   HideWindow(core::ChildWindow::System);
@@ -453,8 +450,8 @@ void MainFrame::closeEvent(QCloseEvent* event) {
 }
 
 QString MainFrame::StatusPortText() const {
-  const QString port = Q(program_.serialPort().CommName());
-  const QString baud = QString::number(program_.serialPort().BaudRate());
+  const QString port = Q(program_.session()->PortName());
+  const QString baud = QString::number(program_.session()->BaudRate());
   const QString text = Texts{"端口 %1，%2 波特", "Port %1, %2 baud"}.In(program_.EnglishMode()).arg(port, baud);
   return program_.ProcessorName().isEmpty() ? text : program_.ProcessorName() + QStringLiteral(": ") + text;
 }
@@ -464,7 +461,7 @@ QString MainFrame::StatusLinkText() const {
   const QString text =
       Q(core::LinkActivityText(link.Activity(), link.ActivityBlocks(), program_.EnglishMode(), link.ActivityTotal()));
   // After "Time out!" the port stays open but edits wait for the next connect.
-  if (program_.params().EditsHeld && program_.link().LinkState == core::LinkOnline)
+  if (program_.session()->EditsHeld())
     return text + Texts{"（修改保留到下次连接）", " (edits kept until the next connect)"}.In(program_.EnglishMode());
   return text;
 }
@@ -589,8 +586,7 @@ void MainFrame::RefreshRecentMenu() {
     item->setStatusTip(path);
     item->setData(path);
     connect(item, &QAction::triggered, this, [this, path] {
-      program_.BuildWorkingWindows();
-      program_.systemWindow()->LoadPresetFile(path);
+      program_.presenter()->LoadPresetFile(path);
       RefreshRecentMenu();
     });
   }

@@ -16,6 +16,13 @@ void ParamEdits::SetParam(std::uint16_t address, std::int32_t value) {
     params_.SendParam(address, value);
 }
 
+void ParamEdits::ShowAsRefresh(const std::function<void()>& show) {
+  const bool refreshing = params_.Refreshing;
+  params_.Refreshing = true;
+  show();
+  params_.Refreshing = refreshing;
+}
+
 void ParamEdits::SelectMode(int group, int mode) {
   if (session_ && !params_.Refreshing)
     session_->SelectMode(group, mode);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace core {
 class Params;
@@ -22,6 +23,8 @@ class ParamEdits {
   void SelectMode(int group, int mode);
   // Whether this address is the one the window is storing now (its control shows it already).
   bool Storing(std::uint16_t address) const { return storing_ == address && storing_ != 0; }
+  // Runs `show` as a refresh runs: the controls it moves store and send nothing.
+  void ShowAsRefresh(const std::function<void()>& show);
 
  private:
   core::Params& params_;

@@ -1,4 +1,4 @@
-// The preset commands of the system window: saving the image and importing a file, copies
+// The commands of the system window: its preset buttons (the presenter's save and load), copies
 // between modes, the equaliser's filter text, and the report.
 #include <QComboBox>
 #include <QDialog>
@@ -12,7 +12,6 @@
 #include "core/CellDiff.h"
 #include "core/EqExchange.h"
 #include "core/PresetDiff.h"
-#include "core/Preset.h"
 #include "core/SafeFile.h"
 #include "core/session/Session.h"
 #include "ui/windows/ParameterWindow.h"
@@ -23,12 +22,8 @@
 namespace ui {
 
 namespace {
-const QString PresetFilter = QStringLiteral("*.dat (*.dat)");
 const QString PresetCaption = QStringLiteral("information");
 using Text = core::Bilingual<QString>;
-const Text NotAPreset{QStringLiteral("“%1”不是本处理器的预设，或已损坏"),
-                      QStringLiteral("“%1” is not a preset of this processor, or is damaged")};
-const Text PresetGone{QStringLiteral("预设文件已不存在：\n%1"), QStringLiteral("The preset is no longer there:\n%1")};
 const Text SameValues{QStringLiteral("：两者的值已相同，没有任何改变。"),
                       QStringLiteral(": the two hold the same values already; nothing changed.")};
 const Text CopyCaption{QStringLiteral("复制模式"), QStringLiteral("Copy mode")};
@@ -64,105 +59,9 @@ void SystemWindow::ShowPresetMessage(const QString& text) {
 
 void SystemWindow::SavePreset() { program_.presenter()->SavePreset(this); }
 
-void SystemWindow::Remember(const QString& path) {
-  program_.settings()->RememberPreset(QFileInfo(path).absoluteFilePath());
-  emit RecentPresetsChanged();
-}
+void SystemWindow::LoadPreset() { PresetAborted = !program_.presenter()->LoadPreset(this); }
 
-bool SystemWindow::ReadPresetIntoImage(const QString& path, core::CellDiff& diff) {
-  presetLines->clear();
-  chosenPresetPath_ = path;
-
-  // Read and checked whole before anything is asked; a refusal says so in the user's words,
-  // with the reader's own finding behind "Show Details".
-  core::DecodedPreset decoded;
-  core::PresetReadResult read = core::DecodePresetFile(ToPath(path), decoded);
-  if (read.status == core::PresetStatus::IoError) {
-    program_.dialogs().Message(this, path + QStringLiteral("\n") + Q(read.message), PresetCaption, MessageKind::Error);
-    return false;
-  }
-  std::vector<core::PresetEntry> entries;
-  if (read.ok()) {
-    QStringList shown;
-    for (const auto& l : decoded.lines) shown << Q(l);
-    presetLines->setPlainText(shown.join(QLatin1Char('\n')));
-    read = core::CheckPresetHeader(decoded.lines);
-    if (read.ok()) read = core::ParsePresetData(decoded.lines, entries);
-  }
-  const QString detail = Q(read.message);
-  switch (read.status) {
-    case core::PresetStatus::Ok:
-    case core::PresetStatus::IoError: break;
-    case core::PresetStatus::WrongFormat:
-      program_.dialogs().MessageWithDetail(this, QStringLiteral(" 文件格式错误"), PresetCaption, MessageKind::Information,
-                                         detail);
-      return false;
-    case core::PresetStatus::Damaged:
-      program_.ShowBilingualMessage({QStringLiteral("数据文件损坏!"), QStringLiteral("Data file is corrupted!")},
-                                    program_.EnglishMode(), detail);
-      return false;
-    case core::PresetStatus::ParseError: {
-      const QString name = QFileInfo(path).fileName();
-      program_.dialogs().MessageWithDetail(
-          this,
-          NotAPreset.In(program_.EnglishMode()).arg(name),
-          PresetCaption, MessageKind::Error, detail);
-      return false;
-    }
-  }
-  // The question says what would change; a file that changes nothing is not asked about.
-  core::ParamImage after = program_.image();
-  core::StorePresetEntries(entries, after);
-  diff = core::CellDiff::Between(program_.image(), after);
-  const bool english = program_.EnglishMode();
-  if (diff.empty()) {
-    program_.image() = after;  // the spare cells a file may hold beside its blocks
-    ShowPresetMessage(Q(core::NothingChangesText(path.toStdString(), program_.params().SendsEdits(), english)));
-    Remember(path);
-    return false;
-  }
-  if (!program_.dialogs().AskYesNo(this, Q(core::LoadQuestionText(path.toStdString(), diff, english)), PresetCaption))
-    return false;
-  program_.image() = after;
-  return true;
-}
-
-void SystemWindow::LoadPreset() {
-  const QString path = program_.dialogs().OpenFileName(this, PresetFilter);
-  if (path.isEmpty()) {
-    chosenPresetPath_.clear();
-    PresetAborted = true;
-    return;
-  }
-  LoadPresetFile(path);
-}
-
-void SystemWindow::LoadPresetFile(const QString& path) {
-  if (!QFileInfo::exists(path)) {
-    // A file of the recent list that has gone: said, and taken off the list.
-    PresetAborted = true;
-    program_.dialogs().Message(this,
-                             PresetGone.In(program_.EnglishMode()).arg(path),
-                             PresetCaption, MessageKind::Information);
-    program_.settings()->ForgetPreset(QFileInfo(path).absoluteFilePath());
-    emit RecentPresetsChanged();
-    return;
-  }
-  core::CellDiff diff;
-  PresetAborted = !ReadPresetIntoImage(path, diff);
-  if (PresetAborted) return;
-  Remember(path);
-  // One step, so that undo puts the room's settings back; only the blocks it changes are written.
-  const QString name = QFileInfo(path).fileName();
-  core::SessionHistory& history = program_.session()->history();
-  history.PushDone({QStringLiteral("preset '%1'").arg(name).toStdString(), QStringLiteral("预设“%1”").arg(name).toStdString()},
-                   diff);
-  if (program_.params().SendsEdits()) {
-    history.StartUpload(core::UnsentKind::CutPreset, name.toStdString(), core::ChangedBlocks(diff));
-  } else {
-    program_.params().RefreshView(0);
-  }
-}
+void SystemWindow::LoadPresetFile(const QString& path) { PresetAborted = !program_.presenter()->LoadPresetFile(path); }
 
 // --- copies between modes ----------------------------------------------------------------------
 
@@ -171,12 +70,9 @@ struct StepName {
   QString english;
   QString chinese;
 };
-// One step made here, not by SendParam: written, kept, shown and sent.
+// One step worked out here: the session writes, keeps, shows and sends it.
 void ApplyStep(Program& program, const StepName& name, const core::CellDiff& diff) {
-  diff.WriteInto(program.image(), core::DiffSide::After);
-  core::SessionHistory& history = program.session()->history();
-  history.PushDone({name.english.toStdString(), name.chinese.toStdString()}, diff);
-  history.ShowAndSend(diff, core::DiffSide::After, core::UnsentKind::CutRestore);
+  program.session()->ApplyStep({name.english.toStdString(), name.chinese.toStdString()}, diff);
 }
 }  // namespace
 
@@ -189,7 +85,7 @@ bool SystemWindow::CopyMode(const core::ModePart& from, const core::ModePart& to
                              PresetCaption, MessageKind::Information);
     return false;
   }
-  const core::CellDiff diff = core::CopyDiff(program_.image(), from, to);
+  const core::CellDiff diff = core::CopyDiff(program_.session()->image(), from, to);
   if (diff.empty()) {
     program_.dialogs().Message(this, what + SameValues.In(en),
                              PresetCaption, MessageKind::Information);
@@ -226,7 +122,7 @@ void SystemWindow::ShowCopyDialog() {
         box->addItem(Q(core::PlaceName(group, m, true)).remove(QStringLiteral("Effect ")));
     }
     // From the shown mode to the next one, as a start.
-    const int current = program_.params().CurrentMode[static_cast<std::size_t>(group)];
+    const int current = program_.session()->CurrentMode()[static_cast<std::size_t>(group)];
     from->setCurrentIndex(current);
     to->setCurrentIndex((current + 1) % from->count());
   };
@@ -255,7 +151,7 @@ const QString FilterFilter = QStringLiteral("*.txt (*.txt);;* (*)");
 // The equaliser the chart shows and its channel's current mode.
 std::pair<int, int> ShownEqualiser(const Program& program) {
   const int eq = std::clamp(program.parameterWindow() ? program.parameterWindow()->ShownEqualiser() : 0, 0, 2);
-  return {eq + 1, program.params().CurrentMode[static_cast<std::size_t>(eq + 1)]};
+  return {eq + 1, program.session()->CurrentMode()[static_cast<std::size_t>(eq + 1)]};
 }
 }  // namespace
 
@@ -280,7 +176,7 @@ bool SystemWindow::ImportEqFile(const QString& path, int group, int mode) {
     program_.dialogs().Message(this, path + QStringLiteral("\n") + Q(read.error), PresetCaption, MessageKind::Error);
     return false;
   }
-  const core::EqImportPlan plan = core::PlanEqImport(program_.image(), group, mode, text);
+  const core::EqImportPlan plan = core::PlanEqImport(program_.session()->image(), group, mode, text);
   const core::ModePart part{plan.group, plan.mode, true};
   const QString where = Q(core::ModePartName(part, en));
   if (plan.filtersUsed == 0) {
@@ -310,7 +206,8 @@ bool SystemWindow::ImportEqFile(const QString& path, int group, int mode) {
 }
 
 bool SystemWindow::ExportEqFile(const QString& path, int group, int mode) {
-  const core::FileOutcome written = core::ReplaceFile(ToPath(path), core::ExportEqText(program_.image(), group, mode));
+  const core::FileOutcome written =
+      core::ReplaceFile(ToPath(path), core::ExportEqText(program_.session()->image(), group, mode));
   if (!written.ok()) {
     program_.dialogs().Message(this, path + QStringLiteral("\n") + Q(written.error), PresetCaption, MessageKind::Error);
     return false;
@@ -326,7 +223,7 @@ void SystemWindow::WriteReport() {
   if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
   report::ReportOptions options;
   options.english = program_.EnglishMode();
-  const QString error = report::WriteReport(program_.image(), path, options);
+  const QString error = report::WriteReport(program_.session()->image(), path, options);
   if (!error.isEmpty()) {
     program_.dialogs().Message(this, error, PresetCaption, MessageKind::Error);
     return;

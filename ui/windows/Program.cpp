@@ -42,7 +42,7 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
                               options_.inlineLinkWaits ? static_cast<core::IPauseTimer*>(&inlineLinkPause_)
                                                        : &linkPause_},
           *presenter_, SessionOptionsOf())),
-      image_(session_->WindowImage()),
+      image_(session_->WindowParams().image()),
       link_(session_->link()),
       params_(session_->WindowParams()) {
   // The system's port list takes a while to read (udev, some 15 ms): it is read on a thread of
@@ -91,7 +91,7 @@ Program::Program(core::ISerialPort& port, IDialogs& dialogs, ProgramOptions opti
   // The link window.
   linkWindow_ = new LinkWindow();
   mainFrame_->AddChild(linkWindow_, false);
-  linkControl()->ResetPortCheck();
+  session_->linkControl().ResetPortCheck();
   QObject::connect(linkWindow_->checkButton, &QPushButton::clicked, linkWindow_, [this] {
     LocalLinkAction();
     session_->CheckPorts();
@@ -136,8 +136,11 @@ QString Program::CaptionTitle() const {
 void Program::BuildWorkingWindows() {
   if (parameterWindow_) return;
   QMdiSubWindow* active = mainFrame_->childArea->activeSubWindow();
-  // The parameter window; its creation writes the equaliser defaults into every mode block.
+  // The parameter window. Its creation writes the equaliser defaults into every mode block, as
+  // the session did at its own: what came since (a file loaded from the menu) is kept.
+  const core::ParamImage kept = image_;
   parameterWindow_ = new ParameterWindow(params_);
+  image_ = kept;
   // Its edits are the session's, recorded and heard like a page's.
   parameterWindow_->EditThrough(*session_);
   presenter_->ShowKeptPortList();  // of a port check that started before
@@ -237,11 +240,6 @@ void Program::Show() {
     mainFrame_->showMaximized();
   else
     mainFrame_->show();
-}
-
-void Program::ShowBilingualMessage(const core::Bilingual<QString>& text, bool inEnglish, const QString& detail) {
-  dialogs_.MessageWithDetail(mainFrame_.get(), text.In(inEnglish), QStringLiteral("Audio Effect"),
-                            MessageKind::Information, detail);
 }
 
 QComboBox* Program::PortBox() {

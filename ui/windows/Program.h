@@ -25,6 +25,10 @@
 
 class QComboBox;
 
+namespace testing_support {
+class ProgramInternals;
+}
+
 namespace ui {
 
 class ParameterWindow;
@@ -84,10 +88,6 @@ class Program {
   QComboBox* PortBox();
   QComboBox* BaudBox();
 
-  // A plain box with the application title as caption, in the language of `english`.
-  void ShowBilingualMessage(const core::Bilingual<QString>& text, bool inEnglish,
-                            const QString& detail = {});
-
   // The remembered language, and remembering it. The write runs beside the window thread and
   // returns at once; a failure is told in a message box. WaitForLanguageFile() returns once
   // every choice made so far is written (and its failure told).
@@ -101,26 +101,18 @@ class Program {
   // Follows the adapters `monitor` announces (options.hotPlug).
   void WatchHotPlug(HotPlugMonitor& monitor);
 
-  // --- what the windows and the tests reach ---------------------------------------------------
-  // The one session of the program, and its presenter (the session's observer).
+  // --- what the windows reach -------------------------------------------------------------------
+  // The one session of the program, and its presenter (the session's observer). The windows
+  // read and change the processor's values through the session only.
   core::Session* session() const { return session_.get(); }
   SessionPresenter* presenter() const { return presenter_.get(); }
-  // The session's image, link and parameters, which the windows' code still writes itself.
-  core::ParamImage& image() const { return image_; }
-  core::Link& link() const { return link_; }
-  core::Params& params() const { return params_; }
-  core::LinkControl* linkControl() const { return &session_->linkControl(); }
-  // The link's timers, as the session runs them.
-  QtTimer& downloadTimer() { return downloadTimer_; }  // download supervision, 100 ms
-  QtTimer& uploadTimer() { return uploadTimer_; }      // upload supervision, 300 ms
-  QtTimer& portCheckTimer() { return portCheckTimer_; }  // port check, 1000 ms
-  QtTimer& presenceTimer() { return presenceTimer_; }  // presence probe, 5000 ms
 
-  core::ISerialPort& serialPort() const { return serialPort_; }
   IDialogs& dialogs() const { return dialogs_; }
   const ProgramOptions& options() const { return options_; }
   ProgramSettings* settings() const { return settings_.get(); }
-  core::ReplugTracker& replug() { return replug_; }  // told every transfer result by the presenter
+  // Told every transfer result by the presenter: the adapter whose link was lost is the one
+  // to connect again when it comes back.
+  void NoteTransferResult(const core::TransferResult& result) { replug_.OnTransferResult(result); }
 
   bool EnglishMode() const { return english_; }
   // The language of the windows' texts and of the session's messages.
@@ -153,6 +145,7 @@ class Program {
 #endif
 
  private:
+  friend class testing_support::ProgramInternals;  // tests and benchmarks set up states inside
   core::SessionOptions SessionOptionsOf();
 
   core::ReplugTracker replug_;

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "core/Bilingual.h"
 #include "core/session/Session.h"
 #include "ui/widgets/ChartWidget.h"
 #include "ui/widgets/ControlWidgets.h"
@@ -60,8 +61,10 @@ void SessionPresenter::NoticeShown(const core::Notice& notice) {
     return;
   }
   QWidget* parent = notice.owner == core::MessageOwner::LinkWindow ? static_cast<QWidget*>(program_.linkWindow()) : frame;
-  program_.dialogs().Message(parent, Q(notice.text), Q(notice.title),
-                           notice.kind == core::NoticeKind::Error ? MessageKind::Error : MessageKind::Information);
+  const MessageKind kind = notice.kind == core::NoticeKind::Error ? MessageKind::Error : MessageKind::Information;
+  if (notice.detail.empty()) program_.dialogs().Message(parent, Q(notice.text), Q(notice.title), kind);
+  else  // behind "Show Details"
+    program_.dialogs().MessageWithDetail(parent, Q(notice.text), Q(notice.title), kind, Q(notice.detail));
 }
 
 void SessionPresenter::CaptionChanged(const std::string& status) {
@@ -78,17 +81,22 @@ void SessionPresenter::StatusEntered(core::LinkActivity activity, int blocks, in
 
 void SessionPresenter::TransferEnded(const core::TransferResult& result) {
   lastResult_ = result;
-  program_.replug().OnTransferResult(result);
+  program_.NoteTransferResult(result);
   // The port and rate that reached the processor are the ones to try first next time.
   const auto& transient = program_.options().transientPorts;
   if (result.outcome == core::TransferOutcome::DownloadDone &&
       std::find(transient.begin(), transient.end(), result.port) == transient.end())
-    program_.settings()->SetLink(Q(result.port), program_.serialPort().BaudRate());
+    program_.settings()->SetLink(Q(result.port), program_.session()->BaudRate());
   program_.mainFrame()->RefreshStatusBar();
 }
 
 void SessionPresenter::QuestionAsked(const core::Question& question) {
-  // The window asks only what it started itself; a page's preset or import is asked on the page.
+  // The window asks only what it started itself; a page's import is asked on the page.
+  if (question.kind == core::QuestionKind::LoadPreset && loadingPreset_) {
+    const bool yes = program_.dialogs().AskYesNo(program_.mainFrame(), Q(question.text), Q(question.title));
+    program_.session()->Answer(question.id, yes);
+    return;
+  }
   if (question.kind != core::QuestionKind::SendOfflineEdits) return;
 #ifdef AEC_HAVE_WEB_PANEL
   // A download a page's Connect started is asked about on that page.
@@ -138,12 +146,9 @@ void SessionPresenter::ValueStored(std::uint16_t address, std::int32_t value) {
   // The control the user moved shows its value already; anything else (a page's edit, a volume
   // pulled down by its limit) is shown as a refresh shows a value: the control moves, and its
   // handler sends nothing again.
-  if (ParameterWindow* window = program_.parameterWindow(); window && window->Edits().Storing(address)) return;
-  core::Params& params = program_.params();
-  const bool refreshing = params.Refreshing;
-  params.Refreshing = true;
-  ValueShown(address, value);
-  params.Refreshing = refreshing;
+  ParameterWindow* window = program_.parameterWindow();
+  if (!window || window->Edits().Storing(address)) return;
+  window->Edits().ShowAsRefresh([&] { window->ShowParam(address, value); });
 }
 
 void SessionPresenter::BypassesShown() {
@@ -260,6 +265,37 @@ void SessionPresenter::ConnectToShownPort() {
   program_.mainFrame()->RefreshStatusBar();
 }
 
+namespace {
+const QString PresetFilter = QStringLiteral("*.dat (*.dat)");
+const core::Bilingual<QString> PresetGone{QStringLiteral("预设文件已不存在：\n%1"),
+                                          QStringLiteral("The preset is no longer there:\n%1")};
+}  // namespace
+
+bool SessionPresenter::LoadPreset(QWidget* owner) {
+  const QString path = program_.dialogs().OpenFileName(owner, PresetFilter);
+  return !path.isEmpty() && LoadPresetFile(path);
+}
+
+bool SessionPresenter::LoadPresetFile(const QString& path) {
+  if (!QFileInfo::exists(path)) {
+    // A file of the recent list that has gone: said, and taken off the list.
+    program_.dialogs().Message(program_.mainFrame(), PresetGone.In(program_.EnglishMode()).arg(path),
+                               QStringLiteral("information"), MessageKind::Information);
+    program_.settings()->ForgetPreset(QFileInfo(path).absoluteFilePath());
+    return false;
+  }
+  loadingPreset_ = true;
+  presetStored_ = false;
+  program_.session()->LoadPreset(path.toUtf8().toStdString());
+  loadingPreset_ = false;
+  return presetStored_;
+}
+
+void SessionPresenter::PresetLoaded(const std::string& path, bool changed) {
+  presetStored_ = changed;
+  program_.settings()->RememberPreset(QFileInfo(Q(path)).absoluteFilePath());
+}
+
 void SessionPresenter::SavePreset(QWidget* owner) {
   core::Session& session = *program_.session();
   // The image when asked, not after the dialog: a transfer may go on meanwhile.
@@ -269,7 +305,7 @@ void SessionPresenter::SavePreset(QWidget* owner) {
     for (const std::string& line : core::BuildPresetLines(asked)) lines << QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     system->presetLines->setPlainText(lines.join(QLatin1Char('\n')));
   }
-  const QString chosen = program_.dialogs().SaveFileName(owner, QStringLiteral("*.dat (*.dat)"));
+  const QString chosen = program_.dialogs().SaveFileName(owner, PresetFilter);
   if (chosen.isEmpty()) return;
   // The session's writer, not QSaveFile: QSaveFile replaces a read-only file when run as root,
   // drops the owner and splits hard links; the tool and the program save the same way.

@@ -11,6 +11,7 @@
 
 #include "core/session/SessionObserver.h"
 
+class QString;
 class QWidget;
 
 namespace ui {
@@ -40,9 +41,11 @@ class SessionPresenter final : public core::ISessionObserver {
   void ValueStored(std::uint16_t address, std::int32_t value) override;
   void BypassesShown() override;
   void CurvesChanged(bool refreshing) override;
-  // The question about values that had not reached the processor: a modal Yes/No box over the
-  // frame, its answer given to the session at once.
+  // The question about values that had not reached the processor, and the one about a preset
+  // the window loads: a modal Yes/No box over the frame, its answer given to the session at once.
   void QuestionAsked(const core::Question& question) override;
+  // A preset taken is the first of the recent presets.
+  void PresetLoaded(const std::string& path, bool changed) override;
   // The edit menu, the A/B control and the parameter window's range marks.
   void HistoryChanged() override;
 
@@ -67,6 +70,13 @@ class SessionPresenter final : public core::ISessionObserver {
   // "保存预设": the image as it is when asked, into the file the user then chooses; the session
   // writes it and tells how it went. No window has to be built for it.
   void SavePreset(QWidget* owner);
+  // "导入预设": the file the user chooses, loaded by the session, which reads, checks, asks and
+  // applies it. True when its values were stored; false when cancelled, refused, answered No
+  // or when the processor holds them already. No window has to be built for it.
+  bool LoadPreset(QWidget* owner);
+  // The same for a file already named (the recent list): a file that is gone says so and
+  // leaves the list.
+  bool LoadPresetFile(const QString& path);
   // The port list of a port check that ran before the parameter window was built, shown in its
   // port box now that it is: the check starts first, so that its first port has its wait while
   // the window is being built.
@@ -87,6 +97,8 @@ class SessionPresenter final : public core::ISessionObserver {
     std::vector<std::pair<std::string, core::PortProblem>> problems;
   };
   std::optional<KeptPortList> keptPorts_;
+  bool loadingPreset_ = false;  // the window's load runs: its question is the window's
+  bool presetStored_ = false;   // the running load's values were stored
 };
 
 }  // namespace ui

@@ -1,6 +1,7 @@
-// The system window "系统": owner of the serial port, the preset line list and the file
-// dialogs. It is hidden after start-up; the parameter window's system page reaches its
-// handlers.
+// The system window "系统": the preset buttons, the commands for copies between modes, the
+// equaliser's filter text and the report, and the delivery diagnostics. It is hidden after
+// start-up; the parameter window's system page reaches its handlers. Presets are loaded and
+// saved by the session, through the presenter.
 #pragma once
 
 #include <QGroupBox>
@@ -20,8 +21,8 @@ class Program;
 // one gets it appended (preset -> preset.dat, preset.DAT -> preset.dat, a.b.txt -> a.b.dat).
 QString PresetPathWithExtension(const QString& path);
 
-// Saving and loading presets for the user, with their file dialogs and messages; the window
-// itself stays hidden, its commands run from the parameter window's system page.
+// The commands for the user, with their file dialogs and messages; the window itself stays
+// hidden, its commands run from the parameter window's system page and the menus.
 class SystemWindow : public QWidget {
   Q_OBJECT
  public:
@@ -29,10 +30,10 @@ class SystemWindow : public QWidget {
 
   // "保存": the whole image to a preset file.
   void SavePreset();
-  // "导入": a preset file into the image, then uploaded (on-line) or shown (off-line).
+  // "导入": a preset file loaded by the session (see SessionPresenter::LoadPreset), and the
+  // same for a file already named. PresetAborted: the last one stored nothing (cancelled,
+  // refused, answered No, or the processor held the file's values already).
   void LoadPreset();
-  // The same for a file already named (the recent list); a file that is gone says so and
-  // leaves the list.
   void LoadPresetFile(const QString& path);
   bool PresetAborted = false;
 
@@ -53,24 +54,17 @@ class SystemWindow : public QWidget {
   // The latest delivery as the diagnostics show it: its length, and a 7-byte one's bytes.
   void ShowDelivery(const std::uint8_t* bytes, std::uint16_t length);
 
- signals:
-  void RecentPresetsChanged();
-
  public:
   QGroupBox* computerBox;         // "电脑": the preset buttons
   QPushButton* savePresetButton;  // "保存"
   QPushButton* loadPresetButton;  // "导入"
   QPushButton* connectButton;     // connect and disconnect of the chosen port; never visible here
   QPushButton* disconnectButton;
-  QPlainTextEdit* presetLines;    // the ordered line list of the preset commands; hidden
+  QPlainTextEdit* presetLines;    // the lines of the last preset saved; hidden
   QLineEdit* deliveryBytesEdit;   // bytes of the latest 7-byte delivery, below the visible area
   QLineEdit* deliveryLengthEdit;  // length of the latest delivery
 
  private:
-  // False when the load was refused or answered No; `diff` is what it changes.
-  bool ReadPresetIntoImage(const QString& path, core::CellDiff& diff);
-  void Remember(const QString& path);
-  QString chosenPresetPath_;   // the file the last load asked for
   void ShowPresetMessage(const QString& text);
   Program& program_;
 };
