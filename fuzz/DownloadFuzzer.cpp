@@ -166,7 +166,7 @@ class Run {
 
   fuzz::SessionRig rig{false};
   core::Session& session = rig.session;
-  core::ParamImage& image = session.WindowImage();
+  core::ParamImage& image = session.WindowParams().image();
   fuzz::RigPort& port = rig.port;
   core::ManualTimer& download = rig.download;
   core::Link& link = rig.link();
