@@ -751,8 +751,14 @@ TEST_F(EditHistoryTest, SystemResetAsksFirstAndIsOneUndoableStepOnLine) {
       continue;
     }
     dialogs.answers = {};
-    processor.Serve();  // the reset, then the processor read back
-    EXPECT_EQ(dialogs.pauses, std::vector<int>({1000, 100}));
+    // The window does not wait the processor's second: the session's timer does.
+    EXPECT_TRUE(dialogs.pauses.empty());
+    ASSERT_TRUE(Inside(*program).reconnectTimer().IsActive());
+    processor.Serve();  // the reset
+    program->session()->ReconnectTick();  // the second has passed
+    processor.Serve();  // the processor read back
+    EXPECT_FALSE(Inside(*program).reconnectTimer().IsActive());
+    EXPECT_EQ(dialogs.pauses, std::vector<int>({100}));
     EXPECT_EQ(CellsWrong(processor.factory), 0);
     ASSERT_EQ(static_cast<int>(history().StepCount()), 1);
     frame().RefreshEditCommands();

@@ -27,6 +27,7 @@ class ProgramInternals {
   ui::QtTimer& uploadTimer() const { return program_.uploadTimer_; }        // 300 ms
   ui::QtTimer& portCheckTimer() const { return program_.portCheckTimer_; }  // 1000 ms
   ui::QtTimer& presenceTimer() const { return program_.presenceTimer_; }    // 5000 ms
+  ui::QtTimer& reconnectTimer() const { return program_.reconnectTimer_; }  // 1000 ms
 
  private:
   ui::Program& program_;

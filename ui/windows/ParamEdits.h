@@ -18,6 +18,7 @@ class ParamEdits {
  public:
   explicit ParamEdits(core::Params& params) : params_(params) {}
   void UseSession(core::Session* session) { session_ = session; }
+  bool ThroughSession() const { return session_ != nullptr; }
 
   void SetParam(std::uint16_t address, std::int32_t value);
   void SelectMode(int group, int mode);

@@ -171,6 +171,7 @@ void ParameterWindow::BindControlAddresses() {
 
 void ParameterWindow::SetHooks(Hooks hooks) {
   if (hooks.systemResetReconnect) OnSystemResetReconnect = std::move(hooks.systemResetReconnect);
+  if (hooks.systemResetStarted) OnSystemResetStarted = std::move(hooks.systemResetStarted);
   if (hooks.confirmSystemReset) ConfirmSystemReset = std::move(hooks.confirmSystemReset);
   if (hooks.pause) Pause = std::move(hooks.pause);
   if (hooks.wait) Wait = std::move(hooks.wait);

@@ -106,11 +106,14 @@ class ParameterWindow : public QWidget, public core::IParamView {
 
   // --- Hooks to the rest of the program ------------------------------------------------------
   struct Hooks {
-    // The system window's connect action, run by "System Reset" ON while on-line.
+    // The system window's connect action, run by "System Reset" ON while on-line, when the
+    // window stands alone (through a session, the session reconnects after its timer).
     std::function<void()> systemResetReconnect{};
+    // "System Reset" ON has been confirmed and is about to be stored.
+    std::function<void()> systemResetStarted{};
     // Asked before "System Reset" ON does anything; false leaves everything as it was.
     std::function<bool()> confirmSystemReset{};
-    // The blocking pause before that reconnect; a real pause unless replaced.
+    // The blocking pause before the stand-alone window's reconnect; a real pause unless replaced.
     std::function<void(int ms)> pause{};
     // Runs `then` after `ms` without freezing the window (the program's pause at the end of a
     // drag); input that could act waits for it. Tests may run it at once.
@@ -157,6 +160,7 @@ class ParameterWindow : public QWidget, public core::IParamView {
 
   // The hooks (Hooks above).
   std::function<void()> OnSystemResetReconnect;
+  std::function<void()> OnSystemResetStarted;
   std::function<bool()> ConfirmSystemReset;
   std::function<void(int ms)> Pause;
   std::function<void(int ms, std::function<void()> then)> Wait;

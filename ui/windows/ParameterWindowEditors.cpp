@@ -202,17 +202,16 @@ void ParameterWindow::OnOnOffClicked(QObject* sender) {
   const int v = bindings_.StandsFor(button);
   const bool reset = button->objectName() == "RzButton19";
   if (reset && ConfirmSystemReset && !ConfirmSystemReset()) return;
-  const bool online = params_.SendsEdits();
   auto* partner = qobject_cast<ColorButton*>(button == b->control ? b->partner : b->control);
   button->SetColor(ColorButton::Lime());
   partner->SetColor(ColorButton::Gray());
-  // "System Reset" stays on the parameters: the window asks, waits and reconnects itself.
-  if (reset)
-    params_.SendParam(b->def->address, v);
-  else
-    edits_.SetParam(b->def->address, v);
-  // "System Reset" ON makes the processor restart its defaults: read them back.
-  if (reset && online) {
+  // "System Reset" ON makes the processor restart with its defaults. Through the session its
+  // reconnect and read-back follow a second later on a timer, so the window goes on meanwhile;
+  // without one the window waits that second itself and then reconnects.
+  const bool waitHere = reset && !edits_.ThroughSession() && params_.SendsEdits();
+  if (reset && OnSystemResetStarted) OnSystemResetStarted();
+  edits_.SetParam(b->def->address, v);
+  if (waitHere) {
     if (Pause) Pause(1000);
     if (OnSystemResetReconnect) OnSystemResetReconnect();
   }

@@ -149,12 +149,9 @@ void Program::BuildWorkingWindows() {
   session_->ShowValuesToObservers();
   session_->SetViewSelectsModes(true);
   mainFrame_->AddChild(parameterWindow_, false);
-  // "System Reset" wipes every mode of the processor: asked first, and read back as one step.
-  parameterWindow_->SetHooks({.systemResetReconnect =
-                                  [this] {
-                                    LocalLinkAction();
-                                    session_->ReconnectAfterReset();
-                                  },
+  // "System Reset" wipes every mode of the processor: asked first, and read back as one step
+  // once the session's reconnect timer has given the processor its second.
+  parameterWindow_->SetHooks({.systemResetStarted = [this] { LocalLinkAction(); },
                               .confirmSystemReset =
                                   [this] {
                                     return dialogs_.AskYesNo(mainFrame_.get(), SystemResetQuestion.In(EnglishMode()),
