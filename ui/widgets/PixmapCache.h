@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <algorithm>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -10,6 +11,21 @@
 #include <QTransform>
 
 namespace ui {
+
+// Copies `pixmap` 1 : 1 at whole pixels over `rect` in bands of a few thousand pixels: the
+// raster engine blends a larger image on its thread pool and waits for it, which costs more than
+// the blend, also where the paint event's clip leaves only a sliver of it (a group box repainted
+// under one slider). The pixels are those of one whole copy.
+inline void DrawPixmapInBands(QPainter* painter, const QRect& rect, const QPixmap& pixmap) {
+  const qreal ratio = pixmap.devicePixelRatio();
+  constexpr int BandPixels = 16 * 1024;
+  const int rows = std::max(1, BandPixels / std::max(1, rect.width()));
+  for (int y = rect.top(); y <= rect.bottom(); y += rows) {
+    const QRect band(rect.left(), y, rect.width(), std::min(rows, rect.bottom() + 1 - y));
+    const QRectF source(QPointF(band.topLeft() - rect.topLeft()) * ratio, QSizeF(band.size()) * ratio);
+    painter->drawPixmap(QRectF(band), pixmap, source);
+  }
+}
 
 // Draws `draw` through a pixmap of rect's size kept under `key`, or directly where a pixmap would
 // not look the same (a rotated or scaled painter) or would be too large to keep. The pixmap's
@@ -40,7 +56,7 @@ void DrawCached(QPainter* painter, const QRect& rect, QString key, Draw draw) {
   // the copy takes the general fill path, which hands tall images to a thread pool and waits.
   painter->save();
   painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter->drawPixmap(rect.topLeft(), pixmap);
+  DrawPixmapInBands(painter, rect, pixmap);
   painter->restore();
 }
 
