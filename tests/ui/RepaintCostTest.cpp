@@ -73,9 +73,9 @@ TEST_F(ProgramFixture, AnActivationReachesTheFocusedControlAndNotEveryControlOfT
   }
 }
 
-// A panel copied in bands gives the pixels of one whole copy, wherever it stands, whatever its
-// shape and the painter's clip.
-TEST(PixmapBands, GiveThePixelsOfOneWholeCopy) {
+// A panel copied as far as the clip reaches gives the pixels of one whole copy, wherever it
+// stands, whatever its shape and the painter's clip.
+TEST(PixmapCopy, AsFarAsTheClipReachesGivesThePixelsOfOneWholeCopy) {
   struct Case {
     const char* what;
     QRect rect;
@@ -115,7 +115,7 @@ TEST(PixmapBands, GiveThePixelsOfOneWholeCopy) {
     {
       QPainter p(&banded);
       if (!c.clip.isEmpty()) p.setClipRect(c.clip);
-      ui::DrawPixmapInBands(&p, c.rect, pixmap);
+      ui::DrawPixmapClipped(&p, c.rect, pixmap);
     }
     EXPECT_EQ(LargestChannelDifference(whole, banded), 0);
     EXPECT_GT(LargestChannelDifference(whole, plain), 0) << "the copy shows";

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <QApplication>
-#include <algorithm>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -12,19 +12,19 @@
 
 namespace ui {
 
-// Copies `pixmap` 1 : 1 at whole pixels over `rect` in bands of a few thousand pixels: the
-// raster engine blends a larger image on its thread pool and waits for it, which costs more than
-// the blend, also where the paint event's clip leaves only a sliver of it (a group box repainted
-// under one slider). The pixels are those of one whole copy.
-inline void DrawPixmapInBands(QPainter* painter, const QRect& rect, const QPixmap& pixmap) {
+// Copies `pixmap` 1 : 1 at whole pixels over `rect`, as far as the painter's clip and the paint
+// event's region reach into it: the raster engine blends a tall image on its thread pool and
+// waits for it, which costs more than the blend where only a sliver of it shows (a group box
+// repainted under one slider). The pixels are those of one whole copy.
+inline void DrawPixmapClipped(QPainter* painter, const QRect& rect, const QPixmap& pixmap) {
+  QRect shown = rect;
+  if (QPaintEngine* engine = painter->paintEngine(); engine && !engine->systemClip().isEmpty())
+    shown &= painter->deviceTransform().inverted().mapRect(QRectF(engine->systemClip().boundingRect())).toAlignedRect();
+  if (painter->hasClipping()) shown &= painter->clipBoundingRect().toAlignedRect();
+  if (shown.isEmpty()) return;
   const qreal ratio = pixmap.devicePixelRatio();
-  constexpr int BandPixels = 16 * 1024;
-  const int rows = std::max(1, BandPixels / std::max(1, rect.width()));
-  for (int y = rect.top(); y <= rect.bottom(); y += rows) {
-    const QRect band(rect.left(), y, rect.width(), std::min(rows, rect.bottom() + 1 - y));
-    const QRectF source(QPointF(band.topLeft() - rect.topLeft()) * ratio, QSizeF(band.size()) * ratio);
-    painter->drawPixmap(QRectF(band), pixmap, source);
-  }
+  painter->drawPixmap(QRectF(shown), pixmap,
+                      QRectF(QPointF(shown.topLeft() - rect.topLeft()) * ratio, QSizeF(shown.size()) * ratio));
 }
 
 // Draws `draw` through a pixmap of rect's size kept under `key`, or directly where a pixmap would
@@ -56,7 +56,7 @@ void DrawCached(QPainter* painter, const QRect& rect, QString key, Draw draw) {
   // the copy takes the general fill path, which hands tall images to a thread pool and waits.
   painter->save();
   painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-  DrawPixmapInBands(painter, rect, pixmap);
+  DrawPixmapClipped(painter, rect, pixmap);
   painter->restore();
 }
 
