@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -10,6 +11,21 @@
 #include <QTransform>
 
 namespace ui {
+
+// Copies `pixmap` 1 : 1 at whole pixels over `rect`, as far as the painter's clip and the paint
+// event's region reach into it: the raster engine blends a tall image on its thread pool and
+// waits for it, which costs more than the blend where only a sliver of it shows (a group box
+// repainted under one slider). The pixels are those of one whole copy.
+inline void DrawPixmapClipped(QPainter* painter, const QRect& rect, const QPixmap& pixmap) {
+  QRect shown = rect;
+  if (QPaintEngine* engine = painter->paintEngine(); engine && !engine->systemClip().isEmpty())
+    shown &= painter->deviceTransform().inverted().mapRect(QRectF(engine->systemClip().boundingRect())).toAlignedRect();
+  if (painter->hasClipping()) shown &= painter->clipBoundingRect().toAlignedRect();
+  if (shown.isEmpty()) return;
+  const qreal ratio = pixmap.devicePixelRatio();
+  painter->drawPixmap(QRectF(shown), pixmap,
+                      QRectF(QPointF(shown.topLeft() - rect.topLeft()) * ratio, QSizeF(shown.size()) * ratio));
+}
 
 // Draws `draw` through a pixmap of rect's size kept under `key`, or directly where a pixmap would
 // not look the same (a rotated or scaled painter) or would be too large to keep. The pixmap's
@@ -40,7 +56,7 @@ void DrawCached(QPainter* painter, const QRect& rect, QString key, Draw draw) {
   // the copy takes the general fill path, which hands tall images to a thread pool and waits.
   painter->save();
   painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter->drawPixmap(rect.topLeft(), pixmap);
+  DrawPixmapClipped(painter, rect, pixmap);
   painter->restore();
 }
 

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QThread>
 
+#include "ui/widgets/FocusedActivation.h"
 #include "ui/windows/ParameterPages.h"
 
 namespace ui {
@@ -20,6 +21,7 @@ ParameterWindow::ParameterWindow(core::Params& params, QWidget* parent) : QWidge
   QFont small = font();
   small.setPixelSize(11);
   setFont(small);
+  new FocusedActivation(this);
 
   heldArrowTimer.setObjectName("Timer1");
   heldArrowTimer.setInterval(1000);
