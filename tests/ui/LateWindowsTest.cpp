@@ -144,7 +144,7 @@ TEST_F(LateWindowsTest, BuiltAfterTheFirstPaintTheyAreWhatBuildingThemAtOnceGive
   }
 }
 
-// The port check starts as the frame is first shown: its port opens before the working windows
+// The port check starts right after the first paint: its port opens before the working windows
 // are built, they are built while it has its wait, and its request comes after the whole wait.
 TEST_F(LateWindowsTest, ThePortCheckOpensItsPortBeforeTheWindowsAreBuiltAndWaitsItsWholeWait) {
   TimedPort timed;
@@ -153,10 +153,7 @@ TEST_F(LateWindowsTest, ThePortCheckOpensItsPortBeforeTheWindowsAreBuiltAndWaits
   auto started = std::make_unique<ui::Program>(timed, dialogs, options);
   timed.windowsBuilt = [&] { return started->parameterWindow() != nullptr; };
   started->mainFrame()->show();
-  // The check starts as the frame shows, before its first paint: the wait after the opening
-  // passes while the frame paints and the windows are built.
-  EXPECT_TRUE(timed.IsOpen()) << "no port open once the frame is shown";
-  EXPECT_EQ(started->parameterWindow(), nullptr) << "the working windows were built before the first paint";
+  EXPECT_EQ(timed.openCount, 0) << "a port opened before the first paint";
   ASSERT_TRUE(QTest::qWaitFor([&] { return started->parameterWindow() != nullptr; }, 5000));
   EXPECT_TRUE(timed.IsOpen()) << "the port check's port";
   EXPECT_FALSE(timed.openedWithWindows) << "the working windows were built before the port opened";

@@ -408,15 +408,4 @@ TEST(QtDialogsTest, QtsOwnTextsFollowTheProgramsLanguage) {
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel") << "removed with the dialogs";
 }
 
-// Preparing the first message box shows nothing and leaves no window behind.
-TEST(QtDialogsTest, PreparingMessagesShowsNothing) {
-  QWidget owner;
-  owner.show();
-  const auto others = QApplication::topLevelWidgets().size();
-  ui::QtDialogs dialogs;
-  dialogs.PrepareMessages(&owner);
-  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_TRUE(w == &owner || !w->isVisible()) << w->metaObject()->className();
-  EXPECT_EQ(QApplication::topLevelWidgets().size(), others);
-}
-
 }  // namespace

@@ -34,15 +34,6 @@ void QtDialogs::SetEnglish(bool english) {
   }
 }
 
-void QtDialogs::PrepareMessages(QWidget* owner) {
-  // Laid out and drawn once off screen, never shown: what the first real box would do first.
-  QMessageBox box(QMessageBox::Information, QStringLiteral(" "), QStringLiteral("Connection is successful!"),
-                  QMessageBox::Ok, owner);
-  box.ensurePolished();
-  box.adjustSize();
-  box.grab();
-}
-
 void QtDialogs::Message(QWidget* owner, const QString& text, const QString& title, MessageKind kind) {
   MessageWithDetail(owner, text, title, kind, {});
 }

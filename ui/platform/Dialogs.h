@@ -37,16 +37,12 @@ class IDialogs {
   virtual void UseSettings(ProgramSettings* /*settings*/) {}
   // The language of the dialogs' own captions and of Qt's buttons and file dialogs.
   virtual void SetEnglish(bool /*english*/) {}
-  // Makes the first message box of the run quick to come up (its style, icon and fonts), while
-  // the program waits for something else.
-  virtual void PrepareMessages(QWidget* /*owner*/) {}
 };
 
 class QtDialogs final : public IDialogs {
  public:
   QtDialogs();  // after the QApplication: starts in Chinese, the program's first language
   ~QtDialogs() override;
-  void PrepareMessages(QWidget* owner) override;
   void Message(QWidget* owner, const QString& text, const QString& title, MessageKind kind) override;
   void MessageWithDetail(QWidget* owner, const QString& text, const QString& title, MessageKind kind,
                          const QString& detail) override;

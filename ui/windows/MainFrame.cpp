@@ -294,13 +294,13 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == childArea->viewport() && event->type() == QEvent::Paint && startAfterPaint_) {
     startAfterPaint_ = false;
     QTimer::singleShot(0, this, [this] {  // after this paint
+      // The port check first: its first port's wait after the opening passes while the
+      // windows are built.
+      program_.LocalLinkAction();
+      program_.session()->CheckPorts();
+      StartupMark("port check started");
       program_.BuildWorkingWindows();
       StartupMark("late windows built");
-      // The box that ends the port check is made quick while its first port's wait runs.
-      QTimer::singleShot(0, this, [this] {
-        program_.dialogs().PrepareMessages(this);
-        StartupMark("messages prepared");
-      });
     });
   }
   // A child window's close request only hides it; the system window's also re-enables the
@@ -384,14 +384,14 @@ void MainFrame::OnFirstShow() {
   });
   HideWindow(core::ChildWindow::System);
   HideWindow(core::ChildWindow::Parameter);
-  // The port check starts now, before the first paint: its first port's wait after the
-  // opening passes while the frame paints and the working windows are built (after that paint,
-  // when they are built later).
+  // With the working windows built later, the port check, whose scan opens every port, waits
+  // for the first paint too.
   startAfterPaint_ = program_.parameterWindow() == nullptr;
-  program_.LocalLinkAction();
-  program_.session()->CheckPorts();
-  StartupMark("port check started");
-  if (!startAfterPaint_) program_.parameterWindow()->ClearBandLabels();
+  if (!startAfterPaint_) {
+    program_.LocalLinkAction();
+    program_.session()->CheckPorts();
+    program_.parameterWindow()->ClearBandLabels();
+  }
   StartupMark("first show");
   switch (program_.ReadLanguageFile()) {
     case core::LanguageChoice::English: SwitchLanguage(englishItem); break;
