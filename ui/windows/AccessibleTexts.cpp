@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/Bilingual.h"
+#include "core/ControlNames.h"
 #include "eq/EqResponse.h"
 #include "ui/widgets/ChartWidget.h"
 #include "ui/widgets/KeyScale.h"
@@ -36,43 +37,12 @@ using Texts = core::Bilingual<QString>;
 // Between the parts of a description.
 const Texts PartSeparator{QStringLiteral("；"), QStringLiteral("; ")};
 
-// Names of the controls that share a label with others, by address.
-const std::map<std::uint16_t, Texts>& SharedLabelNames() {
-  static const std::map<std::uint16_t, Texts> names{
-      {0x000E, {"音乐音量", "Music volume"}},        {0x0011, {"话筒音量", "Mic volume"}},
-      {0x0014, {"效果音量", "Effect volume"}},       {0x0125, {"左右输出 低音", "L/R out Bass"}},
-      {0x0126, {"左右输出 中音", "L/R out Mid"}},    {0x0127, {"左右输出 高音", "L/R out Treble"}},
-      {0x0128, {"中置输出 低音", "CEN Out Bass"}},   {0x0129, {"中置输出 中音", "CEN Out Mid"}},
-      {0x012A, {"中置输出 高音", "CEN Out Treble"}},
-  };
-  return names;
-}
+Texts Q(const core::Bilingual<>& text) { return {Q(text.chinese), Q(text.english)}; }
 
-Texts EqTitle(int eq) {
-  static const Texts titles[] = {{"音乐 EQ", "Music-EQ"}, {"话筒 EQ", "Mic-EQ"}, {"效果 EQ", "Effect-EQ"}};
-  return titles[std::clamp(eq, 0, 2)];
-}
-
-// "音乐 EQ 第 3 段 增益" / "Music-EQ band 3 gain"; the effect's bands by their box captions.
-Texts BandName(const core::ParamDef& def, const Texts& what) {
-  const Texts title = EqTitle(def.eq);
-  QString band = QString::number(def.band);
-  if (def.eq == 2) band = (def.band <= 5 ? "A-" : "B-") + QString::number((def.band - 1) % 5 + 1);
-  return {QString("%1 第 %2 段 %3").arg(title.chinese, band, what.chinese),
-          QString("%1 band %2 %3").arg(title.english, band, what.english)};
-}
+Texts BandText(const core::ParamDef& def, const core::Bilingual<>& what) { return Q(core::BandName(def, what)); }
 
 // The name of the parameter itself, before any control of it is told apart.
-Texts ParamName(const core::ParamDef& def) {
-  const auto shared = SharedLabelNames().find(def.address);
-  if (shared != SharedLabelNames().end()) return shared->second;
-  Texts t{Q(def.label.chinese), Q(def.name)};
-  if (t.english.isEmpty()) t.english = Q(def.label.english).trimmed();
-  if (!t.english.isEmpty()) t.english[0] = t.english[0].toUpper();
-  if (def.kind == core::Kind::Phase && !t.chinese.contains(QStringLiteral("相位")))
-    t.chinese += QStringLiteral(" 相位");
-  return t;
-}
+Texts ParamText(const core::ParamDef& def) { return Q(core::ParamName(def)); }
 
 // The two ends of a parameter's range as shown, or nothing.
 std::pair<QString, QString> RangeEnds(const core::ParamDef& def) {
@@ -433,30 +403,30 @@ void AccessibleTexts::Apply(bool english) {
     const Texts spoken = SpokenRange(def);
     switch (def.kind) {
       case core::Kind::EqGain:
-        add(b.control, BandName(def, {"增益推子", "gain slider"}), range, spoken);
-        add(b.partner, BandName(def, {"增益", "gain"}), range, spoken);
+        add(b.control, BandText(def, {"增益推子", "gain slider"}), range, spoken);
+        add(b.partner, BandText(def, {"增益", "gain"}), range, spoken);
         break;
-      case core::Kind::EqQ: add(b.control, BandName(def, {"Q值", "Q"}), range, spoken); break;
-      case core::Kind::EqFreq: add(b.control, BandName(def, {"频率", "frequency"}), range, spoken); break;
-      case core::Kind::BandBypass: add(b.control, BandName(def, {"直通", "bypass"}), {}, bandBypassText); break;
+      case core::Kind::EqQ: add(b.control, BandText(def, {"Q值", "Q"}), range, spoken); break;
+      case core::Kind::EqFreq: add(b.control, BandText(def, {"频率", "frequency"}), range, spoken); break;
+      case core::Kind::BandBypass: add(b.control, BandText(def, {"直通", "bypass"}), {}, bandBypassText); break;
       case core::Kind::EqBypass: break;  // named by their captions, which say which block they bypass
       case core::Kind::OnOffPair: {
-        const Texts t = ParamName(def);
+        const Texts t = ParamText(def);
         add(b.control, {t.chinese + QStringLiteral(" 关"), t.english + " off"}, {}, pairText);
         add(b.partner, {t.chinese + QStringLiteral(" 开"), t.english + " on"}, {}, pairText);
         break;
       }
       case core::Kind::Input: {
-        const Texts t = ParamName(def);
+        const Texts t = ParamText(def);
         for (HintRadioButton* radio : areas_.inputButtons)
           add(radio, {t.chinese + ' ' + radio->text(), "Input " + radio->text()}, {}, inputText);
         break;
       }
       case core::Kind::Phase:
         b.control->setProperty(EnglishProperty, english);
-        add(b.control, ParamName(def), range, phaseText);
+        add(b.control, ParamText(def), range, phaseText);
         break;
-      default: add(b.control, ParamName(def), range, spoken); break;
+      default: add(b.control, ParamText(def), range, spoken); break;
     }
   }
 
